@@ -1510,6 +1510,26 @@ private slots:
         const Answer taken = post(*owner, "/primke_upload_chunk.php", receiptChunk(digest, true, false, receiptRowsOf(2048, 0, 10), 0));
         QCOMPARE(taken.status, 200);
         const long long fileId = taken.body["file_id"].get<long long>();
+        // Listed to the user who started them and to an administrator, to no one else.
+        const auto unfinished = [&](httplib::Client &c, const std::string &route) {
+            std::vector<std::string> seen;
+            const Answer a = get(c, route);
+            if (a.status != 200)
+                seen.push_back("HTTP " + std::to_string(a.status) + " " + a.body.dump());
+            for (const Json &i : a.body["data"]["items"])
+                seen.push_back(i["doc_name"].get<std::string>() + "|" + std::to_string(i["staged_lines"].get<long long>()) +
+                               "|" + i["username"].get<std::string>());
+            return seen;
+        };
+        for (const auto &[route, shown] :
+             {std::pair<std::string, std::string>{"/sales_import_unfinished.php", "veliki.csv|60|korisnik"},
+              {"/wholesale_import_unfinished.php", "veliki.csv|30|korisnik"},
+              {"/primke_uploads_unfinished.php", "primka.xls|10|korisnik"}}) {
+            const auto own = unfinished(*owner, route);
+            QVERIFY2(own == std::vector<std::string>{shown}, (route + ": " + (own.empty() ? std::string("-") : own.front())).c_str());
+            QCOMPARE(unfinished(*admin, route), std::vector<std::string>{shown});
+            QVERIFY(unfinished(*stranger, route).empty());
+        }
         const auto discard = [&](httplib::Client &c, long long id) {
             return answerOf(c.Delete("/public/primke_upload_discard.php", Json{{"file_id", id}}.dump(), "application/json"));
         };

@@ -564,6 +564,17 @@ UnfinishedImport UnfinishedImport::fromJson(const Json &o)
     return u;
 }
 
+std::vector<UnfinishedImport> UnfinishedImport::listFrom(const Json &answer)
+{
+    using namespace tesmor::json;
+    std::vector<UnfinishedImport> out;
+    const Json items = at(asMap(payload(answer)), "items");
+    if (items.is_array())
+        for (const Json &item : items)
+            out.push_back(fromJson(item));
+    return out;
+}
+
 QCoro::Task<void> ImportFlow::discardUnfinished()
 {
     QPointer<ImportFlow> self(this);

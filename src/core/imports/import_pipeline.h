@@ -65,6 +65,8 @@ struct UnfinishedImport
     qint64 lines = 0;  // the lines it holds waiting
     QString user;      // who started it (empty when not known)
     static UnfinishedImport fromJson(const Json &o);
+    // The "items" of a list answer's data (an accepted answer).
+    static std::vector<UnfinishedImport> listFrom(const Json &answer);
 };
 
 // What a finished upload reports.

@@ -98,12 +98,7 @@ QCoro::Task<std::vector<imports::UnfinishedImport>> SalesApi::fetchUnfinishedImp
 {
     const Json answer = co_await m_api.getJson(QStringLiteral("/sales_import_unfinished.php"));
     acceptedOrThrow<SalesApiException>(answer, kApiError);
-    std::vector<imports::UnfinishedImport> out;
-    const Json items = at(asMap(payload(answer)), "items");
-    if (items.is_array())
-        for (const Json &item : items)
-            out.push_back(imports::UnfinishedImport::fromJson(item));
-    co_return out;
+    co_return imports::UnfinishedImport::listFrom(answer);
 }
 
 QCoro::Task<void> SalesApi::discardImport(qint64 importId)

@@ -259,12 +259,7 @@ QCoro::Task<std::vector<imports::UnfinishedImport>> PrimkeApi::fetchUnfinishedUp
 {
     const Json answer = co_await m_api.getJson(QStringLiteral("/primke_uploads_unfinished.php"));
     requireOkTrue<PrimkeError>(answer, kFetchFailed);
-    std::vector<imports::UnfinishedImport> out;
-    const Json items = at(asMap(payload(answer)), "items");
-    if (items.is_array())
-        for (const Json &item : items)
-            out.push_back(imports::UnfinishedImport::fromJson(item));
-    co_return out;
+    co_return imports::UnfinishedImport::listFrom(answer);
 }
 
 QCoro::Task<void> PrimkeApi::discardUpload(qint64 fileId)

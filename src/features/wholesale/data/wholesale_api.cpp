@@ -112,12 +112,7 @@ QCoro::Task<std::vector<imports::UnfinishedImport>> WholesaleApi::fetchUnfinishe
 {
     const Json answer = co_await m_api.getJson(QStringLiteral("/wholesale_import_unfinished.php"));
     acceptedOrThrow<SalesApiException>(answer, kApiError);
-    std::vector<imports::UnfinishedImport> out;
-    const Json items = at(asMap(payload(answer)), "items");
-    if (items.is_array())
-        for (const Json &item : items)
-            out.push_back(imports::UnfinishedImport::fromJson(item));
-    co_return out;
+    co_return imports::UnfinishedImport::listFrom(answer);
 }
 
 QCoro::Task<void> WholesaleApi::discardImport(qint64 importId)
