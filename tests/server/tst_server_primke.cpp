@@ -206,6 +206,7 @@ private slots:
                            "deleted_at IS NULL"),
                  3LL);
         QCOMPARE(db.number("SELECT COUNT(*) FROM primke_files WHERE sha256 = '" + std::string(64, '8') + "'"), 0LL);
+        await(m_api->deleteYear(2017)); // the other tests count the imports
     }
 
     // Two exports of one year that overlap (the second taken later, from
