@@ -232,8 +232,9 @@ void SalesImportCard::rebuild()
         refresh = m_p.onRefresh;
     m_unfinished = new NeuIconAction(QStringLiteral("delete_sweep"), QString::fromUtf8("Nedovršeni uvozi"),
                                      m_p.busy ? std::function<void()>() : m_p.onUnfinished, 38);
-    m_unfinished->setVisible(bool(m_p.onUnfinished));
     header->addWidget(m_unfinished);
+    if (!m_p.onUnfinished)
+        m_unfinished->hide();
     m_refresh = new NeuIconAction(QStringLiteral("refresh"), QString::fromUtf8("Osvježi"), refresh, 38);
     header->addWidget(m_refresh);
     col->addLayout(header);
