@@ -221,7 +221,8 @@ std::string zeroDocumentsRefusal(const std::vector<std::string> &named, long lon
            "menadžer.";
 }
 
-std::optional<std::string> shrinkingRefusal(Db &db, const LineImport &kind, const Json &documents)
+std::optional<std::string> shrinkingRefusal(const Json &documents,
+                                            const std::function<std::optional<long long>(const Json &)> &stored)
 {
     if (!documents.is_array())
         return std::nullopt;
@@ -234,22 +235,12 @@ std::optional<std::string> shrinkingRefusal(Db &db, const LineImport &kind, cons
         const auto kept = wholeIn(member(d, "kept"), 1, kMaxId);
         if (!date.is_string() || !isDate(date.get<std::string>()) || !document.is_string() || !kept)
             continue; // a document the file keeps nothing of replaces nothing
-        // The document as its lines are stored: a till receipt by its number,
-        // a delivery note by its label.
-        const Json key = kind.docLabel == "doc_no" ? Json(documentNumber(document).value_or(0))
-                                                  : Json(documentLabel(document.get<std::string>()));
-        if (key == Json(0))
-            continue;
-        const long long stored = db.one("SELECT COUNT(*) AS n FROM " + kind.lines() + " WHERE date = ? AND " +
-                                            kind.docLabel + " = ?",
-                                        {date, key})
-                                     ->at("n")
-                                     .get<long long>();
-        if (stored <= *kept)
+        const std::optional<long long> held = stored(d);
+        if (!held || *held <= *kept)
             continue;
         if (named.size() < kNamed)
             named.push_back("dokument " + document.get<std::string>() + " od " + hrDate(date.get<std::string>()) +
-                            ": redaka " + std::to_string(stored) + " → " + std::to_string(*kept));
+                            ": redaka " + std::to_string(*held) + " → " + std::to_string(*kept));
         ++shrinking;
     }
     if (named.empty())
@@ -261,6 +252,37 @@ std::optional<std::string> shrinkingRefusal(Db &db, const LineImport &kind, cons
         list += "; i još " + std::to_string(shrinking - (long long)named.size());
     return "Datoteka bi već uvezenim dokumentima oduzela retke koji se ne mogu pročitati ili imaju količinu 0 (" +
            list + "). Ništa nije spremljeno: ispravite te retke u datoteci ili najprije obrišite raniji uvoz.";
+}
+
+std::optional<std::string> shrinkingRefusal(Db &db, const LineImport &kind, const Json &documents)
+{
+    return shrinkingRefusal(documents, [&](const Json &d) -> std::optional<long long> {
+        const Json &document = member(d, "document");
+        // The document as its lines are stored: a till receipt by its number,
+        // a delivery note by its label.
+        const Json key = kind.docLabel == "doc_no" ? Json(documentNumber(document).value_or(0))
+                                                  : Json(documentLabel(document.get<std::string>()));
+        if (key == Json(0))
+            return std::nullopt;
+        return db.one("SELECT COUNT(*) AS n FROM " + kind.lines() + " WHERE date = ? AND " + kind.docLabel + " = ?",
+                      {member(d, "date"), key})
+            ->at("n")
+            .get<long long>();
+    });
+}
+
+void countStagedLines(ServerContext &ctx, std::string sql) { ctx.stagedLineCounts.push_back(std::move(sql)); }
+
+std::optional<std::string> stagingRefusal(ServerContext &ctx, const Json &userId, long long adding)
+{
+    long long held = 0;
+    for (const std::string &sql : ctx.stagedLineCounts)
+        held += ctx.db.one(sql, {userId})->at("n").get<long long>();
+    const auto cap = (long long)ctx.cfg.stagedLinesPerUser;
+    if (held + adding <= cap)
+        return std::nullopt;
+    return "Nedovršeni uvozi ovog korisnika već čekaju s " + countText(held) + " redaka, a smije ih biti najviše " +
+           countText(cap) + ". Dovršite ili obrišite nedovršene uvoze, pa pokušajte ponovno.";
 }
 
 const char *const kOtherUploadRefusal = "Ovu datoteku upravo uvozi drugi korisnik. Pokušajte ponovno kad taj uvoz "
@@ -1064,24 +1086,6 @@ std::optional<std::string> replacementRefusal(Db &db, const LineImport &kind, lo
     return zeroDocumentsRefusal(named, (long long)zero.size());
 }
 
-// Why `adding` more staged lines may not be taken for the user `userId`,
-// whose unfinished imports of this kind hold staged lines already: a user
-// holds at most `cap` lines staged, so that imports started and never
-// finished cannot fill the disk for everyone. nullopt when they may.
-std::optional<std::string> stagingRefusal(Db &db, const LineImport &kind, const Json &userId, long long adding,
-                                          long long cap)
-{
-    const long long held = db.one("SELECT COALESCE(SUM(staged_lines), 0) AS n FROM " + kind.imports() +
-                                      " WHERE user_id IS ? AND state = ?",
-                                  {userId, kOpen})
-                               ->at("n")
-                               .get<long long>();
-    if (held + adding <= cap)
-        return std::nullopt;
-    return "Nedovršeni uvozi ovog korisnika već čekaju s " + countText(held) + " redaka, a smije ih biti najviše " +
-           countText(cap) + ". Dovršite ili obrišite nedovršene uvoze, pa pokušajte ponovno.";
-}
-
 // The refusal of a finalize of import `id`, which stored no line.
 std::string noStoredLinesRefusal(Db &db, const LineImport &kind, long long id)
 {
@@ -1197,6 +1201,9 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
     addColumnIfMissing(db, kind.imports(), "replaced_documents", "INTEGER NOT NULL DEFAULT 0");
     // The lines an unfinished import holds staged (a user's are capped).
     addColumnIfMissing(db, kind.imports(), "staged_lines", "INTEGER NOT NULL DEFAULT 0");
+    // The documents the client said lost lines in its file (short_documents
+    // at the start), asked again at the switch.
+    addColumnIfMissing(db, kind.imports(), "short_documents", "TEXT");
     // A line's occurrence among the alike lines without a document number
     // of its file (numberTwins).
     addColumnIfMissing(db, kind.lineRows(), "twin_occurrence", "INTEGER");
@@ -1239,8 +1246,11 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
             // which takes the earlier import out, asks again.
             if (auto refusal = sameFileRefusal(db, kind, digest))
                 return {403, std::move(*refusal), {}};
-            // Lines the client left out of documents that are stored whole.
-            if (auto refusal = shrinkingRefusal(db, kind, member(body, "short_documents")))
+            // Lines the client left out of documents that are stored whole
+            // (kept with the import: the finalize asks again, as another
+            // import may store such a document meanwhile).
+            const Json &shortDocuments = member(body, "short_documents");
+            if (auto refusal = shrinkingRefusal(db, kind, shortDocuments))
                 return {409, std::move(*refusal), {}};
             // Imports left unfinished go, their lines in steps after.
             const std::vector<Json> abandoned{utcNowText("%Y-%m-%d %H:%M:%S"), kAbandonedAfter};
@@ -1261,9 +1271,12 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
             db.run("UPDATE " + kind.imports() + " SET state = ? WHERE state IN (?, ?) AND doc_sha256 = ?",
                    {kSuperseded, kOpen, kMoving, digest});
             const long long id = db.insert("INSERT INTO " + kind.imports() +
-                                               "(doc_name, doc_sha256, uploaded_at_utc, state, session_key, user_id) "
-                                               "VALUES(?, ?, ?, ?, ?, ?)",
-                                           {name, digest, utcNowText(), kOpen, sessionKey, userId});
+                                               "(doc_name, doc_sha256, uploaded_at_utc, state, session_key, user_id, "
+                                               "short_documents) VALUES(?, ?, ?, ?, ?, ?, ?)",
+                                           {name, digest, utcNowText(), kOpen, sessionKey, userId,
+                                            shortDocuments.is_array() && !shortDocuments.empty()
+                                                ? Json(shortDocuments.dump())
+                                                : Json()});
             return {200, {}, Json{{"import_id", id}}};
         });
         outcome.send(res);
@@ -1271,8 +1284,9 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
     });
 
     const std::string insertSql = chunkInsertSql(kind);
-    const auto stagedCap = (long long)ctx.cfg.stagedLinesPerUser;
-    ctx.route("POST", prefix + "_upsert_lines.php", [&db, kind, insertSql, stagedCap](const httplib::Request &req,
+    countStagedLines(ctx, "SELECT COALESCE(SUM(staged_lines), 0) AS n FROM " + kind.imports() +
+                              " WHERE user_id IS ? AND state = '" + kOpen + "'");
+    ctx.route("POST", prefix + "_upsert_lines.php", [&ctx, &db, kind, insertSql](const httplib::Request &req,
                                                                                      httplib::Response &res) {
         constexpr size_t kMaxRecords = 5000;
         // Read and checked before the connection is taken.
@@ -1294,7 +1308,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
                 return {refusal->status, refusal->error, {}};
             if (auto again = repeatedChunk(db, kind.name, id, key))
                 return std::move(*again);
-            if (auto refusal = stagingRefusal(db, kind, import->at("user_id"), (long long)chunk.lines.size(), stagedCap))
+            if (auto refusal = stagingRefusal(ctx, import->at("user_id"), (long long)chunk.lines.size()))
                 return {409, std::move(*refusal), {}};
             Db::Statement &insert = db.prepared(insertSql);
             long long firstId = 0;
@@ -1450,6 +1464,18 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
                 forgetChunks(db, kind.name, *id);
                 return {422, noStoredLinesRefusal(db, kind, *id), {}};
             }
+            // A document the file keeps fewer lines of than are stored now
+            // (another import may have stored it since the start) is not
+            // shrunk, whoever finalizes.
+            if (const auto shortDocuments = db.one("SELECT short_documents FROM " + kind.imports() + " WHERE id = ?",
+                                                   {*id});
+                shortDocuments && shortDocuments->at("short_documents").is_string())
+                if (auto refusal = shrinkingRefusal(
+                        db, kind, jsonOf(shortDocuments->at("short_documents").get<std::string>()))) {
+                    db.run("UPDATE " + kind.imports() + " SET state = ? WHERE id = ?", {kDropped, *id});
+                    forgetChunks(db, kind.name, *id);
+                    return {409, std::move(*refusal), {}};
+                }
             const bool changed = revisionOf(db, kind.state()) != checkedAt;
             if (!replacing && changed)
                 refused = replacementRefusal(db, kind, *id, userId, nameOf(db, kind, *id), kind.lineRows());
@@ -1528,6 +1554,19 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
             return sendError(res, 404, "Import ne postoji");
         sendOk(res, Json{{"deleted", *id}});
         purgeReplacedAfter(db, kind, step);
+    });
+
+    // The unfinished imports a user may take back: their own, or every
+    // one to an administrator; the oldest first.
+    ctx.route("GET", prefix + "_import_unfinished.php", [&ctx, &db, kind](const httplib::Request &req,
+                                                                        httplib::Response &res) {
+        const Session user = ctx.user(req);
+        const bool all = user.role == "admin";
+        sendOk(res, Json{{"items", db.query("SELECT i.id, i.doc_name, i.uploaded_at_utc, i.staged_lines, "
+                                            "u.username FROM " + kind.imports() + " i LEFT JOIN users u ON u.id = "
+                                            "i.user_id WHERE i.state = ? AND (? OR i.user_id IS ?) ORDER BY i.id "
+                                            "LIMIT 200",
+                                            {kOpen, all ? 1 : 0, Json(user.userId)})}});
     });
 
     // An unfinished import taken back: by the user who started it, or an

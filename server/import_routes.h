@@ -130,6 +130,20 @@ void pauseForTest(const ServerConfig &cfg, const std::string &name);
 // when no stored document would shrink.
 struct LineImport;
 std::optional<std::string> shrinkingRefusal(Db &db, const LineImport &kind, const Json &documents);
+// The same over the documents a client names, for an import whose stored
+// documents are counted its own way: `stored` answers the lines stored of
+// one named document (nullopt: none stored, or not one to look at).
+std::optional<std::string> shrinkingRefusal(const Json &documents,
+                                            const std::function<std::optional<long long>(const Json &)> &stored);
+// The lines a user's unfinished imports hold staged are capped over every
+// kind of import together (ServerConfig::stagedLinesPerUser), so that imports
+// started and never finished cannot fill the disk for everyone. Each kind
+// names how to count its own: `sql` answers one value "n", its one
+// parameter the user's id.
+void countStagedLines(ServerContext &ctx, std::string sql);
+// Why `adding` more staged lines may not be taken for the user `userId`;
+// nullopt when they may.
+std::optional<std::string> stagingRefusal(ServerContext &ctx, const Json &userId, long long adding);
 // "dd.MM.yyyy." of a "yyyy-MM-dd..." text.
 std::string hrDate(const std::string &isoDate);
 // The refusal of a start of a file whose upload by another user is under way.

@@ -160,6 +160,8 @@ const std::map<std::string, RouteRule> &rights()
         {"GET /primke_doc_lines.php", {Right::Session, Writes::Nothing}},
         {"GET /primke_supplier_skus.php", {Right::Session, Writes::Nothing}},
         {"POST /primke_upload_chunk.php", {Right::Session, Writes::Adds}},
+        {"DELETE /primke_upload_discard.php", {Right::Session, Writes::Removes}},
+        {"GET /primke_uploads_unfinished.php", {Right::Session, Writes::Nothing}},
         {"POST /primke_year_delete.php", {Right::Manager, Writes::Removes}},
 
         // Retail and wholesale analyses and their imports; the exclusion rules
@@ -177,6 +179,7 @@ const std::map<std::string, RouteRule> &rights()
         {"GET /sales_import_list.php", {Right::Session, Writes::Nothing}},
         {"DELETE /sales_import_delete.php", {Right::Manager, Writes::Removes}},
         {"DELETE /sales_import_discard.php", {Right::Session, Writes::Removes}},
+        {"GET /sales_import_unfinished.php", {Right::Session, Writes::Nothing}},
         {"GET /sales_meta.php", {Right::Session, Writes::Nothing}},
         {"GET /wholesale_stats.php", {Right::Session, Writes::Nothing}},
         {"GET /wholesale_top.php", {Right::Session, Writes::Nothing}},
@@ -194,6 +197,7 @@ const std::map<std::string, RouteRule> &rights()
         {"GET /wholesale_import_list.php", {Right::Session, Writes::Nothing}},
         {"DELETE /wholesale_import_delete.php", {Right::Manager, Writes::Removes}},
         {"DELETE /wholesale_import_discard.php", {Right::Session, Writes::Removes}},
+        {"GET /wholesale_import_unfinished.php", {Right::Session, Writes::Nothing}},
         {"GET /wholesale_meta.php", {Right::Session, Writes::Nothing}},
 
         // Stock. Every user's stock screen queues the changed articles again;

@@ -21,6 +21,7 @@
 #include <ctime>
 #include <map>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -336,6 +337,63 @@ long long replacedReceipts(Db &db, long long fileId)
         .get<long long>();
 }
 
+// The refusal of a file whose rows the client left out (an unreadable
+// number) would leave a live receipt with fewer lines than it holds now:
+// `documents` as the client names them ("date", "document", "supplier",
+// "supplier_oib", "kept"). The receipt's supplier is found as supplierFor
+// finds it, without adding one (one the catalogue does not know has no
+// receipts yet).
+std::optional<std::string> receiptsShrinkingRefusal(Db &db, const Json &documents)
+{
+    return imports::shrinkingRefusal(documents, [&db](const Json &d) -> std::optional<long long> {
+        const auto docNo = imports::documentNumber(member(d, "document"));
+        const auto supplier = filledText(d, "supplier", 200);
+        const auto oib = filledText(d, "supplier_oib", 20);
+        if (!docNo || *docNo <= 0 || !supplier)
+            return std::nullopt;
+        std::optional<Db::Row> found;
+        if (oib)
+            found = db.one("SELECT id FROM suppliers WHERE oib = ? ORDER BY id LIMIT 1", {*oib});
+        if (!found)
+            found = db.one("SELECT id FROM suppliers WHERE folded(name) = ? ORDER BY id LIMIT 1",
+                           {foldedText(trimmedBlanks(*supplier))});
+        if (!found)
+            return std::nullopt;
+        return db.one(std::string("SELECT COUNT(*) AS n FROM primke_lines l WHERE l.doc_no = ? AND l.doc_date = ? AND "
+                                  "l.supplier_id = ? AND ") + kLive,
+                      {*docNo, member(d, "date"), found->at("id")})
+            ->at("n")
+            .get<long long>();
+    });
+}
+
+// The short documents upload `fileId` was started with (none: null).
+Json shortDocumentsOf(Db &db, long long fileId)
+{
+    const auto row = db.one("SELECT short_documents FROM primke_files WHERE id = ?", {fileId});
+    return row && row->at("short_documents").is_string() ? jsonOf(row->at("short_documents").get<std::string>())
+                                                          : Json();
+}
+
+// The waiting rows of a discarded upload, `step` per transaction so that
+// others' writes come between, on a thread of its own.
+void purgeStagedAfter(Db &db, long long fileId, long long step)
+{
+    std::thread([&db, fileId, step] {
+        try {
+            while (imports::inTransaction(db, [&] {
+                return db.run("DELETE FROM primke_lines_staged WHERE rowid IN (SELECT rowid FROM primke_lines_staged "
+                              "WHERE file_id = ? LIMIT ?)",
+                              {fileId, step});
+            }) > 0)
+                imports::letOthersWrite(db);
+        } catch (const std::exception &e) {
+            // Left for the next start (rows of no unfinished upload go then).
+            std::fprintf(stderr, "removing discarded receipt rows: %s\n", e.what());
+        }
+    }).detach();
+}
+
 // The rest of a file's last chunk, in steps of `step` rows, each a
 // transaction of its own that others' writes come between: its rows are
 // moved in (unseen), the lines it replaces are marked (still seen), then one
@@ -405,9 +463,17 @@ imports::Outcome finishUpload(Db &db, const ServerConfig &cfg, long long fileId,
     }
     long long replaced = replacedReceipts(db, fileId);
     const std::string now = utcNowText("%Y-%m-%d %H:%M:%S");
+    imports::pauseForTest(cfg, "primke_finalize_" + std::to_string(fileId));
     const imports::Outcome outcome = imports::inTransaction(db, [&]() -> imports::Outcome {
         if (!stillMoving())
             return stopped;
+        // A receipt the file keeps fewer lines of than are stored now
+        // (another file may have stored it since the first chunk) is not
+        // shrunk, whoever sends the file: the upload goes, nothing shown.
+        if (auto refusal = receiptsShrinkingRefusal(db, shortDocumentsOf(db, fileId))) {
+            dropUpload(db, fileId);
+            return {409, std::move(*refusal), {}};
+        }
         // Receipts stored meanwhile (another file, a deleted year): marked
         // again here, whole (seldom).
         if (imports::revisionOf(db, kState) != checkedAt) {
@@ -483,6 +549,16 @@ TESMOR_ROUTES(primke)
     // file that replaced a line (unseen once that file is complete).
     addColumnIfMissing(ctx.db, "primke_files", "moving", "INTEGER NOT NULL DEFAULT 0");
     addColumnIfMissing(ctx.db, "primke_lines", "replaced_by", "INTEGER");
+    // The user who started an upload, the rows it holds waiting (a user's
+    // are capped with the other imports'), and the receipts the client said
+    // lose rows in its file (asked again when the file completes).
+    addColumnIfMissing(ctx.db, "primke_files", "user_id", "INTEGER");
+    addColumnIfMissing(ctx.db, "primke_files", "staged_lines", "INTEGER NOT NULL DEFAULT 0");
+    addColumnIfMissing(ctx.db, "primke_files", "short_documents", "TEXT");
+    // Rows a stopped server left of uploads discarded or given up.
+    ctx.db.exec("DELETE FROM primke_lines_staged WHERE file_id NOT IN (SELECT id FROM primke_files WHERE complete = 0)");
+    imports::countStagedLines(ctx, "SELECT COALESCE(SUM(staged_lines), 0) AS n FROM primke_files WHERE user_id IS ? "
+                                   "AND complete = 0 AND moving = 0");
     ctx.db.exec("CREATE INDEX IF NOT EXISTS primke_lines_replaced ON primke_lines(replaced_by) WHERE replaced_by IS "
                 "NOT NULL");
     imports::createStateTable(ctx.db, kState);
@@ -727,6 +803,7 @@ TESMOR_ROUTES(primke)
                 !rows.is_array() || rows.size() > 5000 || (!offset.is_null() && !wholeIn(offset, 0, kMaxId)))
                 return sendError(res, 400, "Neispravan zahtjev (file, chunk, rows)");
             // The file's note and source are kept as sent, or refused.
+            const Json &shortDocuments = member(file, "short_documents");
             const auto note = textOf(file, "note"), source = textOf(file, "source", 40);
             if (!note)
                 return sendBadField(res, "note");
@@ -793,9 +870,17 @@ TESMOR_ROUTES(primke)
                     return done ? std::optional(imports::alreadyImportedRefusal(done->at("at").get<std::string>()))
                                 : std::nullopt;
                 };
+                // A user's waiting rows are capped (with the other imports').
+                const auto stagingRefusal = [&] {
+                    return imports::stagingRefusal(ctx, session ? Json(session->userId) : Json(),
+                                                   (long long)staged.size());
+                };
                 if (first.get<bool>()) {
                     if (auto refusal = refusedReplacement())
                         return {403, std::move(*refusal), {}};
+                    // Rows the client left out of receipts that are stored whole.
+                    if (auto refusal = receiptsShrinkingRefusal(db, shortDocuments))
+                        return {409, std::move(*refusal), {}};
                     // One upload of a file at a time: another one still sending is
                     // left alone; one silent for longer than a client waits is dropped.
                     const auto busy = db.one("SELECT id FROM primke_files WHERE complete = 0 AND sha256 = ? AND "
@@ -803,15 +888,22 @@ TESMOR_ROUTES(primke)
                                              {digest, arrived, kUploadIdle, started});
                     if (busy)
                         return {409, "Ova datoteka se već učitava. Pokušajte ponovno kad taj uvoz završi.", {}};
-                    for (const auto &stale : db.query("SELECT id FROM primke_files WHERE complete = 0 AND sha256 = ?",
-                                                      {digest}))
+                    // Those of the file itself go, and anyone's left a day
+                    // without a chunk.
+                    for (const auto &stale : db.query("SELECT id FROM primke_files WHERE complete = 0 AND (sha256 = ? OR "
+                                                      "(moving = 0 AND last_seen_at < datetime(?, '-1 day')))",
+                                                      {digest, arrived}))
                         dropUpload(db, stale.at("id").get<long long>());
+                    if (auto refusal = stagingRefusal())
+                        return {409, std::move(*refusal), {}};
                     const long long id = db.insert(
                         "INSERT INTO primke_files(filename, sha256, source, note, imported_by, imported_at, "
-                        "session_key, last_seen_at) VALUES(?, ?, ?, ?, ?, ?, ?, ?)",
+                        "session_key, last_seen_at, user_id, short_documents) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                         {*filename, digest, source->empty() ? std::string("manual") : *source,
                          note->empty() ? Json() : Json(*note),
-                         session ? Json(session->username) : Json(), arrived.substr(0, 19), sessionKey, arrived});
+                         session ? Json(session->username) : Json(), arrived.substr(0, 19), sessionKey, arrived,
+                         session ? Json(session->userId) : Json(),
+                         shortDocuments.is_array() && !shortDocuments.empty() ? Json(shortDocuments.dump()) : Json()});
                     open = Db::Row{{"id", id}};
                 } else if (!open) {
                     // The last chunk sent again after it completed the file.
@@ -824,6 +916,9 @@ TESMOR_ROUTES(primke)
                     return {403, std::move(*refusal), {}};
                 }
                 const long long fileId = open->at("id").get<long long>();
+                if (!first.get<bool>())
+                    if (auto refusal = stagingRefusal())
+                        return {409, std::move(*refusal), {}};
                 Db::Statement &insert = db.prepared(
                     "INSERT INTO primke_lines_staged(file_id, doc_no, doc_date, supplier, supplier_oib, "
                     "supplier_mjesto, sku, naziv, jmj, kolicina, nabavna, mpc, line_value) "
@@ -847,7 +942,8 @@ TESMOR_ROUTES(primke)
                         insert.bindNull(13);
                     insert.run();
                 }
-                db.run("UPDATE primke_files SET last_seen_at = ? WHERE id = ?", {arrived, fileId});
+                db.run("UPDATE primke_files SET last_seen_at = ?, staged_lines = staged_lines + ? WHERE id = ?",
+                       {arrived, (long long)staged.size(), fileId});
                 // Refused before anything is stored: the upload's rows go,
                 // and the stored receipts stay as they were.
                 if (last.get<bool>() && !mayReplace)
@@ -874,6 +970,49 @@ TESMOR_ROUTES(primke)
             sendTop(res, done.data);
         },
         16u * 1024 * 1024);
+
+    // The unfinished uploads a user may take back (as the line imports list
+    // theirs): their own, or every one to an administrator.
+    ctx.route("GET", "/primke_uploads_unfinished.php", [&ctx, &db](const httplib::Request &req, httplib::Response &res) {
+        const Session user = ctx.user(req);
+        const bool all = user.role == "admin";
+        sendOk(res, Json{{"items", db.query("SELECT f.id, f.filename AS doc_name, f.imported_at AS uploaded_at_utc, "
+                                            "f.staged_lines, u.username FROM primke_files f LEFT JOIN users u ON "
+                                            "u.id = f.user_id WHERE f.complete = 0 AND f.moving = 0 AND "
+                                            "f.session_key IS NOT NULL AND (? OR f.user_id IS ?) ORDER BY f.id LIMIT 200",
+                                            {all ? 1 : 0, Json(user.userId)})}});
+    });
+
+    // An unfinished upload taken back: by the user who started it, or an
+    // administrator. Its waiting rows go in steps after.
+    ctx.route("DELETE", "/primke_upload_discard.php", [&ctx, &db](const httplib::Request &req, httplib::Response &res) {
+        const auto id = wholeIn(member(requestJson(req), "file_id"), 1, kMaxId);
+        if (!id)
+            return sendError(res, 400, "Neispravan file_id");
+        const Session user = ctx.user(req);
+        const imports::Outcome outcome = imports::inTransaction(db, [&]() -> imports::Outcome {
+            const auto file = db.one("SELECT complete, moving, user_id FROM primke_files WHERE id = ?", {*id});
+            if (!file || file->at("complete") != 0)
+                return {404, "Nedovršeni uvoz ne postoji", {}};
+            if (file->at("user_id") != Json(user.userId) && user.role != "admin")
+                return {403, "Nemate ovlasti: nedovršeni uvoz može obrisati korisnik koji ga je pokrenuo ili "
+                             "administrator.", {}};
+            if (file->at("moving") != 0)
+                return {409, "Uvoz se upravo završava.", {}};
+            imports::forgetChunks(db, kChunkKind, *id);
+            // An upload an earlier server left with rows stored as they came
+            // keeps them, complete, as dropUpload keeps them.
+            if (db.one("SELECT 1 AS stored FROM primke_lines WHERE file_id = ? LIMIT 1", {*id}))
+                db.run("UPDATE primke_files SET complete = 1, staged_lines = 0 WHERE id = ?", {*id});
+            else
+                db.run("DELETE FROM primke_files WHERE id = ?", {*id});
+            return {200, {}, Json{{"deleted", *id}}};
+        });
+        if (outcome.status != 200)
+            return sendError(res, outcome.status, outcome.error);
+        sendOk(res, outcome.data);
+        purgeStagedAfter(db, *id, (long long)ctx.cfg.importStepLines);
+    });
 }
 
 // Two years of receipts (last year and this one up to today), one file per year.

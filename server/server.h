@@ -249,9 +249,10 @@ struct ServerConfig
     // put "<point>.hold" there, it writes "<point>.reached" and waits until
     // the hold is gone. Empty: it never waits.
     std::string testPauses;
-    // The most lines one user's unfinished imports of a kind may hold staged
-    // (`--staged-lines-per-user`): more than the largest file a shop exports,
-    // so that unfinished imports cannot fill the disk for everyone.
+    // The most lines one user's unfinished imports may hold staged, retail,
+    // wholesale and goods receipts together (`--staged-lines-per-user`): more
+    // than the largest file a shop exports, so that unfinished imports cannot
+    // fill the disk for everyone.
     size_t stagedLinesPerUser = 3'000'000;
 };
 
@@ -321,6 +322,9 @@ public:
     httplib::Server &http;
     Db &db;
     ServerConfig cfg;
+    // What each kind of import holds staged for a user: SQL of one value "n"
+    // with the user's id as its one parameter (imports::countStagedLines).
+    std::vector<std::string> stagedLineCounts;
 
     using Handler = std::function<void(const httplib::Request &, httplib::Response &)>;
     // Registers `path` below the prefix with the right the table gives it (a

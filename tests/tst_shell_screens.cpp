@@ -10,6 +10,8 @@
 #include "glavni.h"
 #include "global_window_handler.h"
 #include "apk_qr_dialog.h"
+#include "app/widgets/ds_text.h"
+#include "app/widgets/neu_icon_action.h"
 #include "app/widgets/neu_snack_bar.h"
 #include "app/widgets/neu_soft_button.h"
 #include "support_dialog.h"
@@ -49,6 +51,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <mutex>
 #include <QSet>
 #include <QBuffer>
 #include <QLineEdit>
@@ -316,6 +319,7 @@ private slots:
     void spremiFromTheQuestionStoresThenLeaves();
     void importsLeftBehindAreToldOverTheNextScreen();
     void importDeletionIsOfferedToRolesThatMayDelete();
+    void unfinishedImportsAreTakenBackFromEveryImportScreen();
     void closingTheWindowAsksAnOpenDialog();
 };
 
@@ -1556,6 +1560,80 @@ void TstShellScreens::importDeletionIsOfferedToRolesThatMayDelete()
         }
         QVERIFY(!importing.isEmpty());
     }
+}
+
+// On every import screen of the table a user presses "Nedovršeni uvozi":
+// the imports the server lists as unfinished are named in a question (file,
+// who, lines waiting), and confirming takes each back through the screen's
+// own route; the user is told how many went.
+void TstShellScreens::unfinishedImportsAreTakenBackFromEveryImportScreen()
+{
+    QStringList importing;
+    for (const ScreenRow &row : screenTable()) {
+        {
+            Shell probe(QStringLiteral("user"));
+            std::unique_ptr<QWidget> screen(makeScreen(row.key, *probe.services, {}));
+            if (!dynamic_cast<imports::ImportScreen *>(screen.get()))
+                continue;
+        }
+        importing << row.key;
+        Shell shell(QStringLiteral("user"), row.key);
+        const Json listed{{"ok", true},
+                          {"data",
+                           {{"items", Json::array({Json{{"id", 41},
+                                                       {"doc_name", "veliki_promet.csv"},
+                                                       {"uploaded_at_utc", "2026-12-17 02:00:00"},
+                                                       {"staged_lines", 60000},
+                                                       {"username", "korisnik"}}})}}}};
+        for (const char *route : {"/public/sales_import_unfinished.php", "/public/wholesale_import_unfinished.php",
+                                  "/public/primke_uploads_unfinished.php"})
+            shell.backend.server.get(route, [listed](const httplib::Request &, httplib::Response &res) {
+                TestServer::json(res, listed);
+            });
+        std::mutex guard;
+        QStringList discarded;
+        for (const char *route : {"/public/sales_import_discard.php", "/public/wholesale_import_discard.php",
+                                  "/public/primke_upload_discard.php"})
+            shell.backend.server.del(route, [&guard, &discarded, route](const httplib::Request &req,
+                                                                        httplib::Response &res) {
+                std::lock_guard lock(guard);
+                discarded << QString::fromLatin1(route) + u' ' + QString::fromStdString(req.body);
+                TestServer::json(res, Json{{"ok", true}, {"data", {{"deleted", 41}}}});
+            });
+        MainScreen *m = shell.main();
+        QVERIFY(QTest::qWaitForWindowExposed(shell.app.get()));
+        QTRY_VERIFY(m->shownScreen() && viewSettled(shell.app.get()));
+        QTRY_VERIFY(allAnswered(shell.services->apiClient()) && viewSettled(shell.app.get()));
+        NeuIconAction *button = nullptr;
+        for (auto *a : m->shownScreen()->findChildren<NeuIconAction *>())
+            if (a->toolTip() == QString::fromUtf8("Nedovršeni uvozi") && a->isVisible())
+                button = a;
+        QVERIFY2(button, qPrintable(row.key));
+        QTest::mouseClick(button, Qt::LeftButton);
+        NeuModalOverlay *question = nullptr;
+        QTRY_VERIFY((question = neuCurrentDialog()));
+        QString said;
+        for (auto *l : question->findChildren<QLabel *>())
+            said += l->text() + u'\n';
+        for (auto *t : question->findChildren<DsText *>())
+            said += t->text() + u'\n';
+        QVERIFY2(said.contains(QString::fromUtf8("„veliki_promet.csv“, korisnik")), qPrintable(said));
+        QVERIFY2(said.contains(QString::fromUtf8("redaka na čekanju: 60.000")), qPrintable(said));
+        QTRY_VERIFY(viewSettled(shell.app.get()));
+        NeuPrimaryButton *confirm = nullptr;
+        for (auto *b : question->findChildren<NeuPrimaryButton *>())
+            if (b->params().label == QString::fromUtf8("Obriši nedovršene"))
+                confirm = b;
+        QVERIFY(confirm);
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        QTRY_VERIFY(!discarded.isEmpty());
+        QCOMPARE(discarded.size(), 1);
+        QVERIFY2(discarded.front().contains(u"41"), qPrintable(discarded.front()));
+        NeuSnackBar *snack = nullptr;
+        QTRY_VERIFY((snack = m->window()->findChild<NeuSnackBar *>()) &&
+                    snack->message() == QString::fromUtf8("Obrisano nedovršenih uvoza: 1."));
+    }
+    QCOMPARE(importing, (QStringList{"analysis", "wholesale_analysis", "primke"}));
 }
 
 void TstShellScreens::spremiFromTheQuestionStoresThenLeaves()

@@ -281,7 +281,8 @@ const std::set<std::string> kWithoutFreeValues = {
     "POST /kupac_delete.php",         "DELETE /dobavljaci_delete.php",      "DELETE /artikl_delete.php",
     "POST /povrat_robe_delete.php",   "POST /servis_forms/delete.php",      "POST /primke_year_delete.php",
     "DELETE /sales_import_delete.php", "DELETE /wholesale_import_delete.php",
-    "DELETE /sales_import_discard.php", "DELETE /wholesale_import_discard.php", "DELETE /wholesale_exclusion_rules.php",
+    "DELETE /sales_import_discard.php", "DELETE /wholesale_import_discard.php", "DELETE /primke_upload_discard.php",
+    "DELETE /wholesale_exclusion_rules.php",
     "POST /users/delete.php",         "POST /versions/delete.php",          "POST /versions/upload_installer.php",
     "POST /doc_parse/parse.php",
 };

@@ -820,6 +820,7 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::newRow("retail") << QStringLiteral("sales");
         QTest::newRow("wholesale") << QStringLiteral("wholesale");
+        QTest::newRow("goods receipts") << QStringLiteral("primke");
     }
     void aFileThatWouldShrinkStoredDocumentsIsRefused()
     {
@@ -831,8 +832,19 @@ private slots:
         const Json stored = documentsOf(k, month, 0, 2);
         QCOMPARE(importFile(*c, k, freshDigest(), "prvi.csv", stored).status, 200);
         const std::string before = figuresOf(m_server, *c, k, month);
-        const std::string document = k == "sales" ? "500" : "r-500";
-        const auto start = [&](const Json &shortDocuments) {
+        const std::string document = k == "wholesale" ? "r-500" : "500";
+        const auto start = [&](Json shortDocuments) {
+            if (k == "primke") {
+                // The receipts' first chunk starts their upload.
+                for (Json &d : shortDocuments)
+                    d["supplier"] = "dobavljač z d.o.o.";
+                return post(*c, "/primke_upload_chunk.php",
+                            Json{{"file", {{"filename", "drugi.xls"}, {"sha256", freshDigest()}, {"source", "manual"},
+                                           {"short_documents", shortDocuments}}},
+                                 {"chunk", {{"is_first", true}, {"is_last", false}, {"offset", 0}}},
+                                 {"rows", Json::array({stored[0]})}}
+                                .dump());
+            }
             return post(*c, "/" + k + "_import_start.php",
                         Json{{"filename", "drugi.csv"}, {"file_sha256", freshDigest()}, {"short_documents", shortDocuments}}
                             .dump());
@@ -1255,6 +1267,85 @@ private slots:
         QCOMPARE(listed(*admin, k, adminDigest).size(), size_t(1));
     }
 
+    void aDocumentStoredMeanwhileIsNotShrunk_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("restart"); // the server stopped while the finalize waited
+        for (const char *kind : {"sales", "wholesale", "primke"}) {
+            QTest::addRow("%s, another import between the steps", kind) << kind << false;
+            QTest::addRow("%s, asked again after a restart", kind) << kind << true;
+        }
+    }
+    // A file that lost a line of document 500 passes the check at its start
+    // (no such document is stored yet). Before its lines are shown another
+    // import stores document 500 whole: the finalize's last step asks again
+    // and refuses, whoever finalizes, and the document keeps its two lines.
+    void aDocumentStoredMeanwhileIsNotShrunk()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, restart);
+        const std::string k = kind.toStdString(), month = freshMonth();
+        QTemporaryDir pauses;
+        QVERIFY(pauses.isValid());
+        DemoServer server;
+        QVERIFY(server.start({QStringLiteral("--test-pauses"), pauses.path()}));
+        const std::string cookie = cookieOf(server, "manager");
+        auto manager = withCookie(server, cookie);
+        const Json whole = documentsOf(k, month, 0, 1);
+        const Json shortDocuments = Json::array({Json{{"date", month + "-01"},
+                                                      {"document", k == "wholesale" ? "R-500" : "500"},
+                                                      {"supplier", "Dobavljač Z d.o.o."},
+                                                      {"kept", 1},
+                                                      {"left_out", 1}}});
+        const std::string digest = freshDigest();
+        long long id = 0;
+        std::function<Answer(httplib::Client &)> finalizing;
+        if (k == "primke") {
+            const auto chunk = [digest, shortDocuments](httplib::Client &c, bool isFirst, bool isLast,
+                                                        const Json &rows) {
+                return post(c, "/primke_upload_chunk.php",
+                            Json{{"file",
+                                  {{"filename", "primka_kraca.xls"}, {"sha256", digest}, {"source", "manual"},
+                                   {"short_documents", shortDocuments}}},
+                                 {"chunk", {{"is_first", isFirst}, {"is_last", isLast}, {"offset", isFirst ? 0 : 1}}},
+                                 {"rows", rows}}
+                                .dump());
+            };
+            const Answer sent = chunk(*manager, true, false, Json::array({whole[0]}));
+            QCOMPARE(sent.status, 200);
+            id = sent.body["file_id"].get<long long>();
+            finalizing = [chunk](httplib::Client &c) { return chunk(c, false, true, Json::array()); };
+        } else {
+            const Answer start = post(*manager, "/" + k + "_import_start.php",
+                                      Json{{"filename", "kraci.csv"}, {"file_sha256", digest},
+                                           {"short_documents", shortDocuments}}
+                                          .dump());
+            QCOMPARE(start.status, 200);
+            id = start.body["data"]["import_id"].get<long long>();
+            QCOMPARE(post(*manager, "/" + k + "_upsert_lines.php", chunkAt(id, 0, Json::array({whole[0]}))).status, 200);
+            finalizing = [k, id](httplib::Client &c) {
+                return get(c, "/" + k + "_import_finalize.php?import_id=" + std::to_string(id));
+            };
+        }
+        HeldFinalize finalize(pauses, k + "_finalize_" + std::to_string(id), [&] { return finalizing(*manager); });
+        QVERIFY(finalize.held());
+        QTRY_VERIFY_WITH_TIMEOUT(finalize.reached(), 60000);
+        if (restart) {
+            server.stop();
+            finalize.release();
+            QVERIFY(server.start());
+        }
+        auto admin = server.http("admin");
+        QVERIFY(admin);
+        QCOMPARE(importFile(*admin, k, freshDigest(), "cijeli.csv", whole).status, 200);
+        QCOMPARE(figuresOf(server, *admin, k, month), std::string("1|2|4"));
+        const Answer finalized = restart ? finalizing(*withCookie(server, cookie)) : finalize.release();
+        QCOMPARE(finalized.status, 409);
+        QVERIFY2(errorOf(finalized).find(": redaka 2 → 1") != std::string::npos, errorOf(finalized).c_str());
+        QVERIFY2(contains(finalized, "Ništa nije spremljeno"), errorOf(finalized).c_str());
+        QCOMPARE(figuresOf(server, *admin, k, month), std::string("1|2|4"));
+    }
+
     void replacedDocumentsGoInSteps_data()
     {
         QTest::addColumn<QString>("kind");
@@ -1387,6 +1478,79 @@ private slots:
         QCOMPARE(errorOf(done), std::string("Ništa nije uvezeno: datoteka nema nijednog retka koji se može spremiti "
                                             "(preskočeno redaka: 3). Provjerite datoteku pa pokušajte ponovno."));
         QVERIFY(listed(*owner, k, digest).empty());
+    }
+
+    // One user's waiting lines are capped over every import together (100
+    // here): 60 retail and 30 wholesale lines leave room for 10 receipt rows.
+    // A receipts upload left unfinished is taken back by the user who started
+    // it or an administrator, nobody else; its rows go and its next chunk
+    // finds no upload.
+    void unfinishedImportsAreCappedTogether()
+    {
+        DemoServer server;
+        QVERIFY(server.start({QStringLiteral("--staged-lines-per-user"), QStringLiteral("100")}));
+        auto owner = server.http("korisnik"), admin = server.http("admin");
+        QVERIFY(owner && admin);
+        auto stranger = withCookie(server, server.newUserCookie("tudja_primka"));
+        const auto stage = [&](const std::string &k, const Json &lines) {
+            const Answer a = post(*owner, "/" + k + "_import_start.php",
+                                  Json{{"filename", "veliki.csv"}, {"file_sha256", freshDigest()}}.dump());
+            return a.status == 200 ? post(*owner, "/" + k + "_upsert_lines.php",
+                                          chunkAt(a.body["data"]["import_id"].get<long long>(), 0, lines))
+                                         .status
+                                   : a.status;
+        };
+        QCOMPARE(stage("sales", linesOf(2048, 0, 60)), 200);
+        QCOMPARE(stage("wholesale", linesOf(2048, 0, 30)), 200);
+        const std::string digest = freshDigest();
+        const Answer refused = post(*owner, "/primke_upload_chunk.php", receiptChunk(digest, true, false, receiptRowsOf(2048, 0, 20), 0));
+        QCOMPARE(refused.status, 409);
+        QVERIFY2(errorOf(refused).find("već čekaju s 90 redaka, a smije ih biti najviše 100") != std::string::npos,
+                 errorOf(refused).c_str());
+        const Answer taken = post(*owner, "/primke_upload_chunk.php", receiptChunk(digest, true, false, receiptRowsOf(2048, 0, 10), 0));
+        QCOMPARE(taken.status, 200);
+        const long long fileId = taken.body["file_id"].get<long long>();
+        // Listed to the user who started them and to an administrator, to no one else.
+        const auto unfinished = [&](httplib::Client &c, const std::string &route) {
+            std::vector<std::string> seen;
+            const Answer a = get(c, route);
+            if (a.status != 200)
+                seen.push_back("HTTP " + std::to_string(a.status) + " " + a.body.dump());
+            for (const Json &i : a.body["data"]["items"])
+                seen.push_back(i["doc_name"].get<std::string>() + "|" + std::to_string(i["staged_lines"].get<long long>()) +
+                               "|" + i["username"].get<std::string>());
+            return seen;
+        };
+        for (const auto &[route, shown] :
+             {std::pair<std::string, std::string>{"/sales_import_unfinished.php", "veliki.csv|60|korisnik"},
+              {"/wholesale_import_unfinished.php", "veliki.csv|30|korisnik"},
+              {"/primke_uploads_unfinished.php", "primka.xls|10|korisnik"}}) {
+            const auto own = unfinished(*owner, route);
+            QVERIFY2(own == std::vector<std::string>{shown}, (route + ": " + (own.empty() ? std::string("-") : own.front())).c_str());
+            QCOMPARE(unfinished(*admin, route), std::vector<std::string>{shown});
+            QVERIFY(unfinished(*stranger, route).empty());
+        }
+        const auto discard = [&](httplib::Client &c, long long id) {
+            return answerOf(c.Delete("/public/primke_upload_discard.php", Json{{"file_id", id}}.dump(), "application/json"));
+        };
+        QCOMPARE(discard(*stranger, fileId).status, 403);
+        QCOMPARE(discard(*owner, fileId).status, 200);
+        QCOMPARE(discard(*owner, fileId).status, 404);
+        const Answer next = post(*owner, "/primke_upload_chunk.php", receiptChunk(digest, false, true, receiptRowsOf(2048, 10, 5), 10));
+        QCOMPARE(next.status, 409);
+        QVERIFY2(contains(next, "Uvoz nije započet"), errorOf(next).c_str());
+        // The room it took is free again; an administrator takes back another user's.
+        const std::string other = freshDigest();
+        const Answer again = post(*owner, "/primke_upload_chunk.php", receiptChunk(other, true, false, receiptRowsOf(2048, 0, 10), 0));
+        QCOMPARE(again.status, 200);
+        const long long otherId = again.body["file_id"].get<long long>();
+        QCOMPARE(discard(*admin, otherId).status, 200);
+        DemoDb db(server.dbPath().toStdString());
+        QTRY_COMPARE_WITH_TIMEOUT(db.number("SELECT COUNT(*) FROM primke_lines_staged WHERE file_id IN (" +
+                                            std::to_string(fileId) + ", " + std::to_string(otherId) + ")"),
+                                  0LL, 30000);
+        QVERIFY(listedReceipts(*owner, digest).empty());
+        QVERIFY(listedReceipts(*owner, other).empty());
     }
 
     void theSameFileAgainIsSaidOnce_data()

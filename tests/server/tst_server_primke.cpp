@@ -2,6 +2,8 @@
 // seeded two years, an upload in chunks, a year's soft deletion, the
 // fingerprint, and searches and sort keys that must not change the SQL.
 #include "features/primke/data/primke_api.h"
+#include "features/primke/data/primke_file_parser.h"
+#include "core/imports/skipped_rows.h"
 #include "features/primke/utils/primke_view_logic.h"
 #include "support/demo_db.h"
 #include "support/demo_server.h"
@@ -172,6 +174,39 @@ private slots:
                      .front(),
                  std::optional<std::string>("2001"));
         QCOMPARE(failureOf(m_api->deleteYear(0)), QStringLiteral("Neispravna godina"));
+    }
+
+    // Receipt 91 is stored with three lines; a file read by the receipts'
+    // reader keeps one of them and names two it could not read (a number
+    // that is no number): the upload is refused with what would shrink,
+    // nothing is stored, and the stored receipt keeps its three lines.
+    void aReceiptThatWouldLoseLinesIsRefused()
+    {
+        std::vector<PrimkaLineRow> stored;
+        for (const char *sku : {"S1", "S2", "S3"})
+            stored.push_back(line(91, "2017-02-07", "Skraćeni d.o.o.", sku, 2, 10));
+        await(m_api->uploadPrimkeBatched(QString(64, u'9'), QStringLiteral("primke_2017.csv"), {}, stored));
+        const QByteArray file = QStringLiteral("BROJ;DATUM;NAZIV_DOBAVLJACA;MJESTO;PDV_ID_BR_OIB;SIFRA_ROBE;"
+                                               "NAZIV_ROBE_USLUGE;JMJ;KOLICINA;NABCIJENA;MPC\r\n"
+                                               "91;07.02.2017;Skraćeni d.o.o.;Zagreb;;S1;Artikl;kom;2;10,00;12,00\r\n"
+                                               "91;07.02.2017;Skraćeni d.o.o.;Zagreb;;S2;Artikl;kom;dva;10,00;12,00\r\n"
+                                               "91;07.02.2017;Skraćeni d.o.o.;Zagreb;;S3;Artikl;kom;2;1O,00;12,00\r\n")
+                                    .toUtf8();
+        tesmor::imports::SkippedRows skipped;
+        std::vector<PrimkaLineRow> rows = PrimkeFileParserIsolate::parseSync(file, QStringLiteral("p.csv"), &skipped);
+        QCOMPARE(rows.size(), size_t(1));
+        QCOMPARE(skipped.count, 2);
+        const Json shortDocuments = PrimkeApi::shortDocuments(rows, skipped.lostByDocument);
+        const QString refusal = failureOf(
+            m_api->uploadPrimkeBatched(QString(64, u'8'), QStringLiteral("p.csv"), {}, std::move(rows), shortDocuments));
+        QVERIFY2(refusal.contains(QString::fromUtf8("dokument 91 od 07.02.2017.: redaka 3 → 1")), qPrintable(refusal));
+        QVERIFY2(refusal.contains(QString::fromUtf8("Ništa nije spremljeno")), qPrintable(refusal));
+        DemoDb db(m_server.dbPath().toStdString());
+        QCOMPARE(db.number("SELECT COUNT(*) FROM primke_lines WHERE doc_no = 91 AND doc_date = '2017-02-07' AND "
+                           "deleted_at IS NULL"),
+                 3LL);
+        QCOMPARE(db.number("SELECT COUNT(*) FROM primke_files WHERE sha256 = '" + std::string(64, '8') + "'"), 0LL);
+        await(m_api->deleteYear(2017)); // the other tests count the imports
     }
 
     // Two exports of one year that overlap (the second taken later, from

@@ -4,6 +4,7 @@
 #include "core/sales/sales_api_exception.h"
 #include "utils/coro_timer.h"
 
+#include <QDebug>
 #include <algorithm>
 #include <exception>
 
@@ -64,6 +65,20 @@ QCoro::Task<qint64> sendInChunks(qsizetype total, SendChunk send, Progress onPro
     co_return acknowledged;
 }
 
+QCoro::Task<void> discardQuietly(std::function<QCoro::Task<void>()> discard)
+{
+    try {
+        auto discarding = discard();
+        co_await std::move(discarding);
+    } catch (const std::exception &e) {
+        // Not found (the server dropped it), finishing, or unreachable: the
+        // server's own expiry takes what is left.
+        qInfo().noquote() << "unfinished import not taken back:" << exceptionText(e);
+    } catch (...) {
+        qInfo() << "unfinished import not taken back";
+    }
+}
+
 QCoro::Task<UploadSalesResult> runImport(qsizetype total, ImportCalls calls, Progress onProgress, RetryPause pause)
 {
     UploadSalesResult result;
@@ -76,11 +91,21 @@ QCoro::Task<UploadSalesResult> runImport(qsizetype total, ImportCalls calls, Pro
 
     auto chunk = calls.chunk;
     SendChunk send = [chunk, importId](qsizetype begin, qsizetype end) { return chunk(importId, begin, end); };
-    auto sending = sendInChunks(total, std::move(send), std::move(onProgress), std::move(pause));
-    result.inserted = co_await std::move(sending);
-
-    auto finalizing = calls.finalize(importId);
-    const Json stats = co_await std::move(finalizing);
+    Json stats;
+    std::exception_ptr failure;
+    try {
+        auto sending = sendInChunks(total, std::move(send), std::move(onProgress), std::move(pause));
+        result.inserted = co_await std::move(sending);
+        auto finalizing = calls.finalize(importId);
+        stats = co_await std::move(finalizing);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (calls.discard)
+            co_await discardQuietly([discard = calls.discard, importId] { return discard(importId); });
+        std::rethrow_exception(failure);
+    }
     result.periodFrom = tesmor::json::textOpt(tesmor::json::at(stats, "period_from"));
     result.periodTo = tesmor::json::textOpt(tesmor::json::at(stats, "period_to"));
     result.lineCount = tesmor::json::intFromText(tesmor::json::at(stats, "line_count"));

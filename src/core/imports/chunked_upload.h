@@ -54,16 +54,24 @@ struct UploadSalesResult
 namespace chunked_upload {
 
 // The three calls of the start → chunks → finalize protocol, each bound to an
-// API class's own endpoints.
+// API class's own endpoints, and the taking back of an unfinished import.
 struct ImportCalls
 {
     std::function<QCoro::Task<qint64>()> start;                                      // the import id
     std::function<QCoro::Task<qint64>(qint64 importId, qsizetype begin, qsizetype end)> chunk; // "inserted"
     std::function<QCoro::Task<Json>(qint64 importId)> finalize;                      // the stats object
+    std::function<QCoro::Task<void>(qint64 importId)> discard;                       // may be empty
 };
 
+// Runs `discard` (an unfinished upload taken back after it failed) and
+// swallows what that throws: the upload's own failure is what is told.
+QCoro::Task<void> discardQuietly(std::function<QCoro::Task<void>()> discard);
+
 // No rows: nothing is sent. An import id below 1 fails with
-// "Ne mogu startati import (import_id=0)" before any chunk.
+// "Ne mogu startati import (import_id=0)" before any chunk. A chunk or
+// finalize that fails (a refusal included) takes the started import back
+// through `calls.discard`, so its lines do not wait on the server; one the
+// server dropped itself, or is finishing, stays as the server has it.
 QCoro::Task<UploadSalesResult> runImport(qsizetype total, ImportCalls calls, Progress onProgress, RetryPause pause);
 
 } // namespace chunked_upload

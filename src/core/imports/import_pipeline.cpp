@@ -552,6 +552,99 @@ QCoro::Task<void> ImportFlow::deleteImport(qint64 importId)
     co_await std::move(history);
 }
 
+UnfinishedImport UnfinishedImport::fromJson(const Json &o)
+{
+    using namespace tesmor::json;
+    UnfinishedImport u;
+    u.id = intFromText(at(o, "id")).value_or(0);
+    u.name = textOpt(at(o, "doc_name")).value_or(QString());
+    u.startedAt = textOpt(at(o, "uploaded_at_utc")).value_or(QString());
+    u.lines = intFromText(at(o, "staged_lines")).value_or(0);
+    u.user = textOpt(at(o, "username")).value_or(QString());
+    return u;
+}
+
+std::vector<UnfinishedImport> UnfinishedImport::listFrom(const Json &answer)
+{
+    using namespace tesmor::json;
+    std::vector<UnfinishedImport> out;
+    const Json items = at(asMap(payload(answer)), "items");
+    if (items.is_array())
+        for (const Json &item : items)
+            out.push_back(fromJson(item));
+    return out;
+}
+
+QCoro::Task<void> ImportFlow::discardUnfinished()
+{
+    QPointer<ImportFlow> self(this);
+    if (!m_config.fetchUnfinished || !m_config.discardUnfinished)
+        co_return;
+    const int errorMs = m_config.texts.errorSnackMs;
+    std::vector<UnfinishedImport> unfinished;
+    try {
+        QCoro::Task<std::vector<UnfinishedImport>> fetching = m_config.fetchUnfinished();
+        unfinished = co_await std::move(fetching);
+    } catch (const std::exception &e) {
+        if (self && m_ui.snack)
+            m_ui.snack(QString::fromUtf8("Nedovršeni uvozi nisu učitani: ") + exceptionText(e), true, errorMs);
+        co_return;
+    }
+    if (!self)
+        co_return;
+    if (unfinished.empty()) {
+        if (m_ui.snack)
+            m_ui.snack(QString::fromUtf8("Nema nedovršenih uvoza."), false, m_config.texts.successSnackMs);
+        co_return;
+    }
+    // Each named: the file, who started it and when, the lines it holds.
+    QStringList named;
+    for (const UnfinishedImport &u : unfinished) {
+        const QDateTime at = QDateTime::fromString(u.startedAt.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        QDateTime utc = at;
+        utc.setTimeSpec(Qt::UTC);
+        QString line = QString::fromUtf8("• „%1“").arg(u.name);
+        if (!u.user.isEmpty())
+            line += QString::fromUtf8(", ") + u.user;
+        if (at.isValid())
+            line += QString::fromUtf8(", ") + utc.toLocalTime().toString(QStringLiteral("dd.MM.yyyy. HH:mm"));
+        line += QString::fromUtf8(", redaka na čekanju: ") + tesmor::formatIntHr(u.lines);
+        named << line;
+    }
+    const QString message = QString::fromUtf8("Uvozi koji su započeti, a nisu dovršeni (njihovi redci čekaju na "
+                                              "poslužitelju i nisu u analizi):\n") +
+                            named.join(u'\n') + QString::fromUtf8("\n\nObrisati ih? Uvezeni podaci ostaju.");
+    if (!m_ui.confirm)
+        co_return;
+    QCoro::Task<bool> asking =
+        m_ui.confirm(QString::fromUtf8("Nedovršeni uvozi"), message, QString::fromUtf8("Obriši nedovršene"));
+    const bool yes = co_await std::move(asking);
+    if (!self || !yes)
+        co_return;
+    int taken = 0;
+    QStringList failed;
+    for (const UnfinishedImport &u : unfinished) {
+        try {
+            QCoro::Task<void> discarding = m_config.discardUnfinished(u.id);
+            co_await std::move(discarding);
+            ++taken;
+        } catch (const std::exception &e) {
+            failed << QString::fromUtf8("„%1“: %2").arg(u.name, exceptionText(e));
+        }
+        if (!self)
+            co_return;
+    }
+    if (!m_ui.snack)
+        co_return;
+    if (failed.isEmpty())
+        m_ui.snack(QString::fromUtf8("Obrisano nedovršenih uvoza: ") + tesmor::formatIntHr(taken) + u'.', false,
+                   m_config.texts.successSnackMs);
+    else
+        m_ui.snack(QString::fromUtf8("Obrisano nedovršenih uvoza: ") + tesmor::formatIntHr(taken) +
+                       QString::fromUtf8(". Nije obrisano: ") + failed.join(QStringLiteral("; ")),
+                   true, errorMs);
+}
+
 QCoro::Task<QByteArray> readLegacyWorkbook(QString xlsPath, QString copyName, XlsXlsxConverter::LogFn log)
 {
     QCoro::Task<PrivateWorkbook> converting = convertInPrivateFolder(xlsPath, copyName, std::move(log));

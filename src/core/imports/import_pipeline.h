@@ -9,6 +9,7 @@
 // the dialogs from the screen.
 #include "core/convert/xls_to_xlsx.h"
 #include "core/imports/skipped_rows.h"
+#include "utils/json_utils.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -53,6 +54,20 @@ template <typename Row> std::vector<Row> takeRows(const ParsedRows &parsed)
     auto held = std::any_cast<std::shared_ptr<std::vector<Row>>>(parsed.rows);
     return held ? std::move(*held) : std::vector<Row>{};
 }
+
+// An import started and never finished, as the server lists it to a user
+// who may take it back (its own, or any to an administrator).
+struct UnfinishedImport
+{
+    qint64 id = 0;
+    QString name;      // the file's name
+    QString startedAt; // "yyyy-MM-dd HH:mm:ss" UTC
+    qint64 lines = 0;  // the lines it holds waiting
+    QString user;      // who started it (empty when not known)
+    static UnfinishedImport fromJson(const Json &o);
+    // The "items" of a list answer's data (an accepted answer).
+    static std::vector<UnfinishedImport> listFrom(const Json &answer);
+};
 
 // What a finished upload reports.
 struct ImportOutcome
@@ -134,6 +149,10 @@ struct ImportConfig
                                              ParsedRows rows)>
         upload;
     std::function<QCoro::Task<void>(qint64 importId)> deleteImport;
+    // The unfinished imports the signed-in user may take back, and the
+    // taking back of one.
+    std::function<QCoro::Task<std::vector<UnfinishedImport>>()> fetchUnfinished;
+    std::function<QCoro::Task<void>(qint64 importId)> discardUnfinished;
 };
 
 // The screen's side: the file chooser, dialogs and snack bars.
@@ -259,6 +278,10 @@ public:
     // admits administrators and managers): the screens offer the delete
     // buttons only then.
     bool mayDeleteImports() const;
+    // "Nedovršeni uvozi": lists the unfinished imports the user may take
+    // back (its own; every one to an administrator), asks, then takes them
+    // back and says how many; with none, says so.
+    QCoro::Task<void> discardUnfinished();
 
     // The folder and the file name of the settings (trimmed; none when blank).
     std::optional<QString> folderSetting() const;

@@ -94,6 +94,20 @@ QCoro::Task<PagedSales> SalesApi::fetchProductLines(QString sku, QString from, Q
     co_return PagedSales::fromAnswer(answer, page, pageSize, sortBy, sortDir);
 }
 
+QCoro::Task<std::vector<imports::UnfinishedImport>> SalesApi::fetchUnfinishedImports()
+{
+    const Json answer = co_await m_api.getJson(QStringLiteral("/sales_import_unfinished.php"));
+    acceptedOrThrow<SalesApiException>(answer, kApiError);
+    co_return imports::UnfinishedImport::listFrom(answer);
+}
+
+QCoro::Task<void> SalesApi::discardImport(qint64 importId)
+{
+    Json body{{"import_id", importId}};
+    const Json answer = co_await m_api.deleteJson(QStringLiteral("/sales_import_discard.php"), body);
+    acceptedOrThrow<SalesApiException>(answer, kApiError);
+}
+
 QCoro::Task<void> SalesApi::deleteImport(qint64 importId)
 {
     Json body{{"import_id", s(num(importId))}};
@@ -141,6 +155,7 @@ QCoro::Task<UploadSalesResult> SalesApi::uploadSalesBatched(QString fileSha256, 
         return uploadSalesChunk(filename, id, begin, std::span<const SaleRecord>(*rows).subspan(begin, end - begin));
     };
     calls.finalize = [this](qint64 id) { return finalizeImport(id); };
+    calls.discard = [this](qint64 id) { return discardImport(id); };
     auto running = chunked_upload::runImport(qsizetype(rows->size()), std::move(calls), std::move(onProgress),
                                              m_retryPause);
     UploadSalesResult result = co_await std::move(running);

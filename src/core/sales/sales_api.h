@@ -1,5 +1,6 @@
 #pragma once
 #include "core/imports/chunked_upload.h"
+#include "core/imports/import_pipeline.h"
 #include "core/sales/daily_sales_schedule.h"
 #include "core/sales/sale_models.h"
 
@@ -44,6 +45,10 @@ public:
     QCoro::Task<qint64> uploadSalesChunk(QString filename, qint64 importId, qint64 offset,
                                          std::span<const SaleRecord> records);
     QCoro::Task<Json> finalizeImport(qint64 importId);
+    // Takes back an unfinished import (its starter's, or any as an administrator).
+    QCoro::Task<void> discardImport(qint64 importId);
+    // The unfinished imports the signed-in user may take back.
+    QCoro::Task<std::vector<imports::UnfinishedImport>> fetchUnfinishedImports();
     QCoro::Task<UploadSalesResult> uploadSalesBatched(QString fileSha256, QString filename,
                                                       chunked_upload::Progress onProgress,
                                                       std::vector<SaleRecord> records,

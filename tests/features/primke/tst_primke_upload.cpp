@@ -51,7 +51,11 @@ struct ChunkServer
                                        {"min_date", "2024-03-05"},
                                        {"max_date", "2024-03-05"}});
         });
+        server.del("/public/primke_upload_discard.php", [](const httplib::Request &req, httplib::Response &res) {
+            TestServer::json(res, Json{{"ok", true}, {"deleted", TestServer::bodyJson(req)["file_id"]}});
+        });
     }
+    // The chunks' bodies, without the take-backs.
     void push(Json body, int status = 200)
     {
         std::lock_guard l(m);
@@ -61,7 +65,17 @@ struct ChunkServer
     {
         std::vector<Json> out;
         for (const auto &r : server.requests())
-            out.push_back(Json::parse(r.body));
+            if (r.path == "/public/primke_upload_chunk.php")
+                out.push_back(Json::parse(r.body));
+        return out;
+    }
+    // The uploads taken back, by their file ids.
+    std::vector<Json> discarded() const
+    {
+        std::vector<Json> out;
+        for (const auto &r : server.requests())
+            if (r.path == "/public/primke_upload_discard.php")
+                out.push_back(Json::parse(r.body)["file_id"]);
         return out;
     }
 };
@@ -244,6 +258,48 @@ private slots:
         QCOMPARE(run.error, QStringLiteral("treći"));
         QCOMPARE(s.server.requestCount(), size_t(3)); // the second chunk never left
         QVERIFY(run.progress.isEmpty());
+        // No chunk was taken: there is no upload to take back.
+        QVERIFY(s.discarded().empty());
+    }
+
+    // An upload that fails after the server took its first chunk is taken
+    // back, so that its rows do not wait on the server; the failure is told
+    // as it was.
+    void aFailedUploadIsTakenBack()
+    {
+        s.push(Json{{"ok", true}, {"file_id", 41}, {"processed", 2000}});
+        for (const char *why : {"prvi", "drugi", "treći"})
+            s.push(Json{{"ok", false}, {"msg", why}});
+        const Run run = upload(*api, 4000);
+        QCOMPARE(run.error, QStringLiteral("treći"));
+        QCOMPARE(s.discarded(), std::vector<Json>{Json(41)});
+    }
+
+    // The receipts that lost rows to the reader go with the first chunk
+    // only, each with its supplier and the rows the file keeps of it, written
+    // as the chunk's value dumps.
+    void shortReceiptsGoWithTheFirstChunk()
+    {
+        std::vector<PrimkaLineRow> rows = makeRows(2500);
+        rows[3].supplierOib = QStringLiteral("12345678901");
+        QMap<QPair<QString, QString>, int> lost;
+        lost[{QStringLiteral("2024-03-05"), QStringLiteral("1")}] = 2;
+        lost[{QStringLiteral("2024-03-05"), QStringLiteral("999")}] = 1; // keeps no row: replaces nothing
+        const Json shortDocuments = PrimkeApi::shortDocuments(rows, lost);
+        QCOMPARE(shortDocuments.dump(),
+                 std::string(R"([{"date":"2024-03-05","document":"1","supplier":"Kabel d.o.o.","kept":9,"left_out":2},)"
+                             R"({"date":"2024-03-05","document":"1","supplier":"Kabel d.o.o.","kept":1,"left_out":2,)"
+                             R"("supplier_oib":"12345678901"}])"));
+        const std::vector<PrimkaLineRow> sent = rows;
+        await(api->uploadPrimkeBatched(QString(64, u'a'), QStringLiteral("p.xls"), {}, std::move(rows), shortDocuments));
+        const auto reqs = s.server.requests();
+        QCOMPARE(reqs.size(), size_t(2));
+        QCOMPARE(Json::parse(reqs[0].body)["file"]["short_documents"], shortDocuments);
+        QVERIFY(!Json::parse(reqs[1].body)["file"].contains("short_documents"));
+        const QByteArray first = tesmor::json::dump(PrimkeApi::_chunkBody(
+            QStringLiteral("p.xls"), QString(64, u'a'), true, false, 0,
+            std::span<const PrimkaLineRow>(sent).subspan(0, 2000), shortDocuments));
+        QCOMPARE(QByteArray::fromStdString(reqs[0].body), first);
     }
 
     void refusalTexts_data()

@@ -59,6 +59,18 @@ struct ImportServer
         });
         server.get("/public/sales_import_finalize.php",
                    [this](const httplib::Request &, httplib::Response &res) { TestServer::json(res, finalizeAnswer); });
+        server.del("/public/sales_import_discard.php", [](const httplib::Request &req, httplib::Response &res) {
+            TestServer::json(res, Json{{"ok", true}, {"data", {{"deleted", TestServer::bodyJson(req)["import_id"]}}}});
+        });
+    }
+    // The imports taken back, by their ids.
+    std::vector<Json> discarded() const
+    {
+        std::vector<Json> ids;
+        for (const auto &r : server.requests())
+            if (r.path == "/public/sales_import_discard.php")
+                ids.push_back(Json::parse(r.body)["import_id"]);
+        return ids;
     }
     std::vector<RecordedRequest> protocolRequests() const { return server.requests(); }
 };
@@ -209,9 +221,13 @@ private slots:
         QVERIFY2(text.contains(error), qPrintable(text));
         QCOMPARE(progressCalls, 0);
         const auto reqs = s.protocolRequests();
-        QCOMPARE(reqs.size(), size_t(1 + chunkRequests)); // no finalize
+        // No finalize; a started import is taken back, so that its lines do
+        // not wait on the server.
+        const bool started = chunkRequests > 0;
+        QCOMPARE(reqs.size(), size_t(1 + chunkRequests + (started ? 1 : 0)));
         for (const auto &r : reqs)
             QVERIFY(r.path != "/public/sales_import_finalize.php");
+        QCOMPARE(s.discarded(), started ? std::vector<Json>{Json(7)} : std::vector<Json>{});
     }
 
     void aRefusedFinalizeIsNoSuccess()
@@ -223,6 +239,24 @@ private slots:
         SalesApi api(*client);
         QCOMPARE(failureOf(api.uploadSalesBatched(QString(64, u'e'), "a.csv", {}, makeRecords(2))),
                  QStringLiteral("Import nije dovršen"));
+        QCOMPARE(s.discarded(), std::vector<Json>{Json(7)});
+    }
+
+    // A take-back the server cannot do (it dropped the import itself, or is
+    // finishing it) changes nothing of what the user is told.
+    void aFailedTakeBackLeavesTheFailure()
+    {
+        ImportServer s;
+        s.finalizeAnswer = Json{{"ok", false}, {"error", "Datoteka sadrži 3 već uvezena dokumenta"}};
+        s.server.del("/public/sales_import_discard.php", [](const httplib::Request &, httplib::Response &res) {
+            TestServer::json(res, Json{{"ok", false}, {"error", "Nedovršeni uvoz ne postoji"}}, 404);
+        });
+        TestEnv env;
+        auto client = env.client(s.server.baseUrl());
+        SalesApi api(*client);
+        QCOMPARE(failureOf(api.uploadSalesBatched(QString(64, u'e'), "a.csv", {}, makeRecords(2))),
+                 QStringLiteral("Datoteka sadrži 3 već uvezena dokumenta"));
+        QCOMPARE(s.discarded(), std::vector<Json>{Json(7)});
     }
 
     // Generic use without start or finalize and without pauses (goods receipts).

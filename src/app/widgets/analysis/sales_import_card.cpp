@@ -86,7 +86,7 @@ QStringList salesCardShown(const SalesImportCard::Params &p)
     QStringList out{p.title, p.quickImportLabel, p.hint, p.supportedFormats};
     for (const bool b : {p.importsLoading, p.busy, p.uploading, bool(p.onRefresh), bool(p.onPickFile),
                          bool(p.formatDate), bool(p.onDroppedPaths), bool(p.onDelete), bool(p.onQuickImport),
-                         bool(p.confirmDelete)})
+                         bool(p.confirmDelete), bool(p.onUnfinished)})
         out << (b ? QStringLiteral("1") : QStringLiteral("0"));
     for (const SalesImportCard::Tile &t : p.items)
         out << QString::number(t.id) << t.name << t.periodFrom.value_or(QStringLiteral("-"))
@@ -230,6 +230,11 @@ void SalesImportCard::rebuild()
     std::function<void()> refresh;
     if (!m_p.busy)
         refresh = m_p.onRefresh;
+    m_unfinished = new NeuIconAction(QStringLiteral("delete_sweep"), QString::fromUtf8("Nedovršeni uvozi"),
+                                     m_p.busy ? std::function<void()>() : m_p.onUnfinished, 38);
+    header->addWidget(m_unfinished);
+    if (!m_p.onUnfinished)
+        m_unfinished->hide();
     m_refresh = new NeuIconAction(QStringLiteral("refresh"), QString::fromUtf8("Osvježi"), refresh, 38);
     header->addWidget(m_refresh);
     col->addLayout(header);

@@ -66,6 +66,9 @@ public:
         std::function<QCoro::Task<void>(QStringList)> onDroppedPaths;
         std::function<QCoro::Task<void>(qint64)> onDelete;
         std::function<void()> onQuickImport;
+        // "Nedovršeni uvozi": the imports started and never finished that
+        // the user may take back.
+        std::function<void()> onUnfinished;
         // Asks before a deletion (title, message); true deletes.
         std::function<QCoro::Task<bool>(QString, QString)> confirmDelete;
         QString title;
@@ -83,6 +86,7 @@ public:
     QString counterText() const; // "8/23"; empty when no real import
     int tileCount() const { return m_tileCount; }
     NeuIconAction *refreshButton() const { return m_refresh; }
+    NeuIconAction *unfinishedButton() const { return m_unfinished; }
     TesmorPrimaryButton *pickButton() const { return m_pick; }
     TesmorPrimaryButton *quickButton() const { return m_quick; }
     QWidget *uploadRow() const { return m_uploadRow; }
@@ -103,6 +107,7 @@ private:
     bool m_dragOver = false;
     int m_tileCount = 0;
     NeuIconAction *m_refresh = nullptr;
+    NeuIconAction *m_unfinished = nullptr;
     TesmorPrimaryButton *m_pick = nullptr;
     TesmorPrimaryButton *m_quick = nullptr;
     QWidget *m_uploadRow = nullptr;

@@ -5,6 +5,8 @@
 #include "features/primke/data/primke_error.h"
 
 #include <QDebug>
+#include <algorithm>
+#include <exception>
 #include <memory>
 
 using namespace tesmor::json;
@@ -103,7 +105,7 @@ QCoro::Task<void> PrimkeApi::deleteYear(qint64 year)
 }
 
 Json PrimkeApi::_chunkBody(const QString &filename, const QString &sha256, bool isFirst, bool isLast, qint64 offset,
-                           std::span<const PrimkaLineRow> rows)
+                           std::span<const PrimkaLineRow> rows, const Json &shortDocuments)
 {
     Json file = Json::object();
     file["filename"] = s(filename);
@@ -111,6 +113,8 @@ Json PrimkeApi::_chunkBody(const QString &filename, const QString &sha256, bool 
     file["source"] = "manual";
     file["note"] = nullptr;
     file["imported_by"] = nullptr;
+    if (shortDocuments.is_array() && !shortDocuments.empty())
+        file["short_documents"] = shortDocuments;
     Json chunk = Json::object();
     chunk["is_first"] = isFirst;
     chunk["is_last"] = isLast;
@@ -126,7 +130,7 @@ Json PrimkeApi::_chunkBody(const QString &filename, const QString &sha256, bool 
 }
 
 QByteArray PrimkeApi::_chunkText(const QString &filename, const QString &sha256, bool isFirst, bool isLast,
-                                 qint64 offset, std::span<const PrimkaLineRow> rows)
+                                 qint64 offset, std::span<const PrimkaLineRow> rows, const Json &shortDocuments)
 {
     using namespace chunk_text;
     QByteArray out;
@@ -135,7 +139,13 @@ QByteArray PrimkeApi::_chunkText(const QString &filename, const QString &sha256,
     appendString(out, filename);
     out.append(",\"sha256\":");
     appendString(out, sha256);
-    out.append(",\"source\":\"manual\",\"note\":null,\"imported_by\":null},\"chunk\":{\"is_first\":");
+    out.append(",\"source\":\"manual\",\"note\":null,\"imported_by\":null");
+    // A few documents at most, once per upload: the JSON library's own text.
+    if (shortDocuments.is_array() && !shortDocuments.empty()) {
+        out.append(",\"short_documents\":");
+        out.append(tesmor::json::dump(shortDocuments));
+    }
+    out.append("},\"chunk\":{\"is_first\":");
     appendBool(out, isFirst);
     out.append(",\"is_last\":");
     appendBool(out, isLast);
@@ -197,7 +207,7 @@ std::optional<QString> PrimkeApi::_foldMax(const std::optional<QString> &running
 
 QCoro::Task<PrimkeUploadResult> PrimkeApi::uploadPrimkeBatched(QString fileSha256, QString filename,
                                                                chunked_upload::Progress onProgress,
-                                                               std::vector<PrimkaLineRow> rows)
+                                                               std::vector<PrimkaLineRow> rows, Json shortDocuments)
 {
     if (rows.empty())
         throw PrimkeError(QStringLiteral("Nema redova za upload."));
@@ -206,10 +216,11 @@ QCoro::Task<PrimkeUploadResult> PrimkeApi::uploadPrimkeBatched(QString fileSha25
     const auto all = std::make_shared<const std::vector<PrimkaLineRow>>(std::move(rows));
     const auto total = qsizetype(all->size());
     auto folded = std::make_shared<PrimkeUploadResult>();
-    chunked_upload::SendChunk send = [this, all, total, folded, fileSha256,
-                                      filename](qsizetype begin, qsizetype end) -> QCoro::Task<qint64> {
+    chunked_upload::SendChunk send = [this, all, total, folded, fileSha256, filename,
+                                      shortDocuments](qsizetype begin, qsizetype end) -> QCoro::Task<qint64> {
         QByteArray body = _chunkText(filename, fileSha256, begin == 0, end >= total, begin,
-                                     std::span<const PrimkaLineRow>(*all).subspan(begin, end - begin));
+                                     std::span<const PrimkaLineRow>(*all).subspan(begin, end - begin),
+                                     begin == 0 ? shortDocuments : Json::array());
         QCoro::Task<Json> posting = m_api.postJsonText(QStringLiteral("/primke_upload_chunk.php"), std::move(body));
         const Json answer = co_await std::move(posting);
         requireOkTrue<PrimkeError>(answer, QStringLiteral("Upload failed"), {"error", "msg"});
@@ -225,8 +236,74 @@ QCoro::Task<PrimkeUploadResult> PrimkeApi::uploadPrimkeBatched(QString fileSha25
         folded->maxDate = _foldMax(folded->maxDate, r.maxDate);
         co_return r.processed;
     };
-    auto running = chunked_upload::sendInChunks(total, std::move(send), std::move(onProgress),
-                                                chunked_upload::noPause());
-    co_await std::move(running);
+    std::exception_ptr failure;
+    try {
+        auto running = chunked_upload::sendInChunks(total, std::move(send), std::move(onProgress),
+                                                    chunked_upload::noPause());
+        co_await std::move(running);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // Its rows would wait on the server (and count against the user's
+        // cap) until the same file came again; one the server dropped itself
+        // is simply not found.
+        if (folded->fileId > 0)
+            co_await chunked_upload::discardQuietly([this, id = folded->fileId] { return discardUpload(id); });
+        std::rethrow_exception(failure);
+    }
     co_return PrimkeUploadResult(*folded);
+}
+
+QCoro::Task<std::vector<imports::UnfinishedImport>> PrimkeApi::fetchUnfinishedUploads()
+{
+    const Json answer = co_await m_api.getJson(QStringLiteral("/primke_uploads_unfinished.php"));
+    requireOkTrue<PrimkeError>(answer, kFetchFailed);
+    co_return imports::UnfinishedImport::listFrom(answer);
+}
+
+QCoro::Task<void> PrimkeApi::discardUpload(qint64 fileId)
+{
+    Json body = Json::object();
+    body["file_id"] = fileId;
+    const Json answer = co_await m_api.deleteJson(QStringLiteral("/primke_upload_discard.php"), std::move(body));
+    requireOkTrue<PrimkeError>(answer, QStringLiteral("Discard failed"));
+}
+
+Json PrimkeApi::shortDocuments(std::span<const PrimkaLineRow> rows, const QMap<QPair<QString, QString>, int> &lost)
+{
+    Json out = Json::array();
+    if (lost.isEmpty())
+        return out;
+    // Kept rows of those receipts by receipt and supplier, in the order they came.
+    struct Kept
+    {
+        QPair<QString, QString> receipt;
+        QString supplier;
+        OptionalText oib;
+        qint64 rows = 0;
+    };
+    std::vector<Kept> kept;
+    for (const PrimkaLineRow &r : rows) {
+        const QPair<QString, QString> receipt{r.docDate.str(), QString::number(r.docNo)};
+        if (!lost.contains(receipt))
+            continue;
+        auto it = std::find_if(kept.begin(), kept.end(), [&](const Kept &k) {
+            return k.receipt == receipt && k.supplier == r.supplier.str() && k.oib == r.supplierOib;
+        });
+        if (it == kept.end())
+            it = kept.insert(kept.end(), Kept{receipt, r.supplier.str(), r.supplierOib, 0});
+        ++it->rows;
+    }
+    for (const Kept &k : kept) {
+        Json d{{"date", k.receipt.first.toStdString()},
+               {"document", k.receipt.second.toStdString()},
+               {"supplier", k.supplier.toStdString()},
+               {"kept", k.rows},
+               {"left_out", lost.value(k.receipt)}};
+        if (k.oib && !k.oib->isEmpty())
+            d["supplier_oib"] = k.oib->toStdString();
+        out.push_back(std::move(d));
+    }
+    return out;
 }

@@ -2,8 +2,11 @@
 #include "features/primke/models/primka_line_row.h"
 #include "features/primke/models/primke_models.h"
 #include "core/imports/chunked_upload.h"
+#include "core/imports/import_pipeline.h"
 
 #include <QByteArray>
+#include <QMap>
+#include <QPair>
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <span>
@@ -40,9 +43,24 @@ public:
     // Sends the rows in chunks of 2,000, each marked first/last and carrying
     // the file's description, each tried three times at once. `onProgress`
     // gets the share of rows acknowledged, once per chunk, the last exactly 1.
+    // `shortDocuments` (what shortDocuments() names, when any) goes with the
+    // first chunk: the server refuses a file that would shrink a stored
+    // receipt. An upload that fails or is refused after its first chunk is
+    // taken back (discardUpload), so its rows do not wait on the server.
     QCoro::Task<PrimkeUploadResult> uploadPrimkeBatched(QString fileSha256, QString filename,
                                                         chunked_upload::Progress onProgress,
-                                                        std::vector<PrimkaLineRow> rows);
+                                                        std::vector<PrimkaLineRow> rows,
+                                                        Json shortDocuments = Json::array());
+    // Takes back the unfinished upload `fileId` (its starter's, or any as an
+    // administrator).
+    QCoro::Task<void> discardUpload(qint64 fileId);
+    // The unfinished uploads the signed-in user may take back.
+    QCoro::Task<std::vector<imports::UnfinishedImport>> fetchUnfinishedUploads();
+    // The receipts that lost rows to the reader (`lost`: by day and number),
+    // each with the supplier its kept rows name and how many rows it keeps:
+    // [{"date", "document", "supplier", "supplier_oib", "kept", "left_out"}].
+    // A receipt the file keeps no row of replaces nothing and is not named.
+    static Json shortDocuments(std::span<const PrimkaLineRow> rows, const QMap<QPair<QString, QString>, int> &lost);
 
     static constexpr qint64 kDocsPageSize = 20;
     static constexpr qint64 kSupplierSkusPageSize = 40;
@@ -52,10 +70,12 @@ public:
     // the server tells two chunks of the same rows apart), "rows", written as
     // JSON text straight from the rows; byte for byte the dump of
     // `_chunkBody`, the same chunk as a JSON value.
+    // The file's "short_documents" follow its "imported_by" when not empty.
     static QByteArray _chunkText(const QString &filename, const QString &sha256, bool isFirst, bool isLast,
-                                 qint64 offset, std::span<const PrimkaLineRow> rows);
+                                 qint64 offset, std::span<const PrimkaLineRow> rows,
+                                 const Json &shortDocuments = Json::array());
     static Json _chunkBody(const QString &filename, const QString &sha256, bool isFirst, bool isLast, qint64 offset,
-                           std::span<const PrimkaLineRow> rows);
+                           std::span<const PrimkaLineRow> rows, const Json &shortDocuments = Json::array());
     // The running earliest/latest date folded with a chunk's (empty: absent or "").
     static std::optional<QString> _foldMin(const std::optional<QString> &running, const std::optional<QString> &chunk);
     static std::optional<QString> _foldMax(const std::optional<QString> &running, const std::optional<QString> &chunk);

@@ -108,7 +108,11 @@ std::vector<PrimkaLineRow> parseCsv(const QByteArray &bytes, tesmor::imports::Sk
                 numbers[i] = n.valueOr(0);
             }
             if (unread >= 0) {
-                skip(tesmor::imports::unreadableNumberText(written.value(unread)));
+                // The receipt keeps its other lines: named by it, so that a
+                // stored receipt is not replaced by fewer lines.
+                if (skipped)
+                    skipped->addFromDocument(row, tesmor::imports::unreadableNumberText(written.value(unread)),
+                                             {date.str(), QString::number(docNo)});
                 continue;
             }
             PrimkaLineRow r;
@@ -183,7 +187,9 @@ std::vector<PrimkaLineRow> parseExcel(const QByteArray &bytes, tesmor::imports::
             for (int i = 0; i < 3; ++i) {
                 const tesmor::imports::CellNumber n = tesmor::imports::readNum(row, numberColumns[i]);
                 if (n.unreadable())
-                    return noDate.add(line, tesmor::imports::unreadableNumberText(headerNames.value(numberColumns[i])));
+                    return noDate.addFromDocument(line,
+                                                  tesmor::imports::unreadableNumberText(headerNames.value(numberColumns[i])),
+                                                  {date->str(), QString::number(docNo)});
                 numbers[i] = n.valueOr(0);
             }
             auto optText = [&](int c) {

@@ -307,6 +307,9 @@ void PrimkeImportScreen::sync()
     in.onQuickImport = [run] {
         run([](PrimkeImportVM *v) { return v->importFlow().quickImportFromDefault(); }, "primke: quick");
     };
+    in.onUnfinished = [run] {
+        run([](PrimkeImportVM *v) { return v->importFlow().discardUnfinished(); }, "primke: unfinished");
+    };
     m_card->setInputs(std::move(in));
 
     const PrimkeStats st = vm->stats().value_or(PrimkeStats{});

@@ -27,9 +27,10 @@ QString utcNowIso() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODat
 
 QCoro::Task<imports::ImportOutcome> uploadReceipts(PrimkeApi *api, std::shared_ptr<SalesCacheManager> cache,
                                                    QString sha, QString name, std::function<void(double)> progress,
-                                                   std::vector<PrimkaLineRow> rows)
+                                                   std::vector<PrimkaLineRow> rows, Json shortDocuments)
 {
-    QCoro::Task<PrimkeUploadResult> uploading = api->uploadPrimkeBatched(sha, name, progress, std::move(rows));
+    QCoro::Task<PrimkeUploadResult> uploading =
+        api->uploadPrimkeBatched(sha, name, progress, std::move(rows), std::move(shortDocuments));
     const PrimkeUploadResult r = co_await std::move(uploading);
     // What the cache held predates these rows, whether or not the screen is still shown.
     QCoro::Task<void> clearing = cache->clearByPrefix(QStringLiteral("primke"));
@@ -107,9 +108,15 @@ imports::ImportConfig PrimkeImportVM::importConfig()
     std::shared_ptr<SalesCacheManager> cache = m_cache;
     c.upload = [api, cache](QString sha, QString name, std::function<void(double)> progress,
                             imports::ParsedRows rows) {
-        return uploadReceipts(api, cache, std::move(sha), std::move(name), std::move(progress),
-                              imports::takeRows<PrimkaLineRow>(rows));
+        std::vector<PrimkaLineRow> receipts = imports::takeRows<PrimkaLineRow>(rows);
+        // Receipts that lost rows to the reader: the server refuses a file
+        // that would shrink them where they are stored whole.
+        Json shortDocuments = PrimkeApi::shortDocuments(receipts, rows.skipped.lostByDocument);
+        return uploadReceipts(api, cache, std::move(sha), std::move(name), std::move(progress), std::move(receipts),
+                              std::move(shortDocuments));
     };
+    c.fetchUnfinished = [api] { return api->fetchUnfinishedUploads(); };
+    c.discardUnfinished = [api](qint64 id) { return api->discardUpload(id); };
     // Receipts are deleted a year at a time: the year of the import's period.
     c.deleteImport = [this, api, cache](qint64 importId) {
         std::optional<int> year;

@@ -108,7 +108,7 @@ QStringList primkeCardShown(const PrimkeImportCard::Inputs &in)
 {
     QStringList out;
     for (const bool b : {in.loading, in.busy, in.uploading, bool(in.onRefresh), bool(in.onPickFile),
-                         bool(in.onDropPaths), bool(in.onDeleteYear), bool(in.onQuickImport)})
+                         bool(in.onDropPaths), bool(in.onDeleteYear), bool(in.onQuickImport), bool(in.onUnfinished)})
         out << (b ? QStringLiteral("1") : QStringLiteral("0"));
     const primke::YearTiles tiles = primke::yearTiles(in.imports);
     out << QString::number(tiles.found);
@@ -143,6 +143,12 @@ void PrimkeImportCard::setInputs(Inputs in)
     h->addWidget(title, 1);
     if (m_in.loading)
         h->addWidget(new DsText(QStringLiteral("…"), 16, 600, accentColor()));
+    if (m_in.onUnfinished) {
+        auto *unfinished = new NeuIconAction(QStringLiteral("delete_sweep"), QString::fromUtf8("Nedovršeni uvozi"),
+                                             m_in.busy ? std::function<void()>() : m_in.onUnfinished, 38);
+        unfinished->setObjectName(QStringLiteral("cardUnfinished"));
+        h->addWidget(unfinished);
+    }
     auto *refresh = new NeuIconAction(QStringLiteral("refresh"), QStringLiteral("Osvježi"),
                                       m_in.busy ? std::function<void()>() : m_in.onRefresh, 38);
     refresh->setObjectName(QStringLiteral("cardRefresh"));

@@ -29,6 +29,9 @@ public:
         std::function<void(QStringList)> onDropPaths;
         std::function<void(qint64)> onDeleteYear;
         std::function<void()> onQuickImport;
+        // "Nedovršeni uvozi": uploads started and never finished that the
+        // user may take back.
+        std::function<void()> onUnfinished;
     };
     explicit PrimkeImportCard(QWidget *parent = nullptr);
     void setInputs(Inputs in);

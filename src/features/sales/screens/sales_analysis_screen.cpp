@@ -437,6 +437,7 @@ void SalesAnalysisScreen::rebuild()
         ip.onDroppedPaths = [vm](QStringList paths) { return vm->importFlow().uploadDroppedPaths(paths); };
         ip.onQuickImport = [vm] { tesmor::fireAndForget(vm->importFlow().quickImportFromDefault(), "sales: quick"); };
     }
+    ip.onUnfinished = [vm] { tesmor::fireAndForget(vm->importFlow().discardUnfinished(), "sales: unfinished"); };
     if (vm->importFlow().mayDeleteImports())
         ip.onDelete = [vm](qint64 id) { return vm->importFlow().deleteImport(id); };
     ip.confirmDelete = [self](QString title, QString message) -> QCoro::Task<bool> {

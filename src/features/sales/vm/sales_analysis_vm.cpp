@@ -60,6 +60,8 @@ imports::ImportConfig retailImportConfig(SalesApi &api)
         }(a, std::move(sha), std::move(name), std::move(progress), std::move(records), std::move(shortDocuments));
     };
     c.deleteImport = [a](qint64 id) { return a->deleteImport(id); };
+    c.fetchUnfinished = [a] { return a->fetchUnfinishedImports(); };
+    c.discardUnfinished = [a](qint64 id) { return a->discardImport(id); };
     return c;
 }
 

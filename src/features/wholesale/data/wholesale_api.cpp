@@ -108,6 +108,20 @@ QCoro::Task<std::vector<SalesImport>> WholesaleApi::fetchImports()
     co_return itemsOrList<std::vector<SalesImport>>(answer, &SalesImport::fromJson);
 }
 
+QCoro::Task<std::vector<imports::UnfinishedImport>> WholesaleApi::fetchUnfinishedImports()
+{
+    const Json answer = co_await m_api.getJson(QStringLiteral("/wholesale_import_unfinished.php"));
+    acceptedOrThrow<SalesApiException>(answer, kApiError);
+    co_return imports::UnfinishedImport::listFrom(answer);
+}
+
+QCoro::Task<void> WholesaleApi::discardImport(qint64 importId)
+{
+    Json body{{"import_id", importId}};
+    const Json answer = co_await m_api.deleteJson(QStringLiteral("/wholesale_import_discard.php"), body);
+    acceptedOrThrow<SalesApiException>(answer, kApiError);
+}
+
 QCoro::Task<void> WholesaleApi::deleteImport(qint64 importId)
 {
     Json body{{"import_id", s(num(importId))}};
@@ -196,6 +210,7 @@ QCoro::Task<UploadWholesaleResult> WholesaleApi::uploadWholesaleBatched(QString 
                                     std::span<const SaleRecord>(*rows).subspan(begin, end - begin));
     };
     calls.finalize = [this](qint64 id) { return finalizeImport(id); };
+    calls.discard = [this](qint64 id) { return discardImport(id); };
     auto running =
         chunked_upload::runImport(qsizetype(rows->size()), std::move(calls), std::move(onProgress), m_retryPause);
     const UploadSalesResult r = co_await std::move(running);

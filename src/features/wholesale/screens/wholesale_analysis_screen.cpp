@@ -507,6 +507,7 @@ void WholesaleAnalysisScreen::renderImport()
     ip.formatDate = &sales_table::hrDate;
     ip.onDroppedPaths = [vm](QStringList paths) { return vm->importFlow().uploadDroppedPaths(paths); };
     ip.onQuickImport = [vm] { tesmor::fireAndForget(vm->importFlow().quickImportFromDefault(), "wholesale: quick"); };
+    ip.onUnfinished = [vm] { tesmor::fireAndForget(vm->importFlow().discardUnfinished(), "wholesale: unfinished"); };
     if (vm->importFlow().mayDeleteImports())
         ip.onDelete = [vm](qint64 id) { return vm->importFlow().deleteImport(id); };
     ip.confirmDelete = [self](QString title, QString message) -> QCoro::Task<bool> {

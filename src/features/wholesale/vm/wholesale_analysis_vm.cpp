@@ -630,6 +630,8 @@ imports::ImportConfig WholesaleAnalysisVM::importConfig(WholesaleApi &api)
         }(a, std::move(sha), std::move(name), std::move(progress), std::move(records), std::move(shortDocuments));
     };
     c.deleteImport = [a](qint64 id) { return a->deleteImport(id); };
+    c.fetchUnfinished = [a] { return a->fetchUnfinishedImports(); };
+    c.discardUnfinished = [a](qint64 id) { return a->discardImport(id); };
     return c;
 }
 
