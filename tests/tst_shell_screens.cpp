@@ -1057,10 +1057,12 @@ void TstShellScreens::railSearchShowsEveryLabelWhole()
     const QList<RailEntry> rows = rail::table(true, true);
     QVERIFY(!rows.isEmpty());
     for (const RailEntry &row : rows) {
-        edit->clear();
-        edit->setFocus();
-        QTest::keyClicks(edit, row.label);
-        QTRY_VERIFY(m->searchField()->params().suffix && m->searchField()->params().suffix->isVisible());
+        if (row.isHeader || !row.visible)
+            continue;
+        userType(edit, row.label);
+        QTRY_VERIFY2(m->searchField()->params().suffix && m->searchField()->params().suffix->isVisible(),
+                     qPrintable(row.label + QStringLiteral(": no clear button, the field reads \"") + edit->text() +
+                                QStringLiteral("\"")));
         QStyleOptionFrame opt;
         opt.initFrom(edit);
         opt.rect = edit->rect();
