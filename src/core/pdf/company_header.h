@@ -58,7 +58,7 @@ QImage logoPicture(const std::optional<QByteArray> &bytes, bool *unreadable = nu
 
 // The smallest longest side a logo may have: below it a picture is no logo
 // anyone can recognise in a header a few centimetres wide.
-constexpr int kLeastLogoSidePx = 16;
+constexpr int kLeastLogoSidePx = 8;
 
 // The longest side a logo is stored with: a document's header draws it a few
 // centimetres wide, and a photo straight from a camera would only go over the
