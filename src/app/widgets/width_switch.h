@@ -1,5 +1,6 @@
 #pragma once
 #include <QWidget>
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
 #include <variant>

@@ -16,11 +16,13 @@
 #include "utils/text_utils.h"
 
 #include <QHBoxLayout>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QStackedLayout>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 const int PrimkeDocsModel::kWidths[7] = {70, 240, 100, 90, 50, 90, 110};
 
