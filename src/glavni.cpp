@@ -655,6 +655,9 @@ QWidget *MainScreen::_buildNavPanel()
     sp.hint = QStringLiteral("Pretraži");
     sp.showLabel = false;
     sp.corner = 16;
+    // In the rail's size, so every rail label typed in whole shows whole
+    // beside the clear button.
+    sp.fontSize = 13;
     // Enter opens the one entry a search left, or goes to the first of its hits.
     sp.onEditingComplete = [this] {
         if (m_rail && !tesmor::isBlank(m_searchText))

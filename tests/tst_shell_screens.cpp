@@ -39,6 +39,7 @@
 #include "app/widgets/ds_neu_button.h"
 #include "app/widgets/tesmor_neu_app_bar.h"
 #include "core/shell/nav_rail.h"
+#include "support/turned_jpeg.h"
 #include "screen_table.h"
 #include "core/imports/import_pipeline.h"
 #include "core/imports/import_screen.h"
@@ -55,6 +56,7 @@
 #include <QSet>
 #include <QBuffer>
 #include <QLineEdit>
+#include <QStyleOptionFrame>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -303,6 +305,7 @@ private slots:
     void apkQrDialog();
     void searchClearButton();
     void railFromTheKeyboard();
+    void railSearchShowsEveryLabelWhole();
     void longNameKeepsLogoutInView();
     void mainScreenshots();
     void loginFieldsTakeClicksAcrossTheirFace();
@@ -712,6 +715,9 @@ void TstShellScreens::companyLogo_data()
     QTest::newRow("small wide logo") << QByteArray::fromStdString(pngOf({200, 50})) << QSize(80, 20) << QSize(200, 50);
     QTest::newRow("large logo") << QByteArray::fromStdString(pngOf({1000, 500})) << QSize(80, 40) << QSize(420, 210);
     QTest::newRow("tall logo") << QByteArray::fromStdString(pngOf({300, 600})) << QSize(40, 80) << QSize(110, 220);
+    QTest::newRow("a 1 × 1 placeholder is no logo") << QByteArray::fromStdString(pngOf({1, 1})) << QSize() << QSize();
+    QTest::newRow("logo turned by its EXIF data")
+        << turnedJpegOf({200, 50}) << QSize(20, 80) << QSize(50, 200);
     QTest::newRow("bytes that are no image") << QByteArray("GIF89a-but-not-really") << QSize() << QSize();
 }
 
@@ -1042,6 +1048,35 @@ void TstShellScreens::searchClearButton()
     // Text set from code filters as typing does.
     m->searchField()->setText(QStringLiteral("Zalihe"));
     QCOMPARE(m->rail()->headers().size(), 1);
+}
+
+// Every rail label typed whole into the rail's search shows whole there,
+// beside the clear button ("Izrada deklaracija" lost its first letter).
+void TstShellScreens::railSearchShowsEveryLabelWhole()
+{
+    Shell shell(QStringLiteral("admin"));
+    MainScreen *m = shell.main();
+    QTRY_VERIFY(viewSettled(shell.app.get()));
+    QLineEdit *edit = m->searchField()->lineEdit();
+    const QList<RailEntry> rows = rail::table(true, true);
+    QVERIFY(!rows.isEmpty());
+    for (const RailEntry &row : rows) {
+        if (row.isHeader || !row.visible)
+            continue;
+        userType(edit, row.label);
+        QTRY_VERIFY2(m->searchField()->params().suffix && m->searchField()->params().suffix->isVisible(),
+                     qPrintable(row.label + QStringLiteral(": no clear button, the field reads \"") + edit->text() +
+                                QStringLiteral("\"")));
+        QStyleOptionFrame opt;
+        opt.initFrom(edit);
+        opt.rect = edit->rect();
+        const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &opt, edit);
+        const int room = contents.width() - edit->textMargins().left() - edit->textMargins().right() - 4;
+        const int needs = edit->fontMetrics().horizontalAdvance(row.label);
+        QVERIFY2(needs <= room, qPrintable(QStringLiteral("\"%1\" needs %2 px, the field has %3")
+                                                .arg(row.label).arg(needs).arg(room)));
+    }
+    edit->clear();
 }
 
 void TstShellScreens::longNameKeepsLogoutInView()

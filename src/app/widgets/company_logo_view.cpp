@@ -1,4 +1,5 @@
 #include "app/widgets/company_logo_view.h"
+#include "core/pdf/company_header.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -11,10 +12,10 @@ CompanyLogoView::CompanyLogoView(QWidget *parent) : QWidget(parent)
 
 bool CompanyLogoView::setImageBytes(const QByteArray &bytes)
 {
-    QImage img;
-    if (!bytes.isEmpty())
-        img.loadFromData(bytes);
-    m_image = img;
+    // As every view and document draws the logo: turned as its EXIF data
+    // says, and none for a picture too small to be one (grown to fit, a
+    // 1 × 1 placeholder became a square of one colour).
+    m_image = pdf::logoPicture(bytes.isEmpty() ? std::nullopt : std::optional<QByteArray>(bytes));
     m_scaled = QImage();
     updateGeometry();
     update();

@@ -8,6 +8,7 @@
 #include "app/widgets/neu_surface.h"
 #include "app/widgets/tesmor_paint_util.h"
 
+#include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QToolButton>
 #include "app/theme/tesmor_icons.h"
@@ -15,6 +16,7 @@
 #include "utils/hr_format.h"
 #include <QCoro/QCoroSignal>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTextCharFormat>
@@ -190,6 +192,14 @@ NeuSurface *currentPanel(QWidget *text)
     return panel;
 }
 
+// The day names and six weeks.
+constexpr int kCalendarRows = 7;
+constexpr int kCalendarViewPadding = 4;
+} // namespace
+
+int calendarRowHeight(const QWidget *view) { return view->fontMetrics().height() + 12; }
+
+namespace {
 void themeCalendar(QCalendarWidget *cal)
 {
     cal->setLocale(QLocale(QStringLiteral("hr")));
@@ -211,8 +221,13 @@ void themeCalendar(QCalendarWidget *cal)
     cal->setStyleSheet(QStringLiteral(
         "QCalendarWidget QWidget#qt_calendar_navigationbar { background: transparent; }"
         "QCalendarWidget QToolButton { color: %1; background: transparent; border: none; font-weight: 600; padding: 4px; }"
+        // The month's drop-down arrow in room of its own beside the name.
+        "QCalendarWidget QToolButton#qt_calendar_monthbutton { padding-right: 18px; }"
+        "QCalendarWidget QToolButton#qt_calendar_monthbutton::menu-indicator { subcontrol-origin: padding;"
+        " subcontrol-position: right center; right: 2px; }"
+        // The days keep clear of the focus ring drawn round them.
         "QCalendarWidget QAbstractItemView { background: %2; color: %3; selection-background-color: %1;"
-        " selection-color: black; outline: none; }"
+        " selection-color: black; outline: none; padding: 4px; }"
         "QCalendarWidget QAbstractItemView:disabled { color: %4; }")
                            .arg(secondary(cal).name(), TesmorTokens::surface2(cal).name(),
                                 scheme(cal).onSurface.name(), onSurface(cal, 90).name(QColor::HexArgb)));
@@ -221,6 +236,17 @@ void themeCalendar(QCalendarWidget *cal)
         prev->setIcon(TesmorIcons::icon(QStringLiteral("chevron_left"), secondary(cal), 22));
     if (auto *next = cal->findChild<QToolButton *>(QStringLiteral("qt_calendar_nextmonth")))
         next->setIcon(TesmorIcons::icon(QStringLiteral("chevron_right"), secondary(cal), 22));
+    // Every week row at a height its day reads in: the calendar's own
+    // minimum squeezes six weeks and the day names into rows barely taller
+    // than the text, and the last week under the focus ring.
+    if (auto *view = cal->findChild<QAbstractItemView *>(QStringLiteral("qt_calendar_calendarview"))) {
+        view->ensurePolished();
+        view->setMinimumHeight(kCalendarRows * calendarRowHeight(view) + 2 * (kCalendarViewPadding + view->frameWidth()));
+        // The calendar's own least size counts its rows at the text's
+        // height: it takes its layout's, which holds the rows above.
+        if (QLayout *own = cal->layout())
+            cal->setMinimumHeight(own->minimumSize().height());
+    }
     QTextCharFormat weekend;
     weekend.setForeground(scheme(cal).onSurface);
     cal->setWeekdayTextFormat(Qt::Saturday, weekend);

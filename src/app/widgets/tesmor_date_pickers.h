@@ -103,6 +103,9 @@ private:
     QWidget *m_save, *m_cancelBtn, *m_label;
 };
 
+// The height each row of a calendar (day names, weeks) gets at least.
+int calendarRowHeight(const QWidget *calendarView);
+
 // The open date card and range calendar (tests and callers that must close them).
 TesmorDatePickerCard *tesmorCurrentDatePicker();
 TesmorRangeCalendar *tesmorCurrentRangeCalendar();

@@ -1,6 +1,9 @@
 #pragma once
 #include <QWidget>
+#include <algorithm>
 #include <functional>
+#include <initializer_list>
+#include <variant>
 
 // A host whose layout depends on its own width: `arrange` runs whenever the
 // width crosses `threshold` (and once at the first resize), with wide =
@@ -31,3 +34,23 @@ private:
     std::function<void(bool)> m_arrange;
     int m_state = -1;
 };
+
+// The width a row of controls needs side by side: each part either a width
+// the row gives it or a control at its size hint (what it needs shown whole),
+// with `spacing` between each two. A row that switches to one line at a
+// threshold does so only from this width too: at a fixed threshold a wider
+// chip or period than the threshold counted on was laid over its neighbour.
+inline int rowWidthNeeded(std::initializer_list<std::variant<int, const QWidget *>> parts, int spacing)
+{
+    int sum = 0, n = 0;
+    for (const auto &part : parts) {
+        if (const int *w = std::get_if<int>(&part))
+            sum += *w;
+        else if (const QWidget *widget = std::get<const QWidget *>(part))
+            sum += std::max(widget->sizeHint().width(), widget->minimumSizeHint().width());
+        else
+            continue;
+        ++n;
+    }
+    return sum + std::max(0, n - 1) * spacing;
+}

@@ -128,6 +128,8 @@ QImage readPictureAs(const QByteArray &bytes, QByteArray *format, PictureProblem
     // Told by its content, not by the file's name.
     QImageReader reader(&buf);
     reader.setDecideFormatFromContent(true);
+    // A camera's picture is stored as taken and marked with how to turn it.
+    reader.setAutoTransform(true);
     const QByteArray found = reader.format().toLower();
     if (format)
         *format = found;
@@ -157,8 +159,10 @@ QImage readPictureAs(const QByteArray &bytes, QByteArray *format, PictureProblem
 
 } // namespace
 
-QImage decodeLogo(const std::optional<QByteArray> &bytes)
+QImage logoPicture(const std::optional<QByteArray> &bytes, bool *unreadable)
 {
+    if (unreadable)
+        *unreadable = false;
     if (!bytes || bytes->isEmpty())
         return {};
     // Any picture this program reads (the profile's chooser and the server
@@ -167,7 +171,21 @@ QImage decodeLogo(const std::optional<QByteArray> &bytes)
     // uploads were checked still prints as the toolkit reads it: refusing it
     // here would stop every document until someone uploads it again.
     const QImage img = readPictureAs(*bytes, nullptr, nullptr, false);
-    if (img.isNull())
+    if (img.isNull()) {
+        if (unreadable)
+            *unreadable = true;
+        return {};
+    }
+    if (std::max(img.width(), img.height()) < kLeastLogoSidePx)
+        return {};
+    return img;
+}
+
+QImage decodeLogo(const std::optional<QByteArray> &bytes)
+{
+    bool unreadable = false;
+    QImage img = logoPicture(bytes, &unreadable);
+    if (unreadable)
         throw TesmorException(QStringLiteral("Logo tvrtke nije slika koja se može učitati."));
     return img;
 }
@@ -183,6 +201,11 @@ std::optional<QByteArray> logoForDocuments(const QByteArray &bytes, PictureProbl
     QImage img = readPicture(bytes, &format, problem);
     if (img.isNull())
         return std::nullopt;
+    if (std::max(img.width(), img.height()) < kLeastLogoSidePx) {
+        if (problem)
+            *problem = PictureProblem::tooSmall;
+        return std::nullopt;
+    }
     const bool jpeg = format == "jpeg" || format == "jpg";
     const bool large = std::max(img.width(), img.height()) > kLogoLongestSidePx;
     if (!large && (jpeg || format == "png"))

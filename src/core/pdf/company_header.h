@@ -30,6 +30,7 @@ enum class PictureProblem
     notPicture, // no format this program reads
     cutShort,   // a PNG or JPEG whose file ends before the picture does
     tooLarge,   // more than kMostPicturePixels
+    tooSmall,   // a logo whose longest side is under kLeastLogoSidePx
 };
 
 // The most pixels a picture may have to be read at all (a 12,000 × 10,000
@@ -49,6 +50,16 @@ QImage readPicture(const QByteArray &bytes, QByteArray *format = nullptr, Pictur
 // bytes that are no picture this program reads throw TesmorException.
 QImage decodeLogo(const std::optional<QByteArray> &bytes);
 
+// The company logo as every view and document draws it: turned as its EXIF
+// data says, and none for no bytes, for bytes that are no picture (then
+// `unreadable` is set) and for a picture too small to be a logo (a stored
+// 1 × 1 placeholder would be blown up into a square of one colour).
+QImage logoPicture(const std::optional<QByteArray> &bytes, bool *unreadable = nullptr);
+
+// The smallest longest side a logo may have: below it a picture is no logo
+// anyone can recognise in a header a few centimetres wide.
+constexpr int kLeastLogoSidePx = 8;
+
 // The longest side a logo is stored with: a document's header draws it a few
 // centimetres wide, and a photo straight from a camera would only go over the
 // server's upload limit.
@@ -62,8 +73,10 @@ bool isDocumentLogo(const QByteArray &bytes);
 // are; a larger picture scaled down to it; any other picture this program
 // reads (GIF, BMP, WebP, ...) re-encoded, as a JPEG when it was a JPEG or is
 // an opaque photo, else as PNG, since the machine that prints may lack that
-// format's reader; nothing for bytes that are no picture it reads, with the
-// reason in `problem`.
+// format's reader; nothing for bytes that are no picture it reads or a
+// picture under kLeastLogoSidePx, with the reason in `problem`. A JPEG turned
+// by its EXIF data is kept as it is (every reader here turns it); a larger
+// one is scaled turned.
 std::optional<QByteArray> logoForDocuments(const QByteArray &bytes, PictureProblem *problem = nullptr);
 
 // The offer document keeps an empty logo square without a logo; the

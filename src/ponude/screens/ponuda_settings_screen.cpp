@@ -23,6 +23,7 @@
 #include "app/widgets/tesmor_screen_shell.h"
 #include "core/company/company_profile_api.h"
 #include "core/company/company_profile_store.h"
+#include "core/pdf/company_header.h"
 #include "core/preferences.h"
 #include "core/offers/ponuda_api.h"
 #include "ponude/vm/company_profile_vm.h"
@@ -66,7 +67,7 @@ public:
     LogoBox() { setFixedSize(92, 62); }
     void set(const std::optional<QByteArray> &bytes, bool busy)
     {
-        m_image = bytes ? QImage::fromData(*bytes) : QImage();
+        m_image = pdf::logoPicture(bytes);
         m_busy = busy;
         update();
     }

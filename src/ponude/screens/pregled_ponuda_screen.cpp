@@ -25,6 +25,7 @@
 #include "app/widgets/tesmor_metric_chip.h"
 #include "app/widgets/tesmor_neu_app_bar.h"
 #include "app/widgets/tesmor_screen_shell.h"
+#include "app/widgets/width_switch.h"
 #include "core/api/api_exception.h"
 #include "db/user_activity_logger.h"
 #include "core/offers/ponuda_api.h"
@@ -259,8 +260,8 @@ void PregledPonudaScreen::placeFilterBar()
 {
     const int available = m_filterHost->isVisible() ? m_filterHost->width() : width() - 48;
     // From 980 px in one row, unless the period pill would be cut there.
-    const int oneRowNeeds = 260 + 240 + m_chip->sizeHint().width() + (m_pill ? m_pill->sizeHint().width() : 0) +
-                            m_buttonsRow->sizeHint().width() + 4 * m_filterGrid->horizontalSpacing();
+    const int oneRowNeeds =
+        rowWidthNeeded({260, 240, m_chip, m_pill, m_buttonsRow}, m_filterGrid->horizontalSpacing());
     const bool oneRow = available >= std::max(kOneRowFrom, oneRowNeeds);
     if (oneRow == m_oneRow && m_filterGrid->count() > 0)
         return;

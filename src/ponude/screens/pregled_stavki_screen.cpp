@@ -32,6 +32,7 @@
 #include "utils/date_range.h"
 #include "utils/text_utils.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -232,6 +233,18 @@ void PregledStavkiScreen::build()
     hscroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     hscroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     pv->addWidget(new NeuCard(hscroll));
+    // Scrolled sideways, the columns that name an item stay at the left.
+    connect(hscroll->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeLeads(); });
+    // A cell taking the focus is brought out from under them (the scroll
+    // area's own move to a focused cell runs first and knows nothing of
+    // them).
+    connect(qApp, &QApplication::focusChanged, this, [self = QPointer<PregledStavkiScreen>(this)](QWidget *, QWidget *now) {
+        if (self && now && self->m_table->isAncestorOf(now) && !qobject_cast<FrozenLead *>(now->parentWidget()))
+            QTimer::singleShot(0, self, [self, cell = QPointer<QWidget>(now)] {
+                if (self && cell)
+                    self->showBesideLeads(cell);
+            });
+    });
 
     m_buttonsSlot = new QWidget;
     auto *bl = new QHBoxLayout(m_buttonsSlot);
@@ -274,11 +287,36 @@ void PregledStavkiScreen::rebuildTable()
                 self->m_offer.stavke[i].napomena = t;
         });
         m_tableRows->addWidget(row);
+        row->show(); // now, so the table's height below counts it
         m_rows << row;
     }
     // The page scrolls, not the table: the table shows every row.
     m_table->adjustSize();
     m_tableScroll->setFixedHeight(m_table->sizeHint().height() + m_tableScroll->horizontalScrollBar()->sizeHint().height() + 4);
+    placeLeads();
+}
+
+void PregledStavkiScreen::placeLeads()
+{
+    const int offset = m_tableScroll->horizontalScrollBar()->value();
+    for (FrozenLead *lead : m_table->findChildren<FrozenLead *>())
+        lead->setOffset(offset);
+}
+
+void PregledStavkiScreen::showBesideLeads(QWidget *cell)
+{
+    const auto leads = m_table->findChildren<FrozenLead *>();
+    if (leads.isEmpty() || !cell->isVisible() || leads.first()->isAncestorOf(cell))
+        return;
+    QScrollBar *bar = m_tableScroll->horizontalScrollBar();
+    const int left = cell->mapTo(m_table, QPoint(0, 0)).x();
+    const int right = left + cell->width();
+    const int lead = leads.first()->leadWidth();
+    const int view = m_tableScroll->viewport()->width();
+    if (left - bar->value() < lead)
+        bar->setValue(left - lead);
+    else if (right - bar->value() > view)
+        bar->setValue(std::min(left - lead, right - view));
 }
 
 void PregledStavkiScreen::cellEdited(int row, int column, const QString &text)

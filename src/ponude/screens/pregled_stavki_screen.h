@@ -80,6 +80,10 @@ public:
 private:
     void build();
     void rebuildTable();
+    // The naming columns follow the table's sideways scroll; a focused cell
+    // is scrolled out from under them.
+    void placeLeads();
+    void showBesideLeads(QWidget *cell);
     // Everything that follows the items: computed cells, row tints, pills,
     // buttons. Cells being typed into keep their text.
     void refresh();

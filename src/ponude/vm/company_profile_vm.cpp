@@ -7,6 +7,7 @@
 #include "core/pdf/company_header.h"
 #include "core/preferences.h"
 #include "core/offers/ponuda_api.h"
+#include "utils/hr_format.h"
 #include "utils/text_utils.h"
 
 #include <QFile>
@@ -250,6 +251,11 @@ QCoro::Task<void> CompanyProfileVM::uploadLogo(QString path)
             refuse(QStringLiteral("Odabrana slika je prevelika (više od %1 milijuna točaka). "
                                   "Smanjite je ili odaberite manju sliku loga.")
                        .arg(pdf::kMostPicturePixels / 1'000'000));
+            break;
+        case pdf::PictureProblem::tooSmall:
+            refuse(QStringLiteral("Odabrana slika je premala za logo (manja od %1 × %1 točaka). "
+                                  "Odaberite logo u punoj veličini.")
+                       .arg(tesmor::formatIntHr(pdf::kLeastLogoSidePx)));
             break;
         default:
             refuse(QStringLiteral("Odabrana datoteka nije slika koju program može pročitati. "

@@ -3,6 +3,7 @@
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/tesmor_paint_util.h"
+#include "core/pdf/company_header.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -20,31 +21,34 @@ QFont face(double px, int weight, bool italic = false, bool underline = false)
     return f;
 }
 
+// A title too wide for its line is scaled down as a whole, but no further
+// than this: below it a long name would become a hairline no one can read,
+// so what still does not fit is cut with "…".
+constexpr double kLeastTitleScale = 0.6;
+} // namespace
+
 // One line at its natural height; `shrink` scales a too-wide text down as a
-// whole (never up), otherwise it is cut at the right edge.
-double line(QPainter &p, double x, double y, double width, const QString &text, const QFont &f, const QColor &c,
-            bool shrink)
+// whole (never up, never below kLeastTitleScale); what still does not fit is
+// cut with "…" at the right edge.
+double HeaderPreview::line(QPainter &p, double x, double y, double width, const QString &text, const QFont &f,
+                           const QColor &c, bool shrink) const
 {
     const QFontMetricsF m(f);
-    const double h = m.height();
     const double w = m.horizontalAdvance(text);
+    const double k = shrink && w > width && w > 0 ? std::max(kLeastTitleScale, width / w) : 1.0;
+    const QString shown = m.elidedText(text, Qt::ElideRight, width / k);
     p.save();
     p.setFont(f);
     p.setPen(c);
-    if (shrink && w > width && w > 0) {
-        const double k = width / w;
-        p.translate(x, y);
-        p.scale(k, k);
-        p.drawText(QPointF(0, m.ascent()), text);
-        p.restore();
-        return h * k;
-    }
-    p.setClipRect(QRectF(x, y, width, h));
-    p.drawText(QPointF(x, y + m.ascent()), text);
+    p.translate(x, y);
+    p.scale(k, k);
+    p.drawText(QPointF(0, m.ascent()), shown);
+    const QRectF drawn(0, 0, m.horizontalAdvance(shown), m.height());
+    m_painted.push_back({shown, p.transform().mapRect(drawn), k});
     p.restore();
-    return h;
+    return m.height() * k;
 }
-} // namespace
+
 
 HeaderPreview::HeaderPreview(QWidget *parent) : QWidget(parent)
 {
@@ -58,7 +62,7 @@ void HeaderPreview::setState(const CompanyForm &form, const HeaderStyle &style, 
     m_form = form;
     m_style = style;
     m_lines = headerPreviewLines(form);
-    m_logo = logo ? QImage::fromData(*logo) : QImage();
+    m_logo = pdf::logoPicture(logo);
     m_busy = logoBusy;
     update();
 }
@@ -101,8 +105,11 @@ void HeaderPreview::paintEvent(QPaintEvent *)
     p.translate(page.left() + 6, page.top() + 16);
     const double k = page.width() / 595.0;
     p.scale(k, k);
-    // The row is laid out as wide as the page leaves it, then scaled.
-    paintHeader(p, (page.width() - 12));
+    // The row is laid out as wide as the page leaves it (6 px each side),
+    // in the header's own units, then scaled.
+    m_painted.clear();
+    m_paintedLogo = QRectF();
+    paintHeader(p, (page.width() - 12) / k);
 }
 
 void HeaderPreview::paintHeader(QPainter &p, double width) const
@@ -125,6 +132,7 @@ void HeaderPreview::paintHeader(QPainter &p, double width) const
         p.save();
         p.setClipRect(box);
         p.drawImage(QRectF(QPointF(0, 0), s), m_logo);
+        m_paintedLogo = p.transform().mapRect(QRectF(QPointF(0, 0), s));
         p.restore();
     }
 
@@ -162,7 +170,7 @@ void HeaderPreview::paintHeader(QPainter &p, double width) const
             cx = x;
             y += rowH;
         }
-        line(p, cx, y, std::min(tw + 1, w), m_lines.contacts[i], f, on(235), false);
+        line(p, cx, y, std::min(tw + 1, x + w - cx), m_lines.contacts[i], f, on(235), false);
         cx += tw + 16;
     }
     y += rowH;

@@ -1,6 +1,7 @@
 #include "ponude/widgets/pregled_stavki_row.h"
 
 #include "app/theme/tesmor_material_theme.h"
+#include "app/theme/tesmor_neu_theme.h"
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/ds_color.h"
 #include "app/widgets/neu_icon_action.h"
@@ -14,6 +15,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 
 using namespace ponude;
 
@@ -117,7 +119,65 @@ QLabel *plainLabel(const QString &text, int width, const QWidget *ref, int alpha
 }
 
 
+// Uredi, Šifra and Naziv stay in view.
+constexpr int kLeadColumns = 3;
 } // namespace
+
+FrozenLead::FrozenLead(QWidget *row, const QList<QWidget *> &cells, int leftMargin, int spacing) : QWidget(row)
+{
+    setObjectName(QStringLiteral("frozenLead"));
+    auto *h = new QHBoxLayout(this);
+    h->setContentsMargins(leftMargin, 0, 0, 0);
+    h->setSpacing(spacing);
+    for (QWidget *c : cells)
+        h->addWidget(c);
+    m_width = h->sizeHint().width();
+    // Its place in the row's layout, where its cells would stand.
+    m_placeholder = new QWidget(row);
+    m_placeholder->setFixedSize(m_width - leftMargin, 1);
+    row->installEventFilter(this);
+    place();
+}
+
+void FrozenLead::setOffset(int offset)
+{
+    offset = std::max(0, offset);
+    if (offset == m_offset)
+        return;
+    m_offset = offset;
+    place();
+    update();
+}
+
+void FrozenLead::place()
+{
+    setGeometry(m_offset, 0, m_width, parentWidget()->height());
+    raise();
+}
+
+bool FrozenLead::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == parentWidget() && (e->type() == QEvent::Resize || e->type() == QEvent::LayoutRequest))
+        place();
+    return false;
+}
+
+void FrozenLead::paintEvent(QPaintEvent *)
+{
+    // Unscrolled it lies where its cells belong and hides nothing.
+    if (m_offset == 0)
+        return;
+    QPainter p(this);
+    p.fillRect(rect(), TesmorNeuTheme::of(this).baseColor);
+    if (auto *row = qobject_cast<PregledStavkiRow *>(parentWidget()); row && row->negativeTint()) {
+        QColor c = ::errorColor()(this);
+        c.setAlpha(TesmorTokens::isDark(this) ? 46 : 34);
+        p.fillRect(QRectF(rect()).adjusted(0, 1, 0, -1), c);
+    }
+    // Where the scrolled cells go under it.
+    QColor edge = TesmorTokens::stroke(this);
+    p.fillRect(QRectF(width() - 1, 0, 1, height()), edge);
+}
 
 PregledStavkiRow::PregledStavkiRow(const PonudaStavka &item, bool unlocked, QWidget *parent)
     : QWidget(parent), m_unlocked(unlocked)
@@ -142,12 +202,14 @@ PregledStavkiRow::PregledStavkiRow(const PonudaStavka &item, bool unlocked, QWid
     auto *eh = new QHBoxLayout(editHost);
     eh->setContentsMargins(0, 0, 0, 0);
     eh->addWidget(edit, 0, Qt::AlignCenter);
-    h->addWidget(editHost);
-    h->addWidget(plainLabel(item.sifra, cols[1].width, this, 220, true));
+    auto *sifra = plainLabel(item.sifra, cols[1].width, this, 220, true);
+    sifra->setObjectName(QStringLiteral("sifraCell"));
     auto *name = plainLabel(QString(), cols[2].width, this);
+    name->setObjectName(QStringLiteral("nazivCell"));
     name->setText(name->fontMetrics().elidedText(item.naziv, Qt::ElideRight, cols[2].width - 4));
     name->setToolTip(item.naziv);
-    h->addWidget(name);
+    m_lead = new FrozenLead(this, {editHost, sifra, name}, h->contentsMargins().left(), h->spacing());
+    h->addWidget(m_lead->placeholder());
 
     const auto numberCell = [&](Column c, int width) {
         auto *e = new QLineEdit(controllerOf(item, c).text());
@@ -240,11 +302,17 @@ QWidget *PregledStavkiRow::headerRow()
     auto *hh = new QHBoxLayout(head);
     hh->setContentsMargins(6, 0, 6, 4);
     hh->setSpacing(6);
+    QList<QWidget *> lead;
     for (const ColumnSpec &c : columns()) {
         auto *l = plainLabel(c.title, c.width, head, 170, true);
         l->setWordWrap(true);
-        hh->addWidget(l);
+        if (lead.size() < kLeadColumns)
+            lead << l;
+        else
+            hh->addWidget(l);
     }
+    auto *frozen = new FrozenLead(head, lead, hh->contentsMargins().left(), hh->spacing());
+    hh->insertWidget(0, frozen->placeholder());
     hh->addStretch(1);
     return head;
 }

@@ -7,6 +7,34 @@
 
 class QLineEdit;
 
+// The columns that name a row (Uredi, Šifra, Naziv), kept in view at the
+// left of the table while it scrolls sideways: laid over the row at the
+// scrolled distance, on the card's colour, so the cells scrolled under it
+// are hidden and an item being edited far to the right stays named.
+class FrozenLead : public QWidget
+{
+    Q_OBJECT
+public:
+    FrozenLead(QWidget *row, const QList<QWidget *> &cells, int leftMargin, int spacing);
+    // How far the table is scrolled sideways.
+    void setOffset(int offset);
+    int offset() const { return m_offset; }
+    // The width it takes at the row's left, its margin included.
+    int leadWidth() const { return m_width; }
+    // What stands in the row's layout in its place.
+    QWidget *placeholder() const { return m_placeholder; }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override;
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    void place();
+    int m_offset = 0;
+    int m_width = 0;
+    QWidget *m_placeholder = nullptr;
+};
+
 // One row of the item table: the edit button, the texts, the editable cells
 // (bound to the item's own texts) and the computed columns; tinted while the
 // item is negative.
@@ -19,6 +47,7 @@ public:
     QLineEdit *cell(Column c) const { return m_cells[c]; }
     QLineEdit *noteCell() const { return m_note; }
     QWidget *editButton() const { return m_edit; }
+    FrozenLead *lead() const { return m_lead; }
     bool negativeTint() const { return m_negative; }
     QString cellText(Column c) const;
     QString mpcTotalText() const;
@@ -39,6 +68,7 @@ private:
     QWidget *m_labels[columnCount] = {};
     QLineEdit *m_note = nullptr;
     QWidget *m_edit = nullptr;
+    FrozenLead *m_lead = nullptr;
     QWidget *m_mpcTotal = nullptr;
     QWidget *m_rucTotal = nullptr;
     bool m_unlocked;

@@ -17,6 +17,7 @@
 #include "app/widgets/tesmor_metric_chip.h"
 #include "app/widgets/tesmor_neu_app_bar.h"
 #include "app/widgets/tesmor_screen_shell.h"
+#include "app/widgets/width_switch.h"
 #include "servisni_obrazac/screens/servis_dokument_detalji_screen.h"
 #include "servisni_obrazac/widgets/neu_servis_doc_card.h"
 #include "servisni_obrazac/widgets/servis_ui.h"
@@ -35,6 +36,8 @@
 namespace {
 
 constexpr int kOneRowFrom = 980;
+// The search field's width in one row.
+constexpr int kSearchWidth = 340;
 constexpr int kCardsPerStep = 20;
 
 } // namespace
@@ -192,33 +195,43 @@ void PregledServisDokumenataScreen::resizeEvent(QResizeEvent *e)
 
 void PregledServisDokumenataScreen::placeFilterBar()
 {
-    const int available = m_filterHost->isVisible() ? m_filterHost->width() : width() - 48;
-    const int oneRow = available >= kOneRowFrom ? 1 : 0;
-    if (oneRow == m_oneRow)
+    // The screen's width less its margins and the bar's padding: the bar's
+    // own width cannot be narrower than what its rows hold.
+    const int available = width() - 48;
+    const int spacing = m_filterGrid->horizontalSpacing();
+    const int oneRowNeeds = rowWidthNeeded({kSearchWidth, m_chipsRow, m_pill, m_buttonsRow}, spacing);
+    const int chipsAndPeriod = rowWidthNeeded({m_chipsRow, m_pill}, spacing);
+    // 2: one row; 1: the search with the buttons, the chips with the
+    // period under them; 0: the period on a row of its own as well.
+    const int rows = available >= std::max(kOneRowFrom, oneRowNeeds) ? 2 : available >= chipsAndPeriod ? 1 : 0;
+    if (rows == m_filterRows)
         return;
-    m_oneRow = oneRow;
+    m_filterRows = rows;
     for (QWidget *w : {static_cast<QWidget *>(m_search), m_chipsRow, m_pillSlot, m_buttonsRow})
         m_filterGrid->removeWidget(w);
     for (int c = 0; c < 4; ++c)
         m_filterGrid->setColumnStretch(c, 0);
-    if (oneRow) {
-        m_search->setFixedWidth(340);
+    if (rows == 2) {
+        m_search->setFixedWidth(kSearchWidth);
         m_filterGrid->addWidget(m_search, 0, 0);
         m_filterGrid->addWidget(m_chipsRow, 0, 1, Qt::AlignVCenter);
         m_filterGrid->addWidget(m_pillSlot, 0, 2);
         m_filterGrid->addWidget(m_buttonsRow, 0, 3);
         m_filterGrid->setColumnStretch(2, 1);
-    } else {
-        m_search->setMinimumWidth(0);
-        m_search->setMaximumWidth(QWIDGETSIZE_MAX);
-        // Two rows: the buttons end the chips' row, so the list keeps the
-        // height a third row would take.
-        m_filterGrid->addWidget(m_search, 0, 0, 1, 3);
-        m_filterGrid->addWidget(m_chipsRow, 1, 0, Qt::AlignLeft | Qt::AlignVCenter);
-        m_filterGrid->addWidget(m_pillSlot, 1, 1);
-        m_filterGrid->addWidget(m_buttonsRow, 1, 2, Qt::AlignVCenter);
-        m_filterGrid->setColumnStretch(1, 1);
+        return;
     }
+    m_search->setMinimumWidth(0);
+    m_search->setMaximumWidth(QWIDGETSIZE_MAX);
+    // The buttons end the search's row, so the list keeps the height a
+    // further row would take.
+    m_filterGrid->addWidget(m_search, 0, 0, 1, 2);
+    m_filterGrid->addWidget(m_buttonsRow, 0, 2, Qt::AlignBottom);
+    m_filterGrid->addWidget(m_chipsRow, 1, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    if (rows == 1)
+        m_filterGrid->addWidget(m_pillSlot, 1, 1, 1, 2);
+    else
+        m_filterGrid->addWidget(m_pillSlot, 2, 0, 1, 3);
+    m_filterGrid->setColumnStretch(1, 1);
 }
 
 void PregledServisDokumenataScreen::rebuild()
@@ -244,6 +257,8 @@ void PregledServisDokumenataScreen::rebuild()
         m_pill = new NeuInfoPill(p);
         m_pill->setObjectName(QStringLiteral("periodPill"));
         m_pillSlot->layout()->addWidget(m_pill);
+        // A longer period may no longer fit beside the rest.
+        placeFilterBar();
     }
     rebuildCards();
     m_failure->setText(m_vm->loadError().value_or(QString()));

@@ -84,7 +84,7 @@ private:
     QGridLayout *m_filterGrid;
     QWidget *m_chipsRow;
     QWidget *m_buttonsRow;
-    int m_oneRow = -1;
+    int m_filterRows = -1;
     QStackedLayout *m_content;
     QScrollArea *m_scroll;
     QVBoxLayout *m_list;

@@ -7,6 +7,8 @@
 #include "widget_shots.h"
 
 #include <QCalendarWidget>
+#include <QTableView>
+#include <QToolButton>
 #include <QTest>
 
 using tesmor::DateRange;
@@ -253,6 +255,59 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&row));
         press(&row);
         QCOMPARE(taps, 1);
+    }
+
+    // At 1100 × 800 every row of both calendars shows whole, at a height its
+    // day reads in (the last week was cut under the focus ring), and the
+    // month's drop-down arrow has room beside the month's name.
+    void calendarsShowEveryRowWhole()
+    {
+        for (bool range : {false, true}) {
+            QWidget win;
+            win.resize(1100, 800);
+            win.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&win));
+            std::optional<QCoro::Task<std::optional<QDateTime>>> t1;
+            std::optional<QCoro::Task<std::optional<DateRange>>> t2;
+            QCalendarWidget *cal = nullptr;
+            if (range) {
+                t2.emplace(showTesmorNeuDateRangePicker(&win, at(2020, 1, 1), {at(2026, 11, 3), at(2026, 11, 9)},
+                                                        at(2030, 1, 1)));
+                QTRY_VERIFY(tesmorCurrentDatePicker() && viewSettled(&win));
+                press(tesmorCurrentDatePicker()->chooseTile());
+                QTRY_VERIFY(tesmorCurrentRangeCalendar() && viewSettled(&win));
+                cal = tesmorCurrentRangeCalendar()->calendar();
+            } else {
+                // November 2026 spans six weeks.
+                t1.emplace(showTesmorNeuDatePicker(&win, at(2020, 1, 1), at(2026, 11, 30), at(2030, 1, 1)));
+                QTRY_VERIFY(tesmorCurrentDatePicker() && viewSettled(&win));
+                cal = tesmorCurrentDatePicker()->calendar();
+            }
+            auto *view = cal->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
+            QVERIFY(view);
+            QCOMPARE(view->model()->rowCount(), 7);
+            for (int r = 0; r < 7; ++r) {
+                QVERIFY2(view->rowHeight(r) >= calendarRowHeight(view) - 1,
+                         qPrintable(QStringLiteral("row %1 is %2 high").arg(r).arg(view->rowHeight(r))));
+                QVERIFY(view->rowViewportPosition(r) >= 0);
+                QVERIFY(view->rowViewportPosition(r) + view->rowHeight(r) <= view->viewport()->height());
+            }
+            // The days stay inside the calendar and the card.
+            const QRect viewInCal(view->mapTo(cal, QPoint(0, 0)), view->size());
+            QVERIFY(cal->rect().contains(viewInCal));
+            auto *month = cal->findChild<QToolButton *>(QStringLiteral("qt_calendar_monthbutton"));
+            QVERIFY(month);
+            const int text = month->fontMetrics().horizontalAdvance(month->text());
+            QVERIFY2(month->width() >= text + 8 + 14,
+                     qPrintable(QStringLiteral("month button %1 for a text of %2").arg(month->width()).arg(text)));
+            if (range)
+                press(tesmorCurrentRangeCalendar()->cancelButton());
+            press(tesmorCurrentDatePicker()->cancelButton());
+            if (t1)
+                await(std::move(*t1));
+            if (t2)
+                await(std::move(*t2));
+        }
     }
 
     void gallery()

@@ -29,11 +29,14 @@
 #include "ponude/widgets/catalogue_card_list.h"
 #include "ponude/widgets/catalogue_dialogs.h"
 #include "ponude/widgets/header_preview.h"
+#include "core/pdf/company_header.h"
 #include "support/manual_one_shot_timer.h"
 #include "support/test_env.h"
+#include "support/turned_jpeg.h"
 #include "support/widgets/test_shots.h"
 #include "support/widgets/user_input.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QApplication>
 #include <QClipboard>
@@ -631,6 +634,102 @@ private slots:
         QTRY_COMPARE(screen.preview()->logoSide(), 200);
         QCOMPARE(screen.settingsFields()[0]->text(), QStringLiteral("10"));
         QCOMPARE(screen.settingsFields()[3]->text(), QStringLiteral("00"));
+    }
+
+    // The header preview keeps every line on its page at the narrowest and
+    // the widest page: a long name is scaled down only so far and then cut
+    // with "…", long e-mail and web lines are cut at the page's margin, not
+    // run to its edge.
+    void headerPreviewKeepsLongLinesOnThePage()
+    {
+        ponude::catalogue::CompanyForm form;
+        form.name = QStringLiteral("Elektromaterijal ") + QString(140, u'Ž') + QStringLiteral(" d.o.o.");
+        form.address = QStringLiteral("Ulica 1, Zagreb");
+        form.phone = QStringLiteral("+385 1 234 5678");
+        form.email = QString(90, u'm') + QStringLiteral("@tesmor-elektromaterijal.hr");
+        form.web1 = QStringLiteral("www.") + QString(70, u'w') + QStringLiteral(".hr");
+        form.web2 = QStringLiteral("www.tesmor.hr");
+        for (int width : {336, 736, 1200}) {
+            HeaderPreview preview;
+            preview.resize(width, preview.heightForWidth(width));
+            preview.setState(form, {}, std::nullopt, false);
+            preview.grab();
+            const QRectF page = preview.pageRect();
+            QVERIFY(!preview.paintedTexts().empty());
+            for (const HeaderPreview::PaintedText &t : preview.paintedTexts())
+                QVERIFY2(t.rect.right() <= page.right() - 5 && t.rect.left() >= page.left(),
+                         qPrintable(QStringLiteral("%1 px: \"%2\" drawn to %3, page ends at %4")
+                                        .arg(width).arg(t.text.left(30)).arg(t.rect.right()).arg(page.right())));
+            const HeaderPreview::PaintedText &title = preview.paintedTexts().front();
+            QVERIFY2(title.scale >= 0.6, qPrintable(QString::number(title.scale)));
+            QVERIFY(title.text.endsWith(QChar(0x2026)));
+            QVERIFY(title.text.startsWith(QStringLiteral("Elektromaterijal")));
+            bool emailCut = false;
+            for (const HeaderPreview::PaintedText &t : preview.paintedTexts())
+                emailCut = emailCut || (t.text.startsWith(QStringLiteral("e-mail: mmm")) && t.text.endsWith(QChar(0x2026)));
+            QVERIFY(emailCut);
+        }
+    }
+
+    // A logo is drawn turned as its EXIF data says, and a picture too small
+    // to be a logo (a 1 × 1 placeholder) is no logo, in the preview, the
+    // logo box and the documents alike; choosing one is refused and said.
+    void logosAreTurnedAndTinyOnesAreNone()
+    {
+        const QByteArray turned = turnedJpegOf({120, 40});
+        QCOMPARE(QImage::fromData(turned).size(), QSize(120, 40)); // as stored, unturned
+        QCOMPARE(pdf::logoPicture(turned).size(), QSize(40, 120));
+        QCOMPARE(pdf::decodeLogo(turned).size(), QSize(40, 120));
+        QImage dot(1, 1, QImage::Format_RGB32);
+        dot.fill(Qt::red);
+        QByteArray tiny;
+        QBuffer buffer(&tiny);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(dot.save(&buffer, "PNG"));
+        QVERIFY(pdf::logoPicture(tiny).isNull());
+        QVERIFY(pdf::decodeLogo(tiny).isNull());
+        pdf::PictureProblem problem = pdf::PictureProblem::none;
+        QVERIFY(!pdf::logoForDocuments(tiny, &problem));
+        QCOMPARE(problem, pdf::PictureProblem::tooSmall);
+
+        HeaderPreview preview;
+        preview.resize(736, preview.heightForWidth(736));
+        ponude::catalogue::CompanyForm form;
+        form.name = QStringLiteral("Tesmor d.o.o.");
+        preview.setState(form, {}, tiny, false);
+        preview.grab();
+        QVERIFY(!preview.hasLogo());
+        QVERIFY(preview.paintedLogo().isEmpty());
+        preview.setState(form, {}, turned, false);
+        preview.grab();
+        QVERIFY(preview.hasLogo());
+        // Upright: taller than wide, inside the logo's square.
+        QVERIFY(preview.paintedLogo().height() > 2 * preview.paintedLogo().width());
+    }
+
+    // Choosing a 1 × 1 picture as the logo is refused beside the logo and
+    // nothing is uploaded.
+    void aTinyLogoIsRefused()
+    {
+        Fixture f;
+        f.env.prefs->setString(QStringLiteral("role"), QStringLiteral("admin"));
+        f.answer("/ponude_settings_all.php", Json{{"ok", true}, {"data", Json::object()}});
+        f.answer("/company/profile_get.php", Json{{"ok", true}, {"data", Json{{"profile", Json{{"name", "T"}}}}}});
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("pixel.png"));
+        QImage dot(1, 1, QImage::Format_RGB32);
+        dot.fill(Qt::red);
+        QVERIFY(dot.save(path, "PNG"));
+        PonudaSettingsScreen screen(f.profileApi, f.store, f.api, *f.env.prefs);
+        screen.setLogoChooser([path](QWidget *) { return path; });
+        show(&screen);
+        QTRY_VERIFY(!screen.vm()->loading());
+        QTRY_VERIFY(viewSettled(&screen));
+        click(screen.uploadButton()->findChild<NeuIconAction *>());
+        QTRY_VERIFY(screen.logoRefusalText()->isVisible());
+        QVERIFY(screen.logoRefusalText()->text().startsWith(QStringLiteral("Odabrana slika je premala za logo")));
+        QVERIFY(f.to("/company/logo_upload.php").empty());
+        QVERIFY(!screen.vm()->logo());
     }
 
     // A logo the server refuses for its size: the row beside the logo says

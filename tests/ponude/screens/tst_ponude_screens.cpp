@@ -40,6 +40,8 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QLabel>
 #include <QTest>
 #include <QWindow>
 #include <QVBoxLayout>
@@ -408,6 +410,59 @@ private slots:
         QCOMPARE(row->mpcTotalText(), ponude::priceFormat(screen->offer().stavke[0].ukupno()));
         typeInto(editorOf(screen->daysField()), typed);
         QCOMPARE(screen->offer().daniValjanja, days);
+    }
+
+    // The details at 1366 × 768 (the screen beside the rail): while a cell
+    // far to the right is edited, the table scrolls sideways but the item's
+    // Šifra and Naziv, and their headings, stay in view at its left, and the
+    // cell is not hidden under them; the columns stay under their headings.
+    void editedCellsKeepTheItemNamed()
+    {
+        Fixture f(QStringLiteral("admin"));
+        auto *screen = f.details(offerWithItem(), std::nullopt);
+        f.show(screen, QSize(1366 - 275, 768));
+        click(screen->lockButton());
+        QTRY_VERIFY(screen->unlocked());
+        auto *scroll = screen->findChild<QScrollArea *>(QStringLiteral("itemTableScroll"));
+        QVERIFY(scroll);
+        QWidget *viewport = scroll->viewport();
+        PregledStavkiRow *row = screen->rows().first();
+        const auto inView = [viewport](const QWidget *w) {
+            return QRect(w->mapTo(viewport, QPoint(0, 0)), w->size());
+        };
+        const auto headingOf = [scroll](const QString &title) {
+            for (QLabel *l : scroll->widget()->findChildren<QLabel *>())
+                if (l->text() == title)
+                    return static_cast<QWidget *>(l);
+            return static_cast<QWidget *>(nullptr);
+        };
+        // Every column under its heading.
+        QCOMPARE(inView(row->cell(PregledStavkiRow::kolicina)).left(), inView(headingOf(QStringLiteral("Količina"))).left());
+        QCOMPARE(inView(row->findChild<QWidget *>(QStringLiteral("nazivCell"))).left(),
+                 inView(headingOf(QStringLiteral("Naziv"))).left());
+        // The table is wider than its place: the last cell needs scrolling.
+        QLineEdit *last = row->cell(PregledStavkiRow::mpc);
+        QVERIFY(inView(last).right() > viewport->width());
+        click(row->cell(PregledStavkiRow::kolicina));
+        for (int i = 0; i < 7; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(last));
+        QTRY_VERIFY(scroll->horizontalScrollBar()->value() > 0);
+        QTRY_VERIFY(viewport->rect().contains(inView(last)));
+        const int leadRight = row->lead()->leadWidth();
+        QVERIFY2(inView(last).left() >= leadRight,
+                 qPrintable(QStringLiteral("the cell at %1 under the names to %2").arg(inView(last).left()).arg(leadRight)));
+        for (QWidget *named : {row->findChild<QWidget *>(QStringLiteral("sifraCell")),
+                               row->findChild<QWidget *>(QStringLiteral("nazivCell")), headingOf(QStringLiteral("Šifra")),
+                               headingOf(QStringLiteral("Naziv"))}) {
+            QVERIFY(named);
+            QVERIFY2(viewport->rect().contains(inView(named)),
+                     qPrintable(QStringLiteral("%1 out of view").arg(named->objectName())));
+        }
+        // Typing there still reaches the item, the names in view.
+        typeInto(last, QStringLiteral("99,00"));
+        QVERIFY(viewport->rect().contains(inView(row->findChild<QWidget *>(QStringLiteral("sifraCell")))));
+        saveTestShot(f.window.get(), QStringLiteral("offer_details_scrolled_1366"));
     }
 
     void aNegativeMarginBlocksSaveAndPdf()

@@ -387,6 +387,44 @@ private slots:
         saveTestShot(&screen, QStringLiteral("servis_list_no_user_700"));
     }
 
+    // The filter bar's controls never lie over each other, whatever the
+    // width: "Samo u garanciji" went under the period at 1366 (the screen
+    // 1091 px wide), where one row was taken from a fixed 980 px.
+    void filterBarControlsNeverOverlap_data()
+    {
+        QTest::addColumn<int>("width");
+        for (int w : {700, 825, 980, 1000, 1091, 1150, 1325})
+            QTest::addRow("%d", w) << w;
+    }
+    void filterBarControlsNeverOverlap()
+    {
+        QFETCH(int, width);
+        Server s;
+        TestEnv env;
+        env.prefs->setInt(QStringLiteral("user_id"), 7);
+        auto client = env.client(s.server.baseUrl());
+        ServisApi api(*client);
+        UserActivityLogger logger(*client, *env.prefs);
+        PregledServisDokumenataScreen screen(api, *env.prefs, logger);
+        screen.resize(width, 800);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QTRY_VERIFY(screen.contentIndex() != 0);
+        QTRY_VERIFY(viewSettled(&screen));
+        auto *pill = screen.findChild<QWidget *>(QStringLiteral("periodPill"));
+        QVERIFY(pill && pill->isVisible());
+        const QList<QWidget *> controls{screen.searchField(), screen.pdfChip(), screen.warrantyChip(), pill};
+        const auto place = [&screen](QWidget *w) { return QRect(w->mapTo(&screen, QPoint(0, 0)), w->size()); };
+        for (int i = 0; i < controls.size(); ++i) {
+            QVERIFY(screen.rect().contains(place(controls[i])));
+            for (int j = i + 1; j < controls.size(); ++j)
+                QVERIFY2(!place(controls[i]).intersects(place(controls[j])),
+                         qPrintable(QStringLiteral("%1 over %2 at %3 px")
+                                        .arg(controls[i]->objectName(), controls[j]->objectName())
+                                        .arg(width)));
+        }
+    }
+
     // The empty list's panel is as wide as its texts want (at most 520 px),
     // so neither its title nor its hint is cut.
     void emptyListPanelShowsItsTexts()

@@ -16,11 +16,13 @@
 #include "utils/text_utils.h"
 
 #include <QHBoxLayout>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QStackedLayout>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 const int PrimkeDocsModel::kWidths[7] = {70, 240, 100, 90, 50, 90, 110};
 
@@ -211,15 +213,10 @@ PrimkeDocsTableCard::PrimkeDocsTableCard(Actions actions, double tableHeight, QW
         if (i.isValid() && m_actions.onOpen && i.row() < int(m_model->shown().size()))
             m_actions.onOpen(m_model->shown()[size_t(i.row())]);
     });
-    // The table needs its full width of 750 and scrolls inside the frame.
-    connect(m_table->horizontalHeader(), &QHeaderView::geometriesChanged, this, [this] {
-        int sum = 0;
-        for (int c = 0; c < 7; ++c)
-            sum += PrimkeDocsModel::kWidths[c];
-        if (m_table->viewport()->width() < sum)
-            m_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
-    });
-
+    // The columns follow the frame's width both ways: the supplier takes
+    // what the others leave, and only a frame narrower than every column's
+    // least width scrolls sideways.
+    connect(m_table->horizontalHeader(), &QHeaderView::geometriesChanged, this, [this] { fitColumns(); });
     m_area->addWidget(m_loadingPage);
     m_area->addWidget(m_errorPage);
     m_area->addWidget(m_table);
@@ -247,6 +244,36 @@ PrimkeDocsTableCard::PrimkeDocsTableCard(Actions actions, double tableHeight, QW
     setState({});
 }
 
+void PrimkeDocsTableCard::fitColumns()
+{
+    QHeaderView *head = m_table->horizontalHeader();
+    // The receipt number is shown whole: as wide as its widest number or
+    // its heading, whichever is wider.
+    const QFontMetrics numbers(TesmorMaterialTheme::font(13, 600));
+    int number = PrimkeDocsModel::kWidths[0];
+    for (const PrimkaDocRow &r : m_model->shown())
+        number = std::max(number, numbers.horizontalAdvance(QString::number(r.docNo)) + 2 * 8 + 6);
+    if (head->sectionSize(0) != number)
+        head->resizeSection(0, number);
+    int others = 0;
+    for (int c = 0; c < 7; ++c)
+        if (c != 1)
+            others += head->sectionSize(c);
+    const bool stretch = m_table->viewport()->width() - others >= PrimkeDocsModel::kWidths[1];
+    const auto mode = stretch ? QHeaderView::Stretch : QHeaderView::Interactive;
+    if (head->sectionResizeMode(1) != mode) {
+        head->setSectionResizeMode(1, mode);
+        if (!stretch)
+            head->resizeSection(1, PrimkeDocsModel::kWidths[1]);
+    }
+}
+
+void PrimkeDocsTableCard::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    fitColumns();
+}
+
 void PrimkeDocsTableCard::syncClear() { m_clear->setVisible(!tesmor::trim(m_search->text()).isEmpty()); }
 
 QWidget *PrimkeDocsTableCard::previousButton() const { return m_prev; }
@@ -269,6 +296,7 @@ void PrimkeDocsTableCard::setState(const State &s)
 {
     m_state = s;
     m_model->setRows(s.docs);
+    fitColumns();
     m_errorPage->setText(s.error.value_or(QString()));
     m_area->setCurrentWidget(listPage<QWidget *>(listShows(s.loading, s.error, s.docs.empty()), m_loadingPage,
                                                  m_errorPage, m_emptyPage, m_table));

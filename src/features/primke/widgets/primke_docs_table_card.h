@@ -81,8 +81,12 @@ public:
     QWidget *nextButton() const;
     QWidget *refreshButton() const;
 
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+
 private:
     void syncClear();
+    void fitColumns();
     Actions m_actions;
     State m_state;
     NeuField *m_search;

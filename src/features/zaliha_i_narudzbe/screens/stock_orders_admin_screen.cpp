@@ -42,6 +42,8 @@ using order_admin::StatusTone;
 namespace {
 
 constexpr int kSideBySideFrom = 1100;
+// The least height of an order shown under the list.
+constexpr int kStackedDetailAtLeast = 320;
 
 QColor toneColor(const QWidget *w, StatusTone tone)
 {
@@ -249,19 +251,26 @@ void StockOrdersAdminScreen::applyLayout()
     m_sideBySide = width() >= kSideBySideFrom;
     m_split->setDirection(m_sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     m_split->setSpacing(m_sideBySide ? 12 : 8);
+    m_detailPanel->setMaximumHeight(QWIDGETSIZE_MAX);
     if (m_sideBySide) {
         m_listPanel->setFixedWidth(420);
         m_listPanel->setMaximumHeight(QWIDGETSIZE_MAX);
         m_detailPanel->setMinimumHeight(0);
-        m_detailPanel->setMaximumHeight(QWIDGETSIZE_MAX);
+        m_detailPanel->setVisible(true);
         m_split->setStretchFactor(m_listPanel, 0);
         m_split->setStretchFactor(m_detailPanel, 1);
     } else {
+        // One above the other: the list fills the screen until an order is
+        // chosen (a panel saying "choose one" under three cards left the
+        // rest empty); then the order, where the work is, takes the larger
+        // part and the list keeps a few cards in view.
+        const bool chosen = m_vm->selectedId().has_value();
         m_listPanel->setMinimumWidth(0);
         m_listPanel->setMaximumWidth(QWIDGETSIZE_MAX);
-        m_detailPanel->setFixedHeight(320);
-        m_split->setStretchFactor(m_listPanel, 1);
-        m_split->setStretchFactor(m_detailPanel, 0);
+        m_detailPanel->setMinimumHeight(kStackedDetailAtLeast);
+        m_detailPanel->setVisible(chosen);
+        m_split->setStretchFactor(m_listPanel, 2);
+        m_split->setStretchFactor(m_detailPanel, 3);
     }
 }
 
@@ -283,6 +292,7 @@ void StockOrdersAdminScreen::refresh()
 {
     rebuildList();
     rebuildDetail();
+    applyLayout();
 }
 
 QWidget *StockOrdersAdminScreen::buildListHeader()

@@ -29,6 +29,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QLineEdit>
+#include <QHeaderView>
 #include <QTableView>
 #include <QTest>
 #include <QVBoxLayout>
@@ -301,6 +302,48 @@ private slots:
         for (const auto &row : rows) {
             const QVariant shown = card.model()->data(card.model()->index(0, row.column), Qt::ForegroundRole);
             QCOMPARE(shown.value<QColor>(), row.colour(&card));
+        }
+    }
+
+    // The documents' columns follow the card's width both ways: built
+    // narrow and widened to a 1600 window, the supplier column takes the
+    // rest (it stayed at 240 px, the table filling 60 % of the card), and a
+    // long receipt number is shown whole ("18620…").
+    void docsColumnsFollowTheWidth()
+    {
+        PrimkeDocsTableCard card({[] {}, [] {}, [] {}, {}, {}});
+        PrimkeDocsTableCard::State s;
+        PrimkaDocRow longNumber = doc(1, "Split");
+        longNumber.docNo = 186204417;
+        longNumber.supplier = QStringLiteral("Elektromaterijal Veleprodaja Sjever d.o.o. – skladište Dugopolje");
+        s.docs = {doc(2, "Zagreb"), longNumber};
+        s.total = 2;
+        s.page = 1;
+        s.pageCount = 1;
+        card.setState(s);
+        QTableView *table = card.table();
+        QHeaderView *head = table->horizontalHeader();
+        const auto columnsWidth = [head] {
+            int sum = 0;
+            for (int c = 0; c < head->count(); ++c)
+                sum += head->sectionSize(c);
+            return sum;
+        };
+        for (int width : {500, 1250, 700, 1250}) {
+            card.resize(width, 1200);
+            card.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&card));
+            QTRY_COMPARE(table->viewport()->width() > 0, true);
+            const int room = table->viewport()->width();
+            if (room >= 750) {
+                QTRY_VERIFY2(columnsWidth() >= room - 1,
+                             qPrintable(QStringLiteral("%1 px of columns in %2 at %3").arg(columnsWidth()).arg(room).arg(width)));
+            } else {
+                // Narrower than every column's least width: the table scrolls.
+                QVERIFY(columnsWidth() >= 750);
+            }
+            const QFontMetrics numbers(card.model()->data(card.model()->index(1, 0), Qt::FontRole).value<QFont>());
+            QVERIFY(head->sectionSize(0) >= numbers.horizontalAdvance(QStringLiteral("186204417")) + 2 * 8);
         }
     }
 

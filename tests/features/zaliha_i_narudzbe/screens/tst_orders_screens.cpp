@@ -504,6 +504,10 @@ private slots:
         QVERIFY(screen.isSideBySide());
         screen.resize(1099, 800);
         QTRY_VERIFY(!screen.isSideBySide());
+        // One above the other with no order chosen, the list fills the
+        // screen: no panel asking for a choice under a few cards.
+        QTRY_VERIFY(!screen.detailPanel()->isVisible());
+        QVERIFY(screen.listPanel()->height() >= 800 - 2 * 12 - 8);
         screen.resize(1300, 860);
         QTRY_VERIFY(screen.isSideBySide());
         QWidget *entry = screen.listPanel()->findChild<QWidget *>(QStringLiteral("OrderEntry"));
@@ -540,11 +544,14 @@ private slots:
         QVERIFY(screen.qtyField(70));
         QCOMPARE(screen.qtyField(70)->text(), QStringLiteral("-3"));
         saveTestShot(&screen, QStringLiteral("orders_admin"));
-        // Narrower than 1100 the detail stands under the list at 320 pixels.
+        // Narrower than 1100 the chosen order stands under the list and
+        // takes the larger part, never less than 320 pixels.
         screen.resize(800, 860);
         QTRY_VERIFY(!screen.isSideBySide());
+        QTRY_VERIFY(screen.detailPanel()->isVisible());
         QTRY_VERIFY(screen.detailPanel()->y() > screen.listPanel()->y());
-        QCOMPARE(screen.detailPanel()->height(), 320);
+        QVERIFY(screen.detailPanel()->height() >= 320);
+        QVERIFY(screen.detailPanel()->height() > screen.listPanel()->height());
         QCOMPARE(screen.listPanel()->width(), screen.detailPanel()->width());
         saveTestShot(&screen, QStringLiteral("orders_admin_narrow"));
     }
