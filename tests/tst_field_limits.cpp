@@ -23,13 +23,18 @@
 #include "db/app_info_service.h"
 #include "db/user_activity_logger.h"
 #include "db/user_service.h"
+#include "features/daily_sales/widgets/unos/email_recipients_card.h"
 #include "features/settings/screens/daily_sales_schedule_screen.h"
+#include "features/wholesale/widgets/wholesale_exclusion_rules_dialog.h"
 #include "features/settings/screens/order_mail_settings_screen.h"
 #include "features/settings/screens/order_recipients_screen.h"
 #include "features/zaliha_i_narudzbe/screens/stock_orders_admin_screen.h"
 #include "features/zaliha_i_narudzbe/vm/stock_orders_admin_vm.h"
 #include "naljepnice/screens/custom_label_type_screen.h"
 #include "ponude/screens/artikli_cijene_screen.h"
+#include "ponude/data/doc_parse_api.h"
+#include "ponude/screens/doc_parse_profiles_screen.h"
+#include "ponude/screens/doc_parse_teach_screen.h"
 #include "ponude/screens/dobavljaci_screen.h"
 #include "ponude/screens/kupci_screen.h"
 #include "ponude/screens/ponuda_settings_screen.h"
@@ -380,6 +385,51 @@ private slots:
         QCOMPARE(unlimitedEditors(&versions, {}), QStringList());
         const auto versionLimits = limitsUnder(&versions);
         found.insert(versionLimits.begin(), versionLimits.end());
+
+        // The daily report's recipients card (its address field).
+        EmailRecipientsCard reportRecipients(nullptr);
+        QCOMPARE(unlimitedEditors(&reportRecipients, {}), QStringList());
+        const auto reportLimits = limitsUnder(&reportRecipients);
+        found.insert(reportLimits.begin(), reportLimits.end());
+
+        // A wholesale exclusion rule's editor (its priority is read as a number).
+        tesmor::fireAndForget(WholesaleExclusionRulesDialog::openEditor(&window, std::nullopt), "rule editor");
+        NeuField *rulePattern = nullptr;
+        QTRY_VERIFY((rulePattern = [&]() -> NeuField * {
+            for (NeuField *f : window.findChildren<NeuField *>())
+                if (f->params().label == QStringLiteral("Uzorak"))
+                    return f;
+            return nullptr;
+        }()));
+        QWidget *ruleForm = rulePattern->parentWidget()->parentWidget();
+        QCOMPARE(unlimitedEditors(ruleForm, {QStringLiteral("Prioritet")}), QStringList());
+        const auto ruleLimits = limitsUnder(ruleForm);
+        found.insert(ruleLimits.begin(), ruleLimits.end());
+        closeDialogOf(rulePattern);
+        QTRY_VERIFY(!window.findChildren<NeuField *>().contains(rulePattern));
+
+        // A supplier document's profile, in its editor and in the teach
+        // wizard (the test text and the sample row are read, not stored).
+        DocParseApi docParseApi(*client);
+        auto *profiles = new DocParseProfilesScreen(docParseApi, *env.prefs, &window);
+        profiles->resize(1100, 800);
+        profiles->show();
+        QTRY_VERIFY(profiles->newButton()->isEnabled());
+        userClickCentre(profiles->newButton(), QRectF(profiles->newButton()->rect()));
+        QTRY_VERIFY(profiles->openDialog() && profiles->openDialog()->isOpen());
+        QCOMPARE(unlimitedEditors(profiles->openDialog()->overlay, {QStringLiteral("Test box")}), QStringList());
+        const auto profileEditorLimits = limitsUnder(profiles->openDialog()->overlay);
+        found.insert(profileEditorLimits.begin(), profileEditorLimits.end());
+        profiles->openDialog()->close();
+        QTRY_VERIFY(!profiles->openDialog() || !profiles->openDialog()->isOpen());
+        DocParseTeachScreen teach(docParseApi, QStringLiteral("Elektro d.o.o., Zagreb\nPonuda broj: 7\n1 Kabel KOM 2"), 1,
+                                  QStringLiteral("Tesmor"), std::make_shared<std::optional<QString>>());
+        std::set<const limits::FieldLimit *> teachLimits = limitsUnder(&teach);
+        QCOMPARE(unlimitedEditors(&teach, {QStringLiteral("Sample stavka (1 red)"),
+                                           QStringLiteral("Test box (raw_text ili sample)")}),
+                 QStringList());
+        for (const auto *f : limits::vendorProfile::kProfile)
+            QVERIFY2(teachLimits.count(f), std::string(f->label).c_str());
 
         for (const auto *f : limits::kAll)
             QVERIFY2(found.count(f), std::string(f->label).c_str());

@@ -53,6 +53,7 @@
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTableView>
+#include <QClipboard>
 #include <QTest>
 #include <QXmlStreamReader>
 #include <map>
@@ -757,6 +758,46 @@ private slots:
         QCOMPARE(card->countPill()->text(), QStringLiteral("0 adresa"));
         std::lock_guard l(backend->m);
         QVERIFY(backend->recipients.empty());
+    }
+
+    // An address past its limit, pasted as a user pastes it: the field stops
+    // at 254 characters and says so; one of 254 characters but more bytes
+    // (letters with marks) is named in red, refused by "Dodaj" with its label
+    // and limit, and nothing is sent; the address stays to be shortened.
+    void aLongRecipientIsStoppedAndRefusedBeforeSending()
+    {
+        openScreen();
+        EmailRecipientsCard *card = screen->view()->unosTab()->cards().recipients;
+        QLineEdit *edit = card->field()->lineEdit();
+        const auto paste = [edit](const QString &text) {
+            edit->setFocus();
+            QApplication::clipboard()->setText(text);
+            edit->selectAll();
+            edit->paste();
+        };
+        QCOMPARE(card->field()->limitText(), QString());
+        paste(QString(300, QChar(u'a')) + QStringLiteral("@tesmor.hr"));
+        QCOMPARE(edit->text().size(), 254);
+        QCOMPARE(card->field()->limitText(), QStringLiteral("Najviše 254 znaka."));
+
+        const QString wide = QString(200, QChar(u'č')) + QStringLiteral("@tesmor.hr");
+        paste(wide);
+        const QString refusal = QStringLiteral("Email primatelja je predug: najviše 254 znaka.");
+        QCOMPARE(card->field()->limitText(), refusal);
+        clickButton(card->addButton());
+        QTRY_COMPARE(vm()->error().value_or(QString()), refusal);
+        QTRY_VERIFY(allAnswered(*client));
+        QCOMPARE(edit->text(), wide);
+        QCOMPARE(card->shownAddresses(), QStringList{QStringLiteral("sef@tvrtka.hr")});
+        {
+            std::lock_guard l(backend->m);
+            QCOMPARE(backend->recipients, std::vector<std::string>{"sef@tvrtka.hr"});
+        }
+        // Shortened, it is added.
+        paste(QStringLiteral("čedo@tesmor.hr"));
+        QCOMPARE(card->field()->limitText(), QString());
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTRY_COMPARE(card->shownAddresses().size(), 2);
     }
 
     void filtersUpdateKpisAndTable()
