@@ -34,6 +34,8 @@ const std::string kFileNameRefusalText = "Naziv privitka mora biti samo naziv da
 
 // A row's base body names these users by their ids, filled in per server.
 constexpr const char *kOwnId = "@own";
+// An item of the offer with id 1, filled in per server.
+constexpr const char *kOfferItemId = "@item";
 
 // One field of one route, and the request around it that would otherwise pass.
 struct FieldRow
@@ -401,7 +403,7 @@ std::vector<TypedRow> typedRows()
     // An offer's details: its note and an item's description, changed alone.
     rows.push_back({&l::offer::napomena, "POST /ponude_stavke_update.php", "manager", Json{{"ponuda_id", 1}}, "/napomena"});
     rows.push_back({&l::offer::opis, "POST /ponude_stavke_update.php", "manager",
-                    Json{{"ponuda_id", 1}, {"stavke", {{{"stavka_id", 1}}}}}, "/stavke/0/napomena"});
+                    Json{{"ponuda_id", 1}, {"stavke", {{{"stavka_id", kOfferItemId}}}}}, "/stavke/0/napomena"});
     // The daily report's recipients card.
     rows.push_back({&l::recipients::report, "POST /daily_sales_recipients.php", "manager", Json::object(), "/email"});
     // A wholesale exclusion rule, added, and changed in that member alone.
@@ -471,6 +473,16 @@ std::set<std::pair<std::string, std::string>> textsOutsideTheTable()
         {"POST /wholesale_import_start.php", "/filename"},
         // A purchase e-mail's OIB is the supplier's, read from its receipts.
         {"POST /primke_supplier_emails.php", "/oib"},
+        // Typed, and held to the users' table by the same reading as a new
+        // user's (rows above); changing them here would end the sessions
+        // the other rows use, and a restore needs a removed user.
+        {"POST /users/update.php", "/username"},
+        {"POST /users/update.php", "/password"},
+        {"POST /users/restore.php", "/ime_prezime"},
+        {"POST /users/restore.php", "/password"},
+        // Typed beside a supplier's purchase e-mails; held to 254 bytes and
+        // refused as no address: not yet a row of the table.
+        {"POST /primke_supplier_emails.php", "/email"},
     };
 }
 
@@ -644,6 +656,13 @@ class TstServerFields : public QObject
         for (auto &[key, value] : body.items())
             if (value == kOwnId)
                 value = m_ids[user];
+        if (body.contains("stavke") && body["stavke"].is_array())
+            for (Json &item : body["stavke"])
+                if (item.is_object() && item.value("stavka_id", Json()) == kOfferItemId) {
+                    // Read when sent: a replaced offer's items are new rows.
+                    DemoDb db(m_server.dbPath().toStdString());
+                    item["stavka_id"] = db.number("SELECT id FROM ponude_stavke WHERE ponuda_id = 1 ORDER BY id LIMIT 1");
+                }
         return body;
     }
     // An import's chunk needs a started import.
