@@ -917,6 +917,8 @@ TESMOR_ROUTES(ponude)
         return std::pair{*oib, *email};
     };
     ctx.route("POST", "/primke_supplier_emails.php", [&db, emailPair](const httplib::Request &req, httplib::Response &res) {
+        if (!limitedText(requestJson(req), tesmor::limits::catalogue::purchaseEmail, res))
+            return;
         const auto p = emailPair(req);
         if (!p)
             return sendError(res, 400, "Neispravan OIB ili e-mail");

@@ -108,20 +108,6 @@ std::set<const limits::FieldLimit *> limitsUnder(const QWidget *root)
     return out;
 }
 
-// Text pasted as a user pastes it.
-void paste(QWidget *editor, const QString &text)
-{
-    editor->setFocus();
-    QApplication::clipboard()->setText(text);
-    if (auto *l = qobject_cast<QLineEdit *>(editor)) {
-        l->selectAll();
-        l->paste();
-    } else if (auto *m = qobject_cast<QPlainTextEdit *>(editor)) {
-        m->selectAll();
-        m->paste();
-    }
-}
-
 // Closes the dialog that shows `content`.
 void closeDialogOf(QWidget *content)
 {
@@ -303,6 +289,17 @@ private slots:
         auto *dobavljaci = new DobavljaciScreen(ponudaApi, logger, &window);
         dobavljaci->_showDobavljacDialog();
         walkDialog(dobavljaci->openDialog(), {});
+        // A supplier's purchase e-mails.
+        DobavljacPrijedlog withOib;
+        withOib.naziv = QStringLiteral("Elektro d.o.o.");
+        withOib.oib = QStringLiteral("12345678901");
+        tesmor::fireAndForget(dobavljaci->_showPrimkeSupplierEmailsDialog(withOib), "purchase e-mails");
+        QTRY_VERIFY(dobavljaci->emailsDialog());
+        QCOMPARE(unlimitedEditors(dobavljaci->emailsDialog(), {}), QStringList());
+        const auto purchaseLimits = limitsUnder(dobavljaci->emailsDialog());
+        found.insert(purchaseLimits.begin(), purchaseLimits.end());
+        closeDialogOf(dobavljaci->emailsDialog());
+        QTRY_VERIFY(!dobavljaci->emailsDialog());
         auto *artikli = new ArtikliCijeneScreen(ponudaApi, stockApi, logger, &window);
         artikli->_showAddArtiklDialog();
         walkDialog(artikli->openDialog(),
@@ -473,7 +470,7 @@ private slots:
         QString lines;
         for (int i = 1; i <= 1000; ++i)
             lines += QStringLiteral("Redak %1: uređaj se gasi nakon nekoliko minuta rada, ventilator bruji.\n").arg(i);
-        paste(opis->editor(), lines);
+        userPaste(opis->editor(), lines);
         const QString refusal = QStringLiteral("Opis kvara je predug: najviše 20.000 znakova.");
         QTRY_COMPARE(opis->limitText(), refusal);
         QVERIFY(opis->overLimit());
@@ -489,7 +486,7 @@ private slots:
 
         // Exactly the limit, in characters of two bytes: counted as the user
         // counts them, and stored.
-        paste(opis->editor(), QString(20000, QChar(u'č')));
+        userPaste(opis->editor(), QString(20000, QChar(u'č')));
         QTRY_COMPARE(opis->limitText(), QStringLiteral("20.000 / 20.000 znakova"));
         QVERIFY(!opis->overLimit());
         // (The refusal's bar lies over the button until it goes.)
@@ -520,7 +517,7 @@ private slots:
         QCOMPARE(fields.size(), 5);
         fields[0]->setText(QStringLiteral("Elektro d.o.o."));
 
-        paste(fields[1]->editor(), QString(600, QChar(u'k')));
+        userPaste(fields[1]->editor(), QString(600, QChar(u'k')));
         QCOMPARE(fields[1]->text().size(), 500);
         QCOMPARE(fields[1]->limitText(), QString::fromUtf8("Najviše 500 znakova."));
 
@@ -535,7 +532,7 @@ private slots:
              QString::fromUtf8("E-mail je predug: najviše 254 znaka.")},
         };
         for (const auto &c : cases) {
-            paste(fields[c.field]->editor(), c.text);
+            userPaste(fields[c.field]->editor(), c.text);
             QTRY_COMPARE(fields[c.field]->limitText(), c.refusal);
             userClickCentre(screen.openDialog()->saveButton,
                             QRectF(QPointF(0, 0), QSizeF(screen.openDialog()->saveButton->size())));
@@ -543,7 +540,7 @@ private slots:
             QTRY_VERIFY(allAnswered(*client));
             QCOMPARE(s.catalogueSaves.load(), 0);
             QVERIFY(screen.openDialog()->isOpen());
-            paste(fields[c.field]->editor(), c.field == 2 ? QStringLiteral("nabava@tesmor.hr") : QStringLiteral("Ulica 1"));
+            userPaste(fields[c.field]->editor(), c.field == 2 ? QStringLiteral("nabava@tesmor.hr") : QStringLiteral("Ulica 1"));
             QTRY_VERIFY(!fields[c.field]->overLimit());
             QTRY_VERIFY_WITH_TIMEOUT(snacksUnder(&screen).isEmpty(), 20000);
         }
@@ -569,11 +566,11 @@ private slots:
                 field = f;
         QVERIFY(field);
         const QString address = QString(299 - 10, QChar(u'a')) + QStringLiteral("@tesmor.hr");
-        paste(field->lineEdit(), address);
+        userPaste(field->lineEdit(), address);
         QCOMPARE(field->text().size(), 254);
         QCOMPARE(field->limitText(), QStringLiteral("Najviše 254 znaka."));
 
-        paste(field->lineEdit(), QString(200, QChar(u'č')) + QStringLiteral("@tesmor.hr"));
+        userPaste(field->lineEdit(), QString(200, QChar(u'č')) + QStringLiteral("@tesmor.hr"));
         QCOMPARE(field->limitText(), QStringLiteral("Reply-To adresa je preduga: najviše 254 znaka."));
         const auto *add = field->findChild<NeuSoftButton *>();
         QVERIFY(add);

@@ -404,6 +404,8 @@ std::vector<TypedRow> typedRows()
     rows.push_back({&l::offer::napomena, "POST /ponude_stavke_update.php", "manager", Json{{"ponuda_id", 1}}, "/napomena"});
     rows.push_back({&l::offer::opis, "POST /ponude_stavke_update.php", "manager",
                     Json{{"ponuda_id", 1}, {"stavke", {{{"stavka_id", kOfferItemId}}}}}, "/stavke/0/napomena"});
+    // A supplier's purchase e-mails.
+    rows.push_back({&c::purchaseEmail, "POST /primke_supplier_emails.php", "manager", Json{{"oib", "1"}}, "/email"});
     // The daily report's recipients card.
     rows.push_back({&l::recipients::report, "POST /daily_sales_recipients.php", "manager", Json::object(), "/email"});
     // A wholesale exclusion rule, added, and changed in that member alone.
@@ -480,9 +482,6 @@ std::set<std::pair<std::string, std::string>> textsOutsideTheTable()
         {"POST /users/update.php", "/password"},
         {"POST /users/restore.php", "/ime_prezime"},
         {"POST /users/restore.php", "/password"},
-        // Typed beside a supplier's purchase e-mails; held to 254 bytes and
-        // refused as no address: not yet a row of the table.
-        {"POST /primke_supplier_emails.php", "/email"},
     };
 }
 
@@ -563,6 +562,7 @@ std::string writtenRefusal(const tesmor::limits::FieldLimit *f)
         {&l::schedule::name, "Naziv je predug: najviše 100 znakova."},
         {&l::schedule::recipient, "Email primatelja je predug: najviše 254 znaka."},
         {&l::recipients::report, "Email primatelja je predug: najviše 254 znaka."},
+        {&c::purchaseEmail, "E-mail je predug: najviše 254 znaka."},
         {&l::wholesaleRules::pattern, "Uzorak je predug: najviše 200 znakova."},
         {&l::wholesaleRules::reason, "Razlog je predug: najviše 500 znakova."},
         {&l::vendorProfile::vendorKey, "vendor_key je predug: najviše 4.000 znakova."},

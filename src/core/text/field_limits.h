@@ -77,6 +77,8 @@ inline constexpr FieldLimit telefon{"telefon", "Telefon", Masculine, 500};
 inline constexpr FieldLimit email{"email", "E-mail", Masculine, kEmailBytes, FieldLimit::Utf8Bytes};
 inline constexpr FieldLimit kontakt{"kontakt", "Kontakt osoba", Feminine, 500};
 inline constexpr FieldLimit sifra{"sifra", "Šifra", Feminine, 100};
+// An address a supplier's purchase orders go to, added beside its receipts.
+inline constexpr FieldLimit purchaseEmail{"email", "E-mail", Masculine, kEmailBytes, FieldLimit::Utf8Bytes};
 // A customer's place: no form types it today, the customer's record carries it.
 inline constexpr FieldLimit mjesto{"mjesto", "Mjesto", Neuter, 500};
 } // namespace catalogue
@@ -233,7 +235,7 @@ inline constexpr std::array kAll{
     &offerSettings::model,   &offerSettings::poziv, &offerSettings::opisPlacanja, &versions::version,
     &versions::releaseNotes, &versions::instructions, &versions::link, &versions::apkLink,
     &versions::winSha256,    &versions::apkSha256, &schedule::name, &schedule::recipient,
-    &recipients::report,     &wholesaleRules::pattern, &wholesaleRules::reason,
+    &recipients::report,     &wholesaleRules::pattern, &wholesaleRules::reason, &catalogue::purchaseEmail,
     &vendorProfile::vendorKey, &vendorProfile::vendorName, &vendorProfile::detect, &vendorProfile::docType,
     &vendorProfile::date,    &vendorProfile::itemsHeader, &vendorProfile::itemsEnd, &vendorProfile::ignoreRecap,
     &vendorProfile::uom,     &vendorProfile::itemRow, &vendorProfile::number, &vendorProfile::postprocess,

@@ -25,7 +25,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -431,17 +430,7 @@ private slots:
         QTRY_VERIFY(viewSettled(&stack));
         const std::shared_ptr<CatalogueFormDialog> dialog = screen->openDialog();
         const auto field = [&](const char *name) { return dialog->overlay->findChild<NeuField *>(QString::fromLatin1(name)); };
-        const auto paste = [](NeuField *f, const QString &text) {
-            f->editor()->setFocus();
-            QApplication::clipboard()->setText(text);
-            if (QLineEdit *l = f->lineEdit()) {
-                l->selectAll();
-                l->paste();
-            } else {
-                f->textEdit()->selectAll();
-                f->textEdit()->paste();
-            }
-        };
+        const auto paste = [](NeuField *f, const QString &text) { userPaste(f->editor(), text); };
         // Every field of the profile holds its limit; the test box is no field of it.
         for (const auto *limit : tesmor::limits::vendorProfile::kProfile) {
             NeuField *f = field(std::string(limit->member).c_str());

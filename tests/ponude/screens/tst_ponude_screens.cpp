@@ -35,8 +35,6 @@
 
 #include <QPointer>
 #include <QApplication>
-#include <QClipboard>
-#include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QDir>
 #include <QFileInfo>
@@ -516,17 +514,7 @@ private slots:
         f.show(screen, QSize(1400, 1200));
         click(screen->lockButton());
         QTRY_VERIFY(screen->unlocked());
-        const auto paste = [](QWidget *editor, const QString &text) {
-            editor->setFocus();
-            QApplication::clipboard()->setText(text);
-            if (auto *l = qobject_cast<QLineEdit *>(editor)) {
-                l->selectAll();
-                l->paste();
-            } else if (auto *m = qobject_cast<QPlainTextEdit *>(editor)) {
-                m->selectAll();
-                m->paste();
-            }
-        };
+        const auto paste = [](QWidget *editor, const QString &text) { userPaste(editor, text); };
         QLineEdit *noteCell = screen->rows().first()->noteCell();
         QVERIFY(FieldLimitNote::of(noteCell));
         paste(noteCell, QString(2100, QChar(u'n')));

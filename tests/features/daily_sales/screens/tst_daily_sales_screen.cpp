@@ -53,7 +53,6 @@
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTableView>
-#include <QClipboard>
 #include <QTest>
 #include <QXmlStreamReader>
 #include <map>
@@ -769,19 +768,13 @@ private slots:
         openScreen();
         EmailRecipientsCard *card = screen->view()->unosTab()->cards().recipients;
         QLineEdit *edit = card->field()->lineEdit();
-        const auto paste = [edit](const QString &text) {
-            edit->setFocus();
-            QApplication::clipboard()->setText(text);
-            edit->selectAll();
-            edit->paste();
-        };
         QCOMPARE(card->field()->limitText(), QString());
-        paste(QString(300, QChar(u'a')) + QStringLiteral("@tesmor.hr"));
+        userPaste(edit, QString(300, QChar(u'a')) + QStringLiteral("@tesmor.hr"));
         QCOMPARE(edit->text().size(), 254);
         QCOMPARE(card->field()->limitText(), QStringLiteral("Najviše 254 znaka."));
 
         const QString wide = QString(200, QChar(u'č')) + QStringLiteral("@tesmor.hr");
-        paste(wide);
+        userPaste(edit, wide);
         const QString refusal = QStringLiteral("Email primatelja je predug: najviše 254 znaka.");
         QCOMPARE(card->field()->limitText(), refusal);
         clickButton(card->addButton());
@@ -794,7 +787,7 @@ private slots:
             QCOMPARE(backend->recipients, std::vector<std::string>{"sef@tvrtka.hr"});
         }
         // Shortened, it is added.
-        paste(QStringLiteral("čedo@tesmor.hr"));
+        userPaste(edit, QStringLiteral("čedo@tesmor.hr"));
         QCOMPARE(card->field()->limitText(), QString());
         QTest::keyClick(edit, Qt::Key_Return);
         QTRY_COMPARE(card->shownAddresses().size(), 2);

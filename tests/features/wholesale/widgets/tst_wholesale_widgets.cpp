@@ -29,7 +29,6 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -636,10 +635,7 @@ private slots:
             NeuField *f = fields.value(c.label);
             QVERIFY2(f, qPrintable(c.label));
             QCOMPARE(f->limitText(), QString());
-            f->lineEdit()->setFocus();
-            QApplication::clipboard()->setText(QString(c.limit + 100, QChar(u'ž')));
-            f->lineEdit()->selectAll();
-            f->lineEdit()->paste();
+            userPaste(f->lineEdit(), QString(c.limit + 100, QChar(u'ž')));
             QCOMPARE(f->text(), QString(c.limit, QChar(u'ž')));
             QCOMPARE(f->limitText(), c.note);
         }
