@@ -248,8 +248,11 @@ TESMOR_ROUTES(daily_sales)
         return textOf(requestJson(req), "email", kMaxEmailBytes).value_or(std::string());
     };
 
-    ctx.route("POST", "/daily_sales_recipients.php", [&ctx, emailOf](const httplib::Request &req, httplib::Response &res) {
-        const std::string e = emailOf(req);
+    ctx.route("POST", "/daily_sales_recipients.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
+        const auto typed = limitedText(requestJson(req), tesmor::limits::recipients::report, res);
+        if (!typed)
+            return;
+        const std::string &e = *typed;
         if (!isEmail(e))
             return sendError(res, 400, "Neispravna email adresa");
         ctx.db.run("INSERT OR IGNORE INTO daily_sales_recipients(email) VALUES(?)", {e});

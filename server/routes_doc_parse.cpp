@@ -27,7 +27,6 @@ constexpr size_t kMaxDocumentBytes = 20u * 1024 * 1024;
 // The text of a document the reader takes: a supplier's offer of a hundred
 // pages is a few hundred kilobytes; reading holds several copies of it.
 constexpr size_t kMaxDocumentTextBytes = 1024u * 1024;
-constexpr size_t kMaxPatternBytes = 4000;
 const char *const kTextKeys[] = {"vendor_key",         "vendor_name",     "detect_regex",
                                  "doc_type_regex",     "date_regex",      "items_header_regex",
                                  "items_end_regex",    "ignore_recap_line_regex", "uom_regex",
@@ -489,9 +488,13 @@ TESMOR_ROUTES(doc_parse)
             return sendError(res, 400, "Neispravan zahtjev: tijelo nije JSON objekt");
         std::vector<Json> values;
         for (const char *k : kTextKeys) {
-            const auto v = textOf(body, k, kMaxPatternBytes);
-            if (!v)
+            // Every stored text of a profile is a row of the shared table.
+            const tesmor::limits::FieldLimit *f = tesmor::limits::vendorProfile::profileField(k);
+            if (!f)
                 return sendBadField(res, k);
+            const auto v = limitedText(body, *f, res);
+            if (!v)
+                return;
             values.push_back(*v);
         }
         if (values[0].get<std::string>().empty())

@@ -621,9 +621,11 @@ TESMOR_ROUTES(ponude)
         // validity and note, and each item's numbers and note.
         const bool carriesDani = carries(body, "dani_valjanja"), carriesNapomena = carries(body, "napomena");
         const auto dani = wholeIn(body.value("dani_valjanja", Json(30)), 0, 3650);
-        const auto napomena = textOf(body, "napomena", 5000);
+        const auto napomena = limitedText(body, tesmor::limits::offer::napomena, res);
+        if (!napomena)
+            return;
         const Json &items = body.value("stavke", Json::array());
-        if (!dani || !napomena || !items.is_array())
+        if (!dani || !items.is_array())
             return sendError(res, 400, "Neispravni podaci ponude");
         if (items.size() > kMaxOfferItems)
             return sendError(res, 400, kTooManyItems);
@@ -631,10 +633,12 @@ TESMOR_ROUTES(ponude)
         std::vector<std::pair<long long, std::vector<Json>>> changes;
         for (const Json &it : items) {
             const auto sid = wholeIn(it.value("stavka_id", it.value("id", Json())), 1, kMaxId);
-            const auto nap = textOf(it, "napomena", 2000);
+            const auto nap = limitedText(it, tesmor::limits::offer::opis, res);
+            if (!nap)
+                return;
             const char *refused = "";
             auto reals = itemReals(it, &refused);
-            if (!sid || !nap || !reals)
+            if (!sid || !reals)
                 return sendError(res, 400, std::string("Neispravna stavka ponude") + (reals ? "" : ": ") + refused);
             for (size_t k = 0; k < std::size(kItemReals); ++k)
                 if (!carries(it, kItemReals[k].key))
@@ -913,6 +917,8 @@ TESMOR_ROUTES(ponude)
         return std::pair{*oib, *email};
     };
     ctx.route("POST", "/primke_supplier_emails.php", [&db, emailPair](const httplib::Request &req, httplib::Response &res) {
+        if (!limitedText(requestJson(req), tesmor::limits::catalogue::purchaseEmail, res))
+            return;
         const auto p = emailPair(req);
         if (!p)
             return sendError(res, 400, "Neispravan OIB ili e-mail");

@@ -16,9 +16,6 @@
 
 namespace {
 
-// A rule's reason, as the rules dialog shows it beside the rule.
-constexpr size_t kMaxRuleReasonBytes = 500;
-
 // The line field a rule looks at, by its code. A code outside this table is
 // refused; the column name never comes from the request.
 const std::map<std::string, std::string> &ruleColumns()
@@ -548,18 +545,21 @@ TESMOR_ROUTES(wholesale)
         const Json &field = member(b, "field_name");
         const Json &match = member(b, "match_type");
         const Json &pattern = member(b, "pattern");
-        const auto reason = textOf(b, "reason", kMaxRuleReasonBytes);
+        const auto reason = limitedText(b, tesmor::limits::wholesaleRules::reason, res);
         const Json &active = member(b, "active");
         const auto priority = wholeIn(member(b, "priority"), -1'000'000, 1'000'000);
         if (checked("field_name") && (!field.is_string() || !ruleColumns().contains(field.get<std::string>())))
             return sendError(res, 400, "Neispravno pravilo: nepoznato polje");
         if (checked("match_type") && (!match.is_string() || !ruleConditionOf(match.get<std::string>(), "x")))
             return sendError(res, 400, "Neispravno pravilo: nepoznata vrsta usporedbe");
-        if (checked("pattern") &&
-            (!pattern.is_string() || pattern.get<std::string>().empty() || pattern.get<std::string>().size() > 200))
-            return sendError(res, 400, "Neispravno pravilo: uzorak je obavezan i ima najviše 200 znakova");
+        if (checked("pattern")) {
+            if (!pattern.is_string() || pattern.get<std::string>().empty())
+                return sendError(res, 400, "Neispravno pravilo: uzorak je obavezan");
+            if (!limitedText(b, tesmor::limits::wholesaleRules::pattern, res))
+                return;
+        }
         if (!reason)
-            return sendBadField(res, "reason");
+            return;
         const bool badActive = checked("active") && !active.is_boolean(), badPriority = checked("priority") && !priority;
         if (badActive || badPriority)
             return sendError(res, 400, std::string("Neispravno pravilo: neispravna vrijednost polja \"") +

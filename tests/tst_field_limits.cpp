@@ -23,13 +23,18 @@
 #include "db/app_info_service.h"
 #include "db/user_activity_logger.h"
 #include "db/user_service.h"
+#include "features/daily_sales/widgets/unos/email_recipients_card.h"
 #include "features/settings/screens/daily_sales_schedule_screen.h"
+#include "features/wholesale/widgets/wholesale_exclusion_rules_dialog.h"
 #include "features/settings/screens/order_mail_settings_screen.h"
 #include "features/settings/screens/order_recipients_screen.h"
 #include "features/zaliha_i_narudzbe/screens/stock_orders_admin_screen.h"
 #include "features/zaliha_i_narudzbe/vm/stock_orders_admin_vm.h"
 #include "naljepnice/screens/custom_label_type_screen.h"
 #include "ponude/screens/artikli_cijene_screen.h"
+#include "ponude/data/doc_parse_api.h"
+#include "ponude/screens/doc_parse_profiles_screen.h"
+#include "ponude/screens/doc_parse_teach_screen.h"
 #include "ponude/screens/dobavljaci_screen.h"
 #include "ponude/screens/kupci_screen.h"
 #include "ponude/screens/ponuda_settings_screen.h"
@@ -101,20 +106,6 @@ std::set<const limits::FieldLimit *> limitsUnder(const QWidget *root)
                 out.erase(&note->limit());
     }
     return out;
-}
-
-// Text pasted as a user pastes it.
-void paste(QWidget *editor, const QString &text)
-{
-    editor->setFocus();
-    QApplication::clipboard()->setText(text);
-    if (auto *l = qobject_cast<QLineEdit *>(editor)) {
-        l->selectAll();
-        l->paste();
-    } else if (auto *m = qobject_cast<QPlainTextEdit *>(editor)) {
-        m->selectAll();
-        m->paste();
-    }
 }
 
 // Closes the dialog that shows `content`.
@@ -298,6 +289,17 @@ private slots:
         auto *dobavljaci = new DobavljaciScreen(ponudaApi, logger, &window);
         dobavljaci->_showDobavljacDialog();
         walkDialog(dobavljaci->openDialog(), {});
+        // A supplier's purchase e-mails.
+        DobavljacPrijedlog withOib;
+        withOib.naziv = QStringLiteral("Elektro d.o.o.");
+        withOib.oib = QStringLiteral("12345678901");
+        tesmor::fireAndForget(dobavljaci->_showPrimkeSupplierEmailsDialog(withOib), "purchase e-mails");
+        QTRY_VERIFY(dobavljaci->emailsDialog());
+        QCOMPARE(unlimitedEditors(dobavljaci->emailsDialog(), {}), QStringList());
+        const auto purchaseLimits = limitsUnder(dobavljaci->emailsDialog());
+        found.insert(purchaseLimits.begin(), purchaseLimits.end());
+        closeDialogOf(dobavljaci->emailsDialog());
+        QTRY_VERIFY(!dobavljaci->emailsDialog());
         auto *artikli = new ArtikliCijeneScreen(ponudaApi, stockApi, logger, &window);
         artikli->_showAddArtiklDialog();
         walkDialog(artikli->openDialog(),
@@ -381,6 +383,51 @@ private slots:
         const auto versionLimits = limitsUnder(&versions);
         found.insert(versionLimits.begin(), versionLimits.end());
 
+        // The daily report's recipients card (its address field).
+        EmailRecipientsCard reportRecipients(nullptr);
+        QCOMPARE(unlimitedEditors(&reportRecipients, {}), QStringList());
+        const auto reportLimits = limitsUnder(&reportRecipients);
+        found.insert(reportLimits.begin(), reportLimits.end());
+
+        // A wholesale exclusion rule's editor (its priority is read as a number).
+        tesmor::fireAndForget(WholesaleExclusionRulesDialog::openEditor(&window, std::nullopt), "rule editor");
+        NeuField *rulePattern = nullptr;
+        QTRY_VERIFY((rulePattern = [&]() -> NeuField * {
+            for (NeuField *f : window.findChildren<NeuField *>())
+                if (f->params().label == QStringLiteral("Uzorak"))
+                    return f;
+            return nullptr;
+        }()));
+        QWidget *ruleForm = rulePattern->parentWidget()->parentWidget();
+        QCOMPARE(unlimitedEditors(ruleForm, {QStringLiteral("Prioritet")}), QStringList());
+        const auto ruleLimits = limitsUnder(ruleForm);
+        found.insert(ruleLimits.begin(), ruleLimits.end());
+        closeDialogOf(rulePattern);
+        QTRY_VERIFY(!window.findChildren<NeuField *>().contains(rulePattern));
+
+        // A supplier document's profile, in its editor and in the teach
+        // wizard (the test text and the sample row are read, not stored).
+        DocParseApi docParseApi(*client);
+        auto *profiles = new DocParseProfilesScreen(docParseApi, *env.prefs, &window);
+        profiles->resize(1100, 800);
+        profiles->show();
+        QTRY_VERIFY(profiles->newButton()->isEnabled());
+        userClickCentre(profiles->newButton(), QRectF(profiles->newButton()->rect()));
+        QTRY_VERIFY(profiles->openDialog() && profiles->openDialog()->isOpen());
+        QCOMPARE(unlimitedEditors(profiles->openDialog()->overlay, {QStringLiteral("Test box")}), QStringList());
+        const auto profileEditorLimits = limitsUnder(profiles->openDialog()->overlay);
+        found.insert(profileEditorLimits.begin(), profileEditorLimits.end());
+        profiles->openDialog()->close();
+        QTRY_VERIFY(!profiles->openDialog() || !profiles->openDialog()->isOpen());
+        DocParseTeachScreen teach(docParseApi, QStringLiteral("Elektro d.o.o., Zagreb\nPonuda broj: 7\n1 Kabel KOM 2"), 1,
+                                  QStringLiteral("Tesmor"), std::make_shared<std::optional<QString>>());
+        std::set<const limits::FieldLimit *> teachLimits = limitsUnder(&teach);
+        QCOMPARE(unlimitedEditors(&teach, {QStringLiteral("Sample stavka (1 red)"),
+                                           QStringLiteral("Test box (raw_text ili sample)")}),
+                 QStringList());
+        for (const auto *f : limits::vendorProfile::kProfile)
+            QVERIFY2(teachLimits.count(f), std::string(f->label).c_str());
+
         for (const auto *f : limits::kAll)
             QVERIFY2(found.count(f), std::string(f->label).c_str());
         QCOMPARE(found.size(), limits::kAll.size());
@@ -423,7 +470,7 @@ private slots:
         QString lines;
         for (int i = 1; i <= 1000; ++i)
             lines += QStringLiteral("Redak %1: uređaj se gasi nakon nekoliko minuta rada, ventilator bruji.\n").arg(i);
-        paste(opis->editor(), lines);
+        userPaste(opis->editor(), lines);
         const QString refusal = QStringLiteral("Opis kvara je predug: najviše 20.000 znakova.");
         QTRY_COMPARE(opis->limitText(), refusal);
         QVERIFY(opis->overLimit());
@@ -439,7 +486,7 @@ private slots:
 
         // Exactly the limit, in characters of two bytes: counted as the user
         // counts them, and stored.
-        paste(opis->editor(), QString(20000, QChar(u'č')));
+        userPaste(opis->editor(), QString(20000, QChar(u'č')));
         QTRY_COMPARE(opis->limitText(), QStringLiteral("20.000 / 20.000 znakova"));
         QVERIFY(!opis->overLimit());
         // (The refusal's bar lies over the button until it goes.)
@@ -470,7 +517,7 @@ private slots:
         QCOMPARE(fields.size(), 5);
         fields[0]->setText(QStringLiteral("Elektro d.o.o."));
 
-        paste(fields[1]->editor(), QString(600, QChar(u'k')));
+        userPaste(fields[1]->editor(), QString(600, QChar(u'k')));
         QCOMPARE(fields[1]->text().size(), 500);
         QCOMPARE(fields[1]->limitText(), QString::fromUtf8("Najviše 500 znakova."));
 
@@ -485,7 +532,7 @@ private slots:
              QString::fromUtf8("E-mail je predug: najviše 254 znaka.")},
         };
         for (const auto &c : cases) {
-            paste(fields[c.field]->editor(), c.text);
+            userPaste(fields[c.field]->editor(), c.text);
             QTRY_COMPARE(fields[c.field]->limitText(), c.refusal);
             userClickCentre(screen.openDialog()->saveButton,
                             QRectF(QPointF(0, 0), QSizeF(screen.openDialog()->saveButton->size())));
@@ -493,7 +540,7 @@ private slots:
             QTRY_VERIFY(allAnswered(*client));
             QCOMPARE(s.catalogueSaves.load(), 0);
             QVERIFY(screen.openDialog()->isOpen());
-            paste(fields[c.field]->editor(), c.field == 2 ? QStringLiteral("nabava@tesmor.hr") : QStringLiteral("Ulica 1"));
+            userPaste(fields[c.field]->editor(), c.field == 2 ? QStringLiteral("nabava@tesmor.hr") : QStringLiteral("Ulica 1"));
             QTRY_VERIFY(!fields[c.field]->overLimit());
             QTRY_VERIFY_WITH_TIMEOUT(snacksUnder(&screen).isEmpty(), 20000);
         }
@@ -519,11 +566,11 @@ private slots:
                 field = f;
         QVERIFY(field);
         const QString address = QString(299 - 10, QChar(u'a')) + QStringLiteral("@tesmor.hr");
-        paste(field->lineEdit(), address);
+        userPaste(field->lineEdit(), address);
         QCOMPARE(field->text().size(), 254);
         QCOMPARE(field->limitText(), QStringLiteral("Najviše 254 znaka."));
 
-        paste(field->lineEdit(), QString(200, QChar(u'č')) + QStringLiteral("@tesmor.hr"));
+        userPaste(field->lineEdit(), QString(200, QChar(u'č')) + QStringLiteral("@tesmor.hr"));
         QCOMPARE(field->limitText(), QStringLiteral("Reply-To adresa je preduga: najviše 254 znaka."));
         const auto *add = field->findChild<NeuSoftButton *>();
         QVERIFY(add);

@@ -34,6 +34,8 @@ const std::string kFileNameRefusalText = "Naziv privitka mora biti samo naziv da
 
 // A row's base body names these users by their ids, filled in per server.
 constexpr const char *kOwnId = "@own";
+// An item of the offer with id 1, filled in per server.
+constexpr const char *kOfferItemId = "@item";
 
 // One field of one route, and the request around it that would otherwise pass.
 struct FieldRow
@@ -399,7 +401,89 @@ std::vector<TypedRow> typedRows()
     for (const char *route : {"POST /versions/create.php", "POST /versions/update.php"})
         for (const auto *f : l::versions::kForm)
             rows.push_back({f, route, "admin", Json{{"id", 1}, {"version", "2.0.0"}}, "/" + std::string(f->member)});
+    // An offer's details: its note and an item's description, changed alone.
+    rows.push_back({&l::offer::napomena, "POST /ponude_stavke_update.php", "manager", Json{{"ponuda_id", 1}}, "/napomena"});
+    rows.push_back({&l::offer::opis, "POST /ponude_stavke_update.php", "manager",
+                    Json{{"ponuda_id", 1}, {"stavke", {{{"stavka_id", kOfferItemId}}}}}, "/stavke/0/napomena"});
+    // A supplier's purchase e-mails.
+    rows.push_back({&c::purchaseEmail, "POST /primke_supplier_emails.php", "manager", Json{{"oib", "1"}}, "/email"});
+    // The daily report's recipients card.
+    rows.push_back({&l::recipients::report, "POST /daily_sales_recipients.php", "manager", Json::object(), "/email"});
+    // A wholesale exclusion rule, added, and changed in that member alone.
+    const Json rule{{"field_name", "opis"}, {"match_type", "contains"}, {"pattern", "x"}, {"active", true}, {"priority", 1}};
+    for (const auto *f : {&l::wholesaleRules::pattern, &l::wholesaleRules::reason}) {
+        rows.push_back({f, "POST /wholesale_exclusion_rules.php", "manager", rule, "/" + std::string(f->member)});
+        rows.push_back({f, "POST /wholesale_exclusion_rules.php", "manager", Json{{"id", 1}}, "/" + std::string(f->member)});
+    }
+    // A supplier document's profile (stored: it has its row pattern).
+    const Json profile{{"vendor_key", "granica"}, {"item_row_regex", "(?P<name>.+)"}};
+    for (const auto *f : l::vendorProfile::kProfile)
+        rows.push_back({f, "POST /doc_parse/upsert.php", "manager", profile, "/" + std::string(f->member)});
     return rows;
+}
+
+// The stored texts of writing routes outside the table: what no user types
+// on a form (what the program itself fills in: versions, times, file names
+// and paths, sources; what the stock's rows carry into an order; texts read
+// from a file), each with why.
+std::set<std::pair<std::string, std::string>> textsOutsideTheTable()
+{
+    return {
+        // The sign-in's own limits are the users' (refused by the users' table).
+        {"POST /auth/login.php", "/username"},
+        {"POST /auth/login.php", "/password"},
+        // The program's version and platform, which the support mail carries.
+        {"POST /support/send_support_mail.php", "/app_version"},
+        {"POST /support/send_support_mail.php", "/platform"},
+        // The moment the program saved the takings.
+        {"POST /daily_sales_upsert.php", "/saved_at_utc"},
+        // An address taken off a list is one the list shows.
+        {"DELETE /daily_sales_recipients.php", "/email"},
+        {"DELETE /order_recipients.php", "/email"},
+        {"DELETE /primke_supplier_emails.php", "/email"},
+        // An order's lines come from the stock's rows, its status from a list.
+        {"POST /order_send.php", "/lines/0/sku"},
+        {"POST /order_send.php", "/lines/0/naziv"},
+        {"POST /order_send.php", "/lines/0/jmj"},
+        {"POST /order_send.php", "/lines/0/supplier_name"},
+        {"POST /order_send.php", "/lines/0/last_primka_date"},
+        {"POST /order_send.php", "/lines/0/last_sale_date"},
+        {"POST /order_update.php", "/status"},
+        // An order's mail goes to the addresses of the orders' recipient list
+        // (typed there, and held to its row).
+        {"POST /order_send_email.php", "/recipients/0"},
+        // The supplier's name heads the inquiry from the order's supplier.
+        {"POST /order_send_supplier_inquiry.php", "/supplier_name"},
+        // An offer's supplier details come from the supplier picked.
+        {"POST /ponuda_create.php", "/dobavljac_oib"},
+        {"POST /ponuda_create.php", "/dobavljac_mjesto"},
+        {"POST /ponuda_create.php", "/dobavljac_source"},
+        // A user's role is picked from a list.
+        {"POST /users/create.php", "/role"},
+        {"POST /users/restore.php", "/role"},
+        // A service form's damage and accessory chips are picked from lists;
+        // its PDF's name, folder and time are the program's.
+        {"POST /servis_forms/create.php", "/ostecenja/0"},
+        {"POST /servis_forms/create.php", "/oprema/0"},
+        {"POST /servis_forms/update_pdf_meta.php", "/pdf_file_name"},
+        {"POST /servis_forms/update_pdf_meta.php", "/pdf_rel_path"},
+        {"POST /servis_forms/update_pdf_meta.php", "/pdf_generated_at"},
+        // Imported files: their names, notes and sources come with the file.
+        {"POST /primke_upload_chunk.php", "/file/filename"},
+        {"POST /primke_upload_chunk.php", "/file/note"},
+        {"POST /primke_upload_chunk.php", "/file/source"},
+        {"POST /sales_import_start.php", "/filename"},
+        {"POST /wholesale_import_start.php", "/filename"},
+        // A purchase e-mail's OIB is the supplier's, read from its receipts.
+        {"POST /primke_supplier_emails.php", "/oib"},
+        // Typed, and held to the users' table by the same reading as a new
+        // user's (rows above); changing them here would end the sessions
+        // the other rows use, and a restore needs a removed user.
+        {"POST /users/update.php", "/username"},
+        {"POST /users/update.php", "/password"},
+        {"POST /users/restore.php", "/ime_prezime"},
+        {"POST /users/restore.php", "/password"},
+    };
 }
 
 // What the server answers to one character (or byte) over each field's
@@ -470,14 +554,30 @@ std::string writtenRefusal(const tesmor::limits::FieldLimit *f)
         {&l::offerSettings::poziv, "Poziv na broj je predug: najviše 500 znakova."},
         {&l::offerSettings::opisPlacanja, "Opis plaćanja je predug: najviše 500 znakova."},
         {&l::versions::version, "Verzija je preduga: najviše 40 znakova."},
-        {&l::versions::releaseNotes, "Release notes je predugi: najviše 5.000 znakova."},
-        {&l::versions::instructions, "Upute za korisnike je preduge: najviše 5.000 znakova."},
+        {&l::versions::releaseNotes, "Release notes su preduge: najviše 5.000 znakova."},
+        {&l::versions::instructions, "Upute za korisnike su preduge: najviše 5.000 znakova."},
         {&l::versions::link, "Link je predug: najviše 2.000 znakova."},
         {&l::versions::apkLink, "APK link je predug: najviše 2.000 znakova."},
         {&l::versions::winSha256, "SHA256 (Windows installer) je predug: najviše 64 znaka."},
         {&l::versions::apkSha256, "SHA256 (APK) je predug: najviše 64 znaka."},
         {&l::schedule::name, "Naziv je predug: najviše 100 znakova."},
         {&l::schedule::recipient, "Email primatelja je predug: najviše 254 znaka."},
+        {&l::recipients::report, "Email primatelja je predug: najviše 254 znaka."},
+        {&c::purchaseEmail, "E-mail je predug: najviše 254 znaka."},
+        {&l::wholesaleRules::pattern, "Uzorak je predug: najviše 200 znakova."},
+        {&l::wholesaleRules::reason, "Razlog je predug: najviše 500 znakova."},
+        {&l::vendorProfile::vendorKey, "vendor_key je predug: najviše 4.000 znakova."},
+        {&l::vendorProfile::vendorName, "vendor_name je predug: najviše 4.000 znakova."},
+        {&l::vendorProfile::detect, "detect_regex je predug: najviše 4.000 znakova."},
+        {&l::vendorProfile::docType, "doc_type_regex je predug: najviše 4.000 znakova."},
+        {&l::vendorProfile::date, "date_regex je predug: najviše 4.000 znakova."},
+        {&l::vendorProfile::itemsHeader, "items_header_regex je predug: najviše 4.000 znakova."},
+        {&l::vendorProfile::itemsEnd, "items_end_regex je predug: najviše 4.000 znakova."},
+        {&l::vendorProfile::ignoreRecap, "ignore_recap_line_regex je predug: najviše 4.000 znakova."},
+        {&l::vendorProfile::uom, "uom_regex je predug: najviše 4.000 znakova."},
+        {&l::vendorProfile::itemRow, "item_row_regex je predug: najviše 4.000 znakova."},
+        {&l::vendorProfile::number, "number_regex je predug: najviše 4.000 znakova."},
+        {&l::vendorProfile::postprocess, "postprocess_json je predug: najviše 4.000 znakova."},
     };
     const auto it = texts.find(f);
     return it == texts.end() ? std::string() : it->second;
@@ -557,6 +657,13 @@ class TstServerFields : public QObject
         for (auto &[key, value] : body.items())
             if (value == kOwnId)
                 value = m_ids[user];
+        if (body.contains("stavke") && body["stavke"].is_array())
+            for (Json &item : body["stavke"])
+                if (item.is_object() && item.value("stavka_id", Json()) == kOfferItemId) {
+                    // Read when sent: a replaced offer's items are new rows.
+                    DemoDb db(m_server.dbPath().toStdString());
+                    item["stavka_id"] = db.number("SELECT id FROM ponude_stavke WHERE ponuda_id = 1 ORDER BY id LIMIT 1");
+                }
         return body;
     }
     // An import's chunk needs a started import.
@@ -672,6 +779,34 @@ private slots:
             QVERIFY2(covered.count(f), std::string(f->label).c_str());
         for (const auto *f : tesmor::limits::kNoForm)
             QVERIFY2(covered.count(f), std::string(f->label).c_str());
+    }
+
+    // Every stored text of every writing route (the rows above, which the
+    // route table holds complete) that a user types is a field of the shared
+    // table, refused by its label and limit; the rest are named in
+    // textsOutsideTheTable() with why. A new route or member with a typed text and no
+    // row in the table fails here.
+    void everyTypedTextIsInTheTable()
+    {
+        std::set<std::pair<std::string, std::string>> typed;
+        for (const TypedRow &r : typedRows())
+            typed.insert({r.route, r.pointer});
+        const std::set<std::pair<std::string, std::string>> notTyped = textsOutsideTheTable();
+        std::set<std::pair<std::string, std::string>> seen;
+        std::string missing;
+        for (const FieldRow &r : textRows()) {
+            if (r.over != FieldRow::Refused)
+                continue; // an imported line, read from a file
+            const std::pair<std::string, std::string> key{r.route, r.pointer};
+            seen.insert(key);
+            if (!typed.count(key) && !notTyped.count(key))
+                missing += "\n  " + r.route + " " + r.pointer;
+        }
+        QVERIFY2(missing.empty(),
+                 ("give these a row in field_limits.h, or say in textsOutsideTheTable() why:" + missing).c_str());
+        // A line there for a text no longer stored is stale.
+        for (const auto &key : notTyped)
+            QVERIFY2(seen.count(key), (key.first + " " + key.second).c_str());
     }
 
     // A text that goes into a mail's head refuses line breaks and other

@@ -1,4 +1,5 @@
 #include "app/widgets/neu_email_field.h"
+#include "app/widgets/field_limit_note.h"
 #include "app/widgets/focus_ring.h"
 #include "app/widgets/neu_overlay.h"
 
@@ -11,26 +12,37 @@
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QVBoxLayout>
 #include <QPainter>
 
 using tesmor::over;
 using tesmor::withAlpha;
 
-NeuEmailField::NeuEmailField(QColor accent, const QString &hint, std::function<void()> onSubmit, QWidget *parent)
-    : QWidget(parent), m_accent(accent), m_edit(new QLineEdit(this)), m_onSubmit(std::move(onSubmit))
+NeuEmailField::NeuEmailField(const NeuFieldParams &p, QWidget *parent)
+    : QWidget(parent), m_accent(p.accent.value_or(TesmorTokens::accent(this))), m_edit(new QLineEdit(this)),
+      m_onSubmit(p.onEditingComplete)
 {
     setAttribute(Qt::WA_Hover);
     setMinimumHeight(46);
     ringsFocusInside(this);
-    auto *lay = new QHBoxLayout(this);
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    auto *lay = new QHBoxLayout;
     lay->setContentsMargins(14, 6, 14, 6);
     lay->addWidget(m_edit);
+    col->addLayout(lay);
     m_edit->setFrame(false);
-    m_edit->setPlaceholderText(hint);
+    m_edit->setPlaceholderText(p.hint);
     m_edit->setFont(TesmorMaterialTheme::font(12.5, 600));
     m_edit->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
     m_edit->installEventFilter(this);
+    if (p.limit) {
+        m_note = new FieldLimitNote(m_edit, *p.limit, this);
+        m_note->setContentsMargins(14, 0, 0, 2);
+        col->addWidget(m_note);
+    }
     if (m_onSubmit)
         neuKeepsEnter(m_edit);
     connect(m_edit, &QLineEdit::returnPressed, this, [this] {
@@ -39,6 +51,15 @@ NeuEmailField::NeuEmailField(QColor accent, const QString &hint, std::function<v
             submit();
         }
     });
+}
+
+QString NeuEmailField::limitText() const { return m_note && !m_note->isHidden() ? m_note->text() : QString(); }
+
+// The frame around the line, above the limit's note.
+QRectF NeuEmailField::frameRect() const
+{
+    const int bottom = m_note && !m_note->isHidden() ? m_note->geometry().top() : height();
+    return QRectF(0, 0, width(), bottom).adjusted(4, 4, -4, -4);
 }
 
 void NeuEmailField::setFieldEnabled(bool enabled)
@@ -93,7 +114,7 @@ void NeuEmailField::paintEvent(QPaintEvent *)
     s.depth = depth();
     s.color = focused ? over(withAlpha(m_accent, dark ? 12 : 9), neuBase(this)) : neuBase(this);
     s.border = {true, focused ? withAlpha(m_accent, dark ? 90 : 75) : TesmorTokens::stroke(this), 1.0};
-    NeuPaint::surface(p, QRectF(rect()).adjusted(4, 4, -4, -4), s, dark);
+    NeuPaint::surface(p, frameRect(), s, dark);
     // The caret and hint follow the accent and the muted text colour.
     QPalette pal = m_edit->palette();
     pal.setColor(QPalette::PlaceholderText, withAlpha(TesmorTokens::text(this), dark ? 120 : 110));

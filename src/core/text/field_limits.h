@@ -18,11 +18,18 @@
 
 namespace tesmor::limits {
 
+// The gender and number of a field's label, which the refusal's verb and
+// adjective agree with: "Opis kvara je predug", "Napomena je preduga",
+// "Upute za korisnike su preduge". A label the user sees in English is
+// given the agreement of its Croatian word ("Release notes": bilješke).
+enum class Agreement { Masculine, Feminine, Neuter, MasculinePlural, FemininePlural, NeuterPlural };
+using enum Agreement;
+
 struct FieldLimit
 {
-    std::string_view member;  // the request member that carries the text
-    std::string_view label;   // the field's label on its form
-    std::string_view tooLong; // "predug" / "preduga" / "predugo", agreeing with the label
+    std::string_view member; // the request member that carries the text
+    std::string_view label;  // the field's label on its form
+    Agreement agrees;        // the label's gender and number
     int maxChars;
     enum Unit { Characters, Utf8Bytes } unit = Characters;
 };
@@ -32,103 +39,107 @@ struct FieldLimit
 inline constexpr int kEmailBytes = 254;
 
 namespace servis {
-inline constexpr FieldLimit prodajnoMjesto{"prodajno_mjesto", "Prodajno mjesto", "predugo", 200};
-inline constexpr FieldLimit ime{"ime", "Ime", "predugo", 200};
-inline constexpr FieldLimit prezime{"prezime", "Prezime", "predugo", 200};
-inline constexpr FieldLimit email{"email", "E-mail", "predug", kEmailBytes, FieldLimit::Utf8Bytes};
-inline constexpr FieldLimit msisdn{"msisdn", "Telefon", "predug", 50};
-inline constexpr FieldLimit proizvodjac{"proizvodjac", "Proizvođač", "predug", 200};
-inline constexpr FieldLimit model{"model", "Model", "predug", 200};
-inline constexpr FieldLimit serijskiBroj{"serijski_broj", "Serijski broj", "predug", 200};
-inline constexpr FieldLimit opisKvara{"opis_kvara", "Opis kvara", "predug", 20000};
-inline constexpr FieldLimit napomena{"napomena", "Napomena", "preduga", 20000};
+inline constexpr FieldLimit prodajnoMjesto{"prodajno_mjesto", "Prodajno mjesto", Neuter, 200};
+inline constexpr FieldLimit ime{"ime", "Ime", Neuter, 200};
+inline constexpr FieldLimit prezime{"prezime", "Prezime", Neuter, 200};
+inline constexpr FieldLimit email{"email", "E-mail", Masculine, kEmailBytes, FieldLimit::Utf8Bytes};
+inline constexpr FieldLimit msisdn{"msisdn", "Telefon", Masculine, 50};
+inline constexpr FieldLimit proizvodjac{"proizvodjac", "Proizvođač", Masculine, 200};
+inline constexpr FieldLimit model{"model", "Model", Masculine, 200};
+inline constexpr FieldLimit serijskiBroj{"serijski_broj", "Serijski broj", Masculine, 200};
+inline constexpr FieldLimit opisKvara{"opis_kvara", "Opis kvara", Masculine, 20000};
+inline constexpr FieldLimit napomena{"napomena", "Napomena", Feminine, 20000};
 } // namespace servis
 
 namespace support {
-inline constexpr FieldLimit username{"username", "Korisničko ime", "predugo", 200};
-inline constexpr FieldLimit message{"message", "Opis problema", "predug", 20000};
+inline constexpr FieldLimit username{"username", "Korisničko ime", Neuter, 200};
+inline constexpr FieldLimit message{"message", "Opis problema", Masculine, 20000};
 } // namespace support
 
 namespace inquiry {
-inline constexpr FieldLimit subject{"subject", "Predmet", "predug", 300};
-inline constexpr FieldLimit message{"message", "Poruka", "preduga", 5000};
-inline constexpr FieldLimit standardText{"standard_request_text", "Tekst zahtjeva", "predug", 2000};
+inline constexpr FieldLimit subject{"subject", "Predmet", Masculine, 300};
+inline constexpr FieldLimit message{"message", "Poruka", Feminine, 5000};
+inline constexpr FieldLimit standardText{"standard_request_text", "Tekst zahtjeva", Masculine, 2000};
 // An address typed beside the supplier's own.
-inline constexpr FieldLimit recipient{"recipients", "Adresa primatelja", "preduga", kEmailBytes, FieldLimit::Utf8Bytes};
+inline constexpr FieldLimit recipient{"recipients", "Adresa primatelja", Feminine, kEmailBytes, FieldLimit::Utf8Bytes};
 // An address the supplier's reply goes to, from the order mail settings.
-inline constexpr FieldLimit replyTo{"reply_to", "Reply-To adresa", "preduga", kEmailBytes, FieldLimit::Utf8Bytes};
+inline constexpr FieldLimit replyTo{"reply_to", "Reply-To adresa", Feminine, kEmailBytes, FieldLimit::Utf8Bytes};
 } // namespace inquiry
 
 // The offers' own lists: customers, suppliers and article templates share
 // their members' limits (those the server held them to before, so that no
 // stored record becomes too long to save again).
 namespace catalogue {
-inline constexpr FieldLimit naziv{"naziv", "Naziv", "predug", 500};
-inline constexpr FieldLimit adresa{"adresa", "Adresa", "preduga", 500};
-inline constexpr FieldLimit oib{"oib", "OIB", "predug", 500};
-inline constexpr FieldLimit telefon{"telefon", "Telefon", "predug", 500};
-inline constexpr FieldLimit email{"email", "E-mail", "predug", kEmailBytes, FieldLimit::Utf8Bytes};
-inline constexpr FieldLimit kontakt{"kontakt", "Kontakt osoba", "preduga", 500};
-inline constexpr FieldLimit sifra{"sifra", "Šifra", "preduga", 100};
+inline constexpr FieldLimit naziv{"naziv", "Naziv", Masculine, 500};
+inline constexpr FieldLimit adresa{"adresa", "Adresa", Feminine, 500};
+inline constexpr FieldLimit oib{"oib", "OIB", Masculine, 500};
+inline constexpr FieldLimit telefon{"telefon", "Telefon", Masculine, 500};
+inline constexpr FieldLimit email{"email", "E-mail", Masculine, kEmailBytes, FieldLimit::Utf8Bytes};
+inline constexpr FieldLimit kontakt{"kontakt", "Kontakt osoba", Feminine, 500};
+inline constexpr FieldLimit sifra{"sifra", "Šifra", Feminine, 100};
+// An address a supplier's purchase orders go to, added beside its receipts.
+inline constexpr FieldLimit purchaseEmail{"email", "E-mail", Masculine, kEmailBytes, FieldLimit::Utf8Bytes};
 // A customer's place: no form types it today, the customer's record carries it.
-inline constexpr FieldLimit mjesto{"mjesto", "Mjesto", "predugo", 500};
+inline constexpr FieldLimit mjesto{"mjesto", "Mjesto", Neuter, 500};
 } // namespace catalogue
 
 // A user of the program, as the users screen adds and edits one. The
 // password is counted as typed, blanks included.
 namespace users {
-inline constexpr FieldLimit username{"username", "Korisničko ime", "predugo", 100};
-inline constexpr FieldLimit imePrezime{"ime_prezime", "Ime i prezime", "predugo", 200};
-inline constexpr FieldLimit password{"password", "Lozinka", "preduga", 200};
+inline constexpr FieldLimit username{"username", "Korisničko ime", Neuter, 100};
+inline constexpr FieldLimit imePrezime{"ime_prezime", "Ime i prezime", Neuter, 200};
+inline constexpr FieldLimit password{"password", "Lozinka", Feminine, 200};
 } // namespace users
 
 // A goods return to a supplier: its note and each item's code and name.
 namespace povrat {
-inline constexpr FieldLimit napomena{"napomena", "Napomena", "preduga", 5000};
-inline constexpr FieldLimit sifra{"sifra", "Šifra", "preduga", 100};
-inline constexpr FieldLimit naziv{"naziv", "Naziv artikla", "predug", 500};
+inline constexpr FieldLimit napomena{"napomena", "Napomena", Feminine, 5000};
+inline constexpr FieldLimit sifra{"sifra", "Šifra", Feminine, 100};
+inline constexpr FieldLimit naziv{"naziv", "Naziv artikla", Masculine, 500};
 } // namespace povrat
 
 // A purchase order's note, as the orders' administration edits it.
 namespace orders {
-inline constexpr FieldLimit note{"note", "Napomena", "preduga", 2000};
+inline constexpr FieldLimit note{"note", "Napomena", Feminine, 2000};
 } // namespace orders
 
-// An address the orders' mail goes to, from the settings' recipient list.
+// An address the orders' mail goes to, from the settings' recipient list,
+// and one the daily report goes to, from the takings screen's recipients card.
 namespace recipients {
-inline constexpr FieldLimit order{"email", "Adresa primatelja", "preduga", kEmailBytes, FieldLimit::Utf8Bytes};
+inline constexpr FieldLimit order{"email", "Adresa primatelja", Feminine, kEmailBytes, FieldLimit::Utf8Bytes};
+inline constexpr FieldLimit report{"email", "Email primatelja", Masculine, kEmailBytes, FieldLimit::Utf8Bytes};
 } // namespace recipients
 
 // An offer as the editor writes it: its header and note, and each item's
 // code, name and description (the limits the server held them to before).
 namespace offer {
-inline constexpr FieldLimit kupac{"kupac", "Kupac", "predug", 500};
-inline constexpr FieldLimit dobavljac{"dobavljac", "Dobavljač", "predug", 500};
-inline constexpr FieldLimit veza{"veza_dokument", "Veza na dokument", "preduga", 500};
-inline constexpr FieldLimit napomena{"napomena", "Napomena dokumenta", "preduga", 5000};
-inline constexpr FieldLimit sifra{"sifra", "Šifra artikla", "preduga", 100};
-inline constexpr FieldLimit naziv{"naziv", "Naziv artikla", "predug", 500};
-inline constexpr FieldLimit opis{"napomena", "Opis / specifikacija artikla", "predug", 2000};
+inline constexpr FieldLimit kupac{"kupac", "Kupac", Masculine, 500};
+inline constexpr FieldLimit dobavljac{"dobavljac", "Dobavljač", Masculine, 500};
+inline constexpr FieldLimit veza{"veza_dokument", "Veza na dokument", Feminine, 500};
+inline constexpr FieldLimit napomena{"napomena", "Napomena dokumenta", Feminine, 5000};
+inline constexpr FieldLimit sifra{"sifra", "Šifra artikla", Feminine, 100};
+inline constexpr FieldLimit naziv{"naziv", "Naziv artikla", Masculine, 500};
+inline constexpr FieldLimit opis{"napomena", "Opis / specifikacija artikla", Masculine, 2000};
 } // namespace offer
 
 // The company profile printed on documents: the profile screen's fields
 // (the limits the server held them to before, so no stored profile becomes
 // too long to save again).
 namespace company {
-inline constexpr FieldLimit name{"name", "Naziv tvrtke", "predug", 500};
-inline constexpr FieldLimit oib{"oib", "OIB", "predug", 500};
-inline constexpr FieldLimit address{"address", "Adresa", "preduga", 500};
-inline constexpr FieldLimit subtitle{"subtitle", "Extra linija", "preduga", 500};
-inline constexpr FieldLimit phone{"phone", "Telefon", "predug", 500};
-inline constexpr FieldLimit email{"email", "Email", "predug", kEmailBytes, FieldLimit::Utf8Bytes};
-inline constexpr FieldLimit web1{"web1", "Web 1", "predug", 500};
-inline constexpr FieldLimit web2{"web2", "Web 2", "predug", 500};
-inline constexpr FieldLimit workHours{"work_hours", "Radno vrijeme", "predugo", 500};
-inline constexpr FieldLimit slogan{"slogan", "Slogan", "predug", 500};
-inline constexpr FieldLimit bank1Name{"bank1_name", "Banka 1 — naziv", "predug", 500};
-inline constexpr FieldLimit bank1Iban{"bank1_iban", "Banka 1 — IBAN", "predug", 500};
-inline constexpr FieldLimit bank2Name{"bank2_name", "Banka 2 — naziv", "predug", 500};
-inline constexpr FieldLimit bank2Iban{"bank2_iban", "Banka 2 — IBAN", "predug", 500};
+inline constexpr FieldLimit name{"name", "Naziv tvrtke", Masculine, 500};
+inline constexpr FieldLimit oib{"oib", "OIB", Masculine, 500};
+inline constexpr FieldLimit address{"address", "Adresa", Feminine, 500};
+inline constexpr FieldLimit subtitle{"subtitle", "Extra linija", Feminine, 500};
+inline constexpr FieldLimit phone{"phone", "Telefon", Masculine, 500};
+inline constexpr FieldLimit email{"email", "Email", Masculine, kEmailBytes, FieldLimit::Utf8Bytes};
+inline constexpr FieldLimit web1{"web1", "Web 1", Masculine, 500};
+inline constexpr FieldLimit web2{"web2", "Web 2", Masculine, 500};
+inline constexpr FieldLimit workHours{"work_hours", "Radno vrijeme", Neuter, 500};
+inline constexpr FieldLimit slogan{"slogan", "Slogan", Masculine, 500};
+inline constexpr FieldLimit bank1Name{"bank1_name", "Banka 1 — naziv", Masculine, 500};
+inline constexpr FieldLimit bank1Iban{"bank1_iban", "Banka 1 — IBAN", Masculine, 500};
+inline constexpr FieldLimit bank2Name{"bank2_name", "Banka 2 — naziv", Masculine, 500};
+inline constexpr FieldLimit bank2Iban{"bank2_iban", "Banka 2 — IBAN", Masculine, 500};
 // In the profile screen's order.
 inline constexpr std::array kProfile{&name,  &oib,       &address, &subtitle,  &phone,     &email,     &web1,
                                      &web2,  &workHours, &slogan,  &bank1Name, &bank1Iban, &bank2Name, &bank2Iban};
@@ -137,38 +148,75 @@ inline constexpr std::array kProfile{&name,  &oib,       &address, &subtitle,  &
 // The offers' payment settings beside the profile (the minimal margin is a
 // number); stored under these keys.
 namespace offerSettings {
-inline constexpr FieldLimit primatelj{"primatelj", "Primatelj", "predug", 500};
-inline constexpr FieldLimit iban{"iban", "IBAN", "predug", 500};
-inline constexpr FieldLimit model{"model", "Model", "predug", 500};
-inline constexpr FieldLimit poziv{"poziv", "Poziv na broj", "predug", 500};
-inline constexpr FieldLimit opisPlacanja{"opis_placanja", "Opis plaćanja", "predug", 500};
+inline constexpr FieldLimit primatelj{"primatelj", "Primatelj", Masculine, 500};
+inline constexpr FieldLimit iban{"iban", "IBAN", Masculine, 500};
+inline constexpr FieldLimit model{"model", "Model", Masculine, 500};
+inline constexpr FieldLimit poziv{"poziv", "Poziv na broj", Masculine, 500};
+inline constexpr FieldLimit opisPlacanja{"opis_placanja", "Opis plaćanja", Masculine, 500};
 } // namespace offerSettings
 
 // A program version as the versions screen adds and edits it (the
 // checksums are filled in by an upload, and may be typed).
 namespace versions {
-inline constexpr FieldLimit version{"version", "Verzija", "preduga", 40};
-inline constexpr FieldLimit releaseNotes{"release_notes", "Release notes", "predugi", 5000};
-inline constexpr FieldLimit instructions{"instructions", "Upute za korisnike", "preduge", 5000};
-inline constexpr FieldLimit link{"link", "Link", "predug", 2000};
-inline constexpr FieldLimit apkLink{"apk_link", "APK link", "predug", 2000};
-inline constexpr FieldLimit winSha256{"win_sha256", "SHA256 (Windows installer)", "predug", 64};
-inline constexpr FieldLimit apkSha256{"apk_sha256", "SHA256 (APK)", "predug", 64};
+inline constexpr FieldLimit version{"version", "Verzija", Feminine, 40};
+inline constexpr FieldLimit releaseNotes{"release_notes", "Release notes", FemininePlural, 5000};
+inline constexpr FieldLimit instructions{"instructions", "Upute za korisnike", FemininePlural, 5000};
+inline constexpr FieldLimit link{"link", "Link", Masculine, 2000};
+inline constexpr FieldLimit apkLink{"apk_link", "APK link", Masculine, 2000};
+inline constexpr FieldLimit winSha256{"win_sha256", "SHA256 (Windows installer)", Masculine, 64};
+inline constexpr FieldLimit apkSha256{"apk_sha256", "SHA256 (APK)", Masculine, 64};
 // In the versions form's order.
 inline constexpr std::array kForm{&version, &releaseNotes, &instructions, &link, &apkLink, &winSha256, &apkSha256};
 } // namespace versions
 
 // The daily report's sending schedule: its name and each address it goes to.
 namespace schedule {
-inline constexpr FieldLimit name{"name", "Naziv", "predug", 100};
-inline constexpr FieldLimit recipient{"recipients", "Email primatelja", "predug", kEmailBytes, FieldLimit::Utf8Bytes};
+inline constexpr FieldLimit name{"name", "Naziv", Masculine, 100};
+inline constexpr FieldLimit recipient{"recipients", "Email primatelja", Masculine, kEmailBytes, FieldLimit::Utf8Bytes};
 } // namespace schedule
+
+// A wholesale exclusion rule: what it matches and why the lines it matches
+// are left out of the analysis (the limits the server held them to before).
+namespace wholesaleRules {
+inline constexpr FieldLimit pattern{"pattern", "Uzorak", Masculine, 200};
+inline constexpr FieldLimit reason{"reason", "Razlog", Masculine, 500};
+} // namespace wholesaleRules
+
+// A supplier's document profile, as the profile editor and the teach wizard
+// write it: each field is labelled by its key, as the reader names it, and
+// holds a pattern (or the post-processing text) of at most the length the
+// server held them to before.
+namespace vendorProfile {
+inline constexpr FieldLimit vendorKey{"vendor_key", "vendor_key", Masculine, 4000};
+inline constexpr FieldLimit vendorName{"vendor_name", "vendor_name", Masculine, 4000};
+inline constexpr FieldLimit detect{"detect_regex", "detect_regex", Masculine, 4000};
+inline constexpr FieldLimit docType{"doc_type_regex", "doc_type_regex", Masculine, 4000};
+inline constexpr FieldLimit date{"date_regex", "date_regex", Masculine, 4000};
+inline constexpr FieldLimit itemsHeader{"items_header_regex", "items_header_regex", Masculine, 4000};
+inline constexpr FieldLimit itemsEnd{"items_end_regex", "items_end_regex", Masculine, 4000};
+inline constexpr FieldLimit ignoreRecap{"ignore_recap_line_regex", "ignore_recap_line_regex", Masculine, 4000};
+inline constexpr FieldLimit uom{"uom_regex", "uom_regex", Masculine, 4000};
+inline constexpr FieldLimit itemRow{"item_row_regex", "item_row_regex", Masculine, 4000};
+inline constexpr FieldLimit number{"number_regex", "number_regex", Masculine, 4000};
+inline constexpr FieldLimit postprocess{"postprocess_json", "postprocess_json", Masculine, 4000};
+// In the order the request carries them.
+inline constexpr std::array kProfile{&vendorKey,   &vendorName, &detect,  &docType, &date,   &itemsHeader,
+                                     &itemsEnd,    &ignoreRecap, &uom,    &itemRow, &number, &postprocess};
+// The profile's field named `key`, nullptr for none.
+inline const FieldLimit *profileField(std::string_view key)
+{
+    for (const FieldLimit *f : kProfile)
+        if (f->member == key)
+            return f;
+    return nullptr;
+}
+} // namespace vendorProfile
 
 // A label type's name, as the label types editor adds one. Only this client
 // stores it (in its preferences), so no route reads it: it is in
 // kClientOnly, not in kAll.
 namespace labels {
-inline constexpr FieldLimit typeName{"name", "Naziv naljepnice", "predug", 60};
+inline constexpr FieldLimit typeName{"name", "Naziv naljepnice", Masculine, 60};
 } // namespace labels
 
 // Every field above that a form types: what the tests walk to find each
@@ -187,6 +235,10 @@ inline constexpr std::array kAll{
     &offerSettings::model,   &offerSettings::poziv, &offerSettings::opisPlacanja, &versions::version,
     &versions::releaseNotes, &versions::instructions, &versions::link, &versions::apkLink,
     &versions::winSha256,    &versions::apkSha256, &schedule::name, &schedule::recipient,
+    &recipients::report,     &wholesaleRules::pattern, &wholesaleRules::reason, &catalogue::purchaseEmail,
+    &vendorProfile::vendorKey, &vendorProfile::vendorName, &vendorProfile::detect, &vendorProfile::docType,
+    &vendorProfile::date,    &vendorProfile::itemsHeader, &vendorProfile::itemsEnd, &vendorProfile::ignoreRecap,
+    &vendorProfile::uom,     &vendorProfile::itemRow, &vendorProfile::number, &vendorProfile::postprocess,
 };
 // The fields the server holds to the table that no form types, and the
 // offer editor's (its screen is walked by its own test).
@@ -223,16 +275,36 @@ inline std::string groupedCount(int n)
     return out;
 }
 
-// "Opis kvara je predug: najviše 20.000 znakova." Croatian counts take
+// "Opis kvara je predug: najviše 20.000 znakova.", "Upute za korisnike su
+// preduge: …". Croatian counts take
 // "znak" after 1, 21, 31…, "znaka" after 2–4, 22–24… and "znakova" otherwise
 // (11–14 included).
+// The label's verb and its "too long", agreeing with it.
+inline std::string_view verbOf(Agreement a)
+{
+    return a == MasculinePlural || a == FemininePlural || a == NeuterPlural ? "su" : "je";
+}
+inline std::string_view tooLongOf(Agreement a)
+{
+    switch (a) {
+    case Masculine: return "predug";
+    case Feminine: return "preduga";
+    case Neuter: return "predugo";
+    case MasculinePlural: return "predugi";
+    case FemininePlural: return "preduge";
+    case NeuterPlural: return "preduga";
+    }
+    return "predug";
+}
+
 inline std::string tooLongMessage(const FieldLimit &f)
 {
     const int last = f.maxChars % 10, lastTwo = f.maxChars % 100;
     const char *word = (last == 1 && lastTwo != 11)                                 ? "znak"
                        : (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14)) ? "znaka"
                                                                                     : "znakova";
-    return std::string(f.label) + " je " + std::string(f.tooLong) + ": najviše " + groupedCount(f.maxChars) + " " +
+    return std::string(f.label) + " " + std::string(verbOf(f.agrees)) + " " + std::string(tooLongOf(f.agrees)) +
+           ": najviše " + groupedCount(f.maxChars) + " " +
            word + ".";
 }
 

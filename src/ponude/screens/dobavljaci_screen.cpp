@@ -114,6 +114,7 @@ public:
         fp.label = QStringLiteral("Dodaj e-mail");
         fp.icon = QStringLiteral("alternate_email");
         fp.keyboard = TesmorKeyboard::email;
+        fp.limit = &tesmor::limits::catalogue::purchaseEmail;
         fp.onSubmitted = [this](const QString &) { tesmor::fireAndForget(addEmail(), "purchase e-mails: add"); };
         m_input = new NeuField(fp);
         row->addWidget(m_input, 1);

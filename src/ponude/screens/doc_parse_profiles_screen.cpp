@@ -30,6 +30,7 @@ NeuField *keyField(const QString &key, const QString &text, int lines = 1)
     p.label = key;
     p.maxLines = lines;
     p.dense = true;
+    p.limit = tesmor::limits::vendorProfile::profileField(key.toStdString());
     auto *f = new NeuField(p);
     f->setObjectName(key);
     f->setText(text);

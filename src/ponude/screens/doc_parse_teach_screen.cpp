@@ -64,6 +64,8 @@ DocParseTeachScreen::DocParseTeachScreen(DocParseApi &api, QString rawText, qint
         p.label = label.isEmpty() ? key : label;
         p.maxLines = lines;
         p.dense = true;
+        // The sample row and the test text are no field of the profile.
+        p.limit = tesmor::limits::vendorProfile::profileField(key.toStdString());
         p.onChanged = [self, key](const QString &t) {
             if (!self)
                 return;

@@ -194,6 +194,7 @@ void PregledStavkiScreen::build()
     np.showLabel = false;
     np.maxLines = 5;
     np.hint = QStringLiteral("Upišite napomenu za cijelu ponudu...");
+    np.limit = &tesmor::limits::offer::napomena;
     np.textInputAction = TesmorInputAction::newline;
     np.onChanged = [self](const QString &t) {
         if (self)

@@ -2,6 +2,7 @@
 
 #include "core/text/bounded_regex.h"
 #include "core/text/doc_item_lines.h"
+#include "core/text/field_limit_check.h"
 #include "utils/hr_format.h"
 #include "utils/number_text.h"
 #include "utils/text_utils.h"
@@ -674,6 +675,23 @@ std::optional<QString> profileSaveProblem(const VendorProfile &profile)
         return QStringLiteral("Upiši vendor_key.");
     if (trim(profile.text(key("item_row_regex"))).isEmpty())
         return QString::fromUtf8(tesmor::docparse::lines::kNoRowPatternText);
+    return std::nullopt;
+}
+
+std::optional<QString> payloadTooLong(const Json &payload, const QString &testText)
+{
+    namespace limits = tesmor::limits;
+    for (const limits::FieldLimit *f : limits::vendorProfile::kProfile) {
+        const std::string member(f->member);
+        const QString text = payload.contains(member) && payload[member].is_string()
+                                 ? QString::fromStdString(payload[member].get<std::string>())
+                                 : QString();
+        if (std::optional<QString> refusal = limits::tooLong(*f, text)) {
+            if (f == &limits::vendorProfile::postprocess && !trim(testText).isEmpty())
+                *refusal += QStringLiteral(" S njim se sprema i tekst iz Test boxa: skrati jedno od njih.");
+            return refusal;
+        }
+    }
     return std::nullopt;
 }
 

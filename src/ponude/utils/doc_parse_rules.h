@@ -113,6 +113,11 @@ Json editorPayload(const VendorProfile &profile, const QString &testText);
 // The wizard's save: as above without `id`, enabled the number 1.
 Json teachPayload(const VendorProfile &profile, const QString &testText);
 
+// The refusal of the first text of `payload` past its limit in the shared
+// table, as the server would give it, or nothing. The post-processing text
+// carries the test text too: its refusal says so when `testText` is not blank.
+std::optional<QString> payloadTooLong(const Json &payload, const QString &testText);
+
 // ---- Preview.
 struct ConfidenceBadge
 {

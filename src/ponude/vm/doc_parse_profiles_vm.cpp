@@ -35,6 +35,8 @@ QCoro::Task<std::optional<QString>> DocParseProfilesVM::save(VendorProfile profi
     DocParseApi &api = m_api;
     const qint64 user = m_userId;
     const Json payload = ponude::docparse::editorPayload(profile, testText);
+    if (std::optional<QString> refusal = ponude::docparse::payloadTooLong(payload, testText))
+        co_return refusal;
     qCDebug(lcDocParse).noquote() << "[doc_parse] save profile payload:" << tesmor::json::dumpText(payload);
     auto body = [&api, payload, user]() -> QCoro::Task<void> { co_await api.upsertVendorProfile(payload, user); };
     QCoro::Task<std::optional<QString>> op = m_saves.attempt(QString::fromUtf8("Greška pri spremanju: "), body);

@@ -90,6 +90,8 @@ QCoro::Task<DocParseTeachVM::SaveOutcome> DocParseTeachVM::save()
     if (const std::optional<QString> problem = profileSaveProblem(m_profile))
         co_return SaveOutcome{std::nullopt, *problem, PonudaSnackKind::warning};
     const Json payload = teachPayload(m_profile, m_testText);
+    if (std::optional<QString> refusal = payloadTooLong(payload, m_testText))
+        co_return SaveOutcome{std::nullopt, *refusal, PonudaSnackKind::warning};
     qCDebug(lcDocParse).noquote() << "[doc_parse] save profile (teach) payload:" << tesmor::json::dumpText(payload);
     DocParseApi &api = m_api;
     const qint64 user = m_userId;

@@ -1,6 +1,8 @@
 #include "ponude/vm/pregled_stavki_vm.h"
 
 #include "core/offers/ponuda_api.h"
+#include "core/text/field_limit_check.h"
+#include "utils/hr_format.h"
 
 #include <QDebug>
 
@@ -21,6 +23,14 @@ QCoro::Task<void> PregledStavkiVM::loadMinimum()
 
 QCoro::Task<std::optional<QString>> PregledStavkiVM::save(Ponuda offer, std::optional<QString> editCode)
 {
+    // Said before anything is sent, as the server would refuse it, with the
+    // row of an item's note.
+    namespace limits = tesmor::limits;
+    if (std::optional<QString> refusal = limits::tooLong(limits::offer::napomena, offer.napomena.value_or(QString())))
+        co_return refusal;
+    for (qsizetype i = 0; i < offer.stavke.size(); ++i)
+        if (std::optional<QString> refusal = limits::tooLong(limits::offer::opis, offer.stavke[i].napomena))
+            co_return QStringLiteral("Stavka ") + tesmor::formatIntHr(i + 1) + QStringLiteral(": ") + *refusal;
     PonudaApi &api = m_api;
     QCoro::Task<std::optional<QString>> op = m_saves.attempt(
         QStringLiteral("Greška pri spremanju: "),

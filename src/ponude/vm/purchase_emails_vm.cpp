@@ -1,4 +1,5 @@
 #include "ponude/vm/purchase_emails_vm.h"
+#include "core/text/field_limit_check.h"
 
 #include "core/offers/ponuda_api.h"
 #include "utils/text_utils.h"
@@ -34,6 +35,11 @@ QCoro::Task<bool> PurchaseEmailsVM::add(QString typed)
         safeNotify();
         co_return false;
     case PurchaseEmails::Check::ok: break;
+    }
+    if (std::optional<QString> refusal = tesmor::limits::tooLong(tesmor::limits::catalogue::purchaseEmail, email)) {
+        m_changes.setError(refusal);
+        safeNotify();
+        co_return false;
     }
     QCoro::Task<bool> op = change(
         [this, email]() { return m_api.addPrimkeSupplierEmail(email, m_oib); }, [this, email] { m_list.added(email); });

@@ -1,4 +1,5 @@
 #include "ponude/widgets/pregled_stavki_row.h"
+#include "app/widgets/field_limit_note.h"
 
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_neu_theme.h"
@@ -10,6 +11,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -255,7 +257,18 @@ PregledStavkiRow::PregledStavkiRow(const PonudaStavka &item, bool unlocked, QWid
     m_note->setFont(TesmorMaterialTheme::font(12.5, 400));
     m_note->setCursorPosition(0);
     styleCell(m_note, unlocked, false);
-    h->addWidget(m_note);
+    // The note stops at its limit and says it under the cell.
+    auto *noteBox = new QWidget;
+    auto *nv = new QVBoxLayout(noteBox);
+    nv->setContentsMargins(0, 0, 0, 0);
+    nv->setSpacing(2);
+    nv->addWidget(m_note);
+    if (unlocked) {
+        auto *limit = new FieldLimitNote(m_note, tesmor::limits::offer::opis, noteBox);
+        limit->setFixedWidth(cols[13].width);
+        nv->addWidget(limit);
+    }
+    h->addWidget(noteBox, 0, Qt::AlignTop);
     h->addStretch(1);
     refresh(item);
 }

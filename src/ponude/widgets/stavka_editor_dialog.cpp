@@ -12,6 +12,7 @@
 #include "app/widgets/neu_info_pill.h"
 #include "app/widgets/neu_number_field.h"
 #include "app/widgets/neu_primary_button.h"
+#include "app/widgets/neu_snack_bar.h"
 #include "app/widgets/neu_soft_button.h"
 #include "app/widgets/neu_surface.h"
 #include "core/offers/round2.h"
@@ -79,6 +80,7 @@ StavkaEditorDialog::StavkaEditorDialog(PonudaStavka copy, double minimum, Margin
     NeuFieldParams cp;
     cp.label = QStringLiteral("Šifra artikla");
     cp.textInputAction = TesmorInputAction::next;
+    cp.limit = &tesmor::limits::offer::sifra;
     cp.onChanged = [self](const QString &t) {
         if (!self)
             return;
@@ -90,6 +92,7 @@ StavkaEditorDialog::StavkaEditorDialog(PonudaStavka copy, double minimum, Margin
     m_code->setText(m_item.sifraController.text());
     NeuFieldParams np = cp;
     np.label = QStringLiteral("Naziv artikla");
+    np.limit = &tesmor::limits::offer::naziv;
     np.onChanged = [self](const QString &t) {
         if (!self)
             return;
@@ -125,6 +128,7 @@ StavkaEditorDialog::StavkaEditorDialog(PonudaStavka copy, double minimum, Margin
     NeuFieldParams notep;
     notep.label = QStringLiteral("Opis / specifikacija artikla (opcionalno)");
     notep.maxLines = 4;
+    notep.limit = &tesmor::limits::offer::opis;
     notep.textInputAction = TesmorInputAction::newline;
     notep.onChanged = [self](const QString &t) {
         if (self)
@@ -380,8 +384,15 @@ void StavkaEditorDialog::redraw(NeuNumberField *typed)
     sv.highlight = c.highlight();
     if (c.enabled())
         sv.onPressed = [self] {
-            if (self && self->onClose)
-                self->onClose(true);
+            if (!self || !self->onClose)
+                return;
+            // A text past its limit is said here, where it can be shortened,
+            // not when the offer is saved.
+            if (const std::optional<QString> refusal = NeuField::refusalOf({self->m_code, self->m_name, self->m_note})) {
+                showNeuSnackBar(self, *refusal, NeuSnackType::error);
+                return;
+            }
+            self->onClose(true);
         };
     m_save = new NeuPrimaryButton(sv);
     m_save->setObjectName(QStringLiteral("saveItem"));

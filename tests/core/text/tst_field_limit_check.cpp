@@ -5,6 +5,10 @@
 
 #include <QTest>
 
+#include <map>
+#include <set>
+#include <vector>
+
 namespace limits = tesmor::limits;
 
 class TstFieldLimitCheck : public QObject
@@ -34,10 +38,53 @@ private slots:
     {
         QFETCH(int, max);
         QFETCH(QString, tail);
-        const limits::FieldLimit f{"x", "Opis kvara", "predug", max};
+        const limits::FieldLimit f{"x", "Opis kvara", limits::Masculine, max};
         QCOMPARE(QString::fromStdString(limits::tooLongMessage(f)), QStringLiteral("Opis kvara je predug: ") + tail);
         tail[0] = tail[0].toUpper();
         QCOMPARE(limits::limitNote(f), tail);
+    }
+
+    // The refusal agrees with its label in gender and number, each form
+    // written out; every row of the table whose label is plural is among
+    // them (a new one is written out here), and every other row reads "je".
+    void refusalsAgreeWithTheirLabel()
+    {
+        const struct
+        {
+            limits::Agreement agrees;
+            const char *text;
+        } forms[] = {
+            {limits::Masculine, "Opis kvara je predug: najviše 5 znakova."},
+            {limits::Feminine, "Opis kvara je preduga: najviše 5 znakova."},
+            {limits::Neuter, "Opis kvara je predugo: najviše 5 znakova."},
+            {limits::MasculinePlural, "Opis kvara su predugi: najviše 5 znakova."},
+            {limits::FemininePlural, "Opis kvara su preduge: najviše 5 znakova."},
+            {limits::NeuterPlural, "Opis kvara su preduga: najviše 5 znakova."},
+        };
+        for (const auto &form : forms)
+            QCOMPARE(limits::tooLongMessage({"x", "Opis kvara", form.agrees, 5}), std::string(form.text));
+
+        const std::map<std::string_view, std::string> plural{
+            {"Release notes", "Release notes su preduge: najviše 5.000 znakova."},
+            {"Upute za korisnike", "Upute za korisnike su preduge: najviše 5.000 znakova."},
+        };
+        std::vector<const limits::FieldLimit *> rows(limits::kAll.begin(), limits::kAll.end());
+        rows.insert(rows.end(), limits::kNoForm.begin(), limits::kNoForm.end());
+        rows.insert(rows.end(), limits::kClientOnly.begin(), limits::kClientOnly.end());
+        std::set<std::string_view> pluralSeen;
+        for (const limits::FieldLimit *f : rows) {
+            const std::string text = limits::tooLongMessage(*f);
+            const bool isPlural = f->agrees == limits::MasculinePlural || f->agrees == limits::FemininePlural ||
+                                  f->agrees == limits::NeuterPlural;
+            if (isPlural) {
+                QVERIFY2(plural.count(f->label), ("write the refusal of \"" + std::string(f->label) + "\" out").c_str());
+                QCOMPARE(text, plural.at(f->label));
+                pluralSeen.insert(f->label);
+            } else {
+                QVERIFY2(text.rfind(std::string(f->label) + " je pred", 0) == 0, text.c_str());
+            }
+        }
+        QCOMPARE(pluralSeen.size(), plural.size());
     }
 
     // Characters as the user counts them (a pair of surrogates is one, "č"
@@ -45,8 +92,8 @@ private slots:
     // count, as the server trims them.
     void lengthsCountAsTheServerDoes()
     {
-        const limits::FieldLimit chars{"x", "Napomena", "preduga", 3};
-        const limits::FieldLimit bytes{"x", "Reply-To adresa", "preduga", 3, limits::FieldLimit::Utf8Bytes};
+        const limits::FieldLimit chars{"x", "Napomena", limits::Feminine, 3};
+        const limits::FieldLimit bytes{"x", "Reply-To adresa", limits::Feminine, 3, limits::FieldLimit::Utf8Bytes};
         const QString emoji = QString::fromUtf8("\xF0\x9F\x94\xA7"); // two UTF-16 units
         QCOMPARE(limits::lengthOf(chars, emoji + emoji + emoji), 3);
         QVERIFY(!limits::tooLong(chars, emoji + emoji + emoji));

@@ -197,6 +197,16 @@ private slots:
         QTest::newRow("priority empty") << "a" << "r" << "" << "" << "a" << "r" << qint64(100);
         QTest::newRow("priority negative") << "a" << "r" << "-4" << "" << "a" << "r" << qint64(1);
         QTest::newRow("priority decimal") << "a" << "r" << "2.5" << "" << "a" << "r" << qint64(100);
+        // Texts within their limits in the shared table are kept whole (a
+        // letter with a mark is one character); one more is refused by the
+        // field's label and limit, as the server would.
+        const QString pattern200(200, QChar(u'č')), reason500(500, QChar(u'ž'));
+        QTest::newRow("pattern at its limit") << pattern200 << "r" << "1" << "" << pattern200 << "r" << qint64(1);
+        QTest::newRow("pattern past its limit") << pattern200 + "x" << "r" << "1"
+                                                << "Uzorak je predug: najviše 200 znakova." << "" << "" << qint64(0);
+        QTest::newRow("reason at its limit") << "a" << reason500 << "1" << "" << "a" << reason500 << qint64(1);
+        QTest::newRow("reason past its limit") << "a" << reason500 + "x" << "1"
+                                               << "Razlog je predug: najviše 500 znakova." << "" << "" << qint64(0);
     }
     void ruleEditorInputs()
     {

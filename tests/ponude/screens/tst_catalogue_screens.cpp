@@ -462,6 +462,28 @@ private slots:
         QCOMPARE(sent["email"], Json("a@x.hr"));
         QCOMPARE(sent["oib"], Json("12345"));
         QTRY_VERIFY(screen.emailsDialog()->findChild<QWidget *>(QStringLiteral("remove:a@x.hr")));
+
+        // Pasted past its limit, the address stops at 254 characters and says
+        // so; one of fewer characters but more bytes is refused by "Dodaj"
+        // with the label and limit, and nothing is sent.
+        const auto paste = [input](const QString &text) { userPaste(input->lineEdit(), text); };
+        paste(QString(300, QChar(u'a')) + QStringLiteral("@x.hr"));
+        QCOMPARE(input->text().size(), 254);
+        QCOMPARE(input->limitText(), QString::fromUtf8("Najviše 254 znaka."));
+        const QString refusal = QString::fromUtf8("E-mail je predug: najviše 254 znaka.");
+        paste(QString(200, QChar(u'č')) + QStringLiteral("@x.hr"));
+        QCOMPARE(input->limitText(), refusal);
+        QTRY_VERIFY(allAnswered(*f.client));
+        const size_t sentBefore = f.to("/primke_supplier_emails.php").size();
+        click(screen.emailsDialog()->findChild<QWidget *>(QStringLiteral("addEmail")));
+        QTRY_VERIFY([&] {
+            for (const DsText *t : screen.emailsDialog()->findChildren<DsText *>())
+                if (t->text() == refusal && t->isVisible())
+                    return true;
+            return false;
+        }());
+        QTRY_VERIFY(allAnswered(*f.client));
+        QCOMPARE(f.to("/primke_supplier_emails.php").size(), sentBefore);
     }
 
     void failedPriceRowThenSaveLeavesOneTemplate()

@@ -16,6 +16,7 @@
 #include "ponude/vm/doc_parse_preview_vm.h"
 #include "ponude/vm/doc_parse_teach_vm.h"
 #include "ponude/widgets/catalogue_dialogs.h"
+#include "core/text/field_limits.h"
 #include "support/doc_parse_fixtures.h"
 #include "support/test_env.h"
 #include "support/widgets/test_shots.h"
@@ -397,6 +398,83 @@ private slots:
         QTRY_VERIFY(allAnswered(*client));
         QVERIFY(second->isOpen());
         second->close();
+    }
+
+    // A profile's texts as a user pastes them: a line stops at its limit and
+    // says it; a pattern box past it names it in red, and "Spremi" refuses
+    // it by the field and limit with nothing sent; a test text that would
+    // carry the post-processing text past its limit is named too. Within
+    // the limits, it saves.
+    void aProfileSaysItsLimitsBeforeSaving()
+    {
+        TestServer server;
+        TestEnv env;
+        auto client = env.client(server.baseUrl());
+        DocParseApi api(*client);
+        std::atomic<int> saves{0};
+        server.get("/public/doc_parse/list.php", [](const httplib::Request &, httplib::Response &res) {
+            TestServer::json(res, Json{{"ok", true}, {"data", {{"rows", Json::array()}}}});
+        });
+        server.post("/public/doc_parse/upsert.php", [&saves](const httplib::Request &, httplib::Response &res) {
+            ++saves;
+            TestServer::json(res, Json{{"ok", true}, {"data", {{"id", 1}}}});
+        });
+        auto *screen = new DocParseProfilesScreen(api, *env.prefs);
+        PageStack stack(screen);
+        stack.resize(1200, 900);
+        stack.show();
+        QTRY_VERIFY(allAnswered(*client));
+        QTRY_VERIFY(screen->newButton()->isEnabled());
+        userClickCentre(screen->newButton(), QRectF(screen->newButton()->rect()));
+        QTRY_VERIFY(screen->openDialog() && screen->openDialog()->isOpen());
+        QTRY_VERIFY(viewSettled(&stack));
+        const std::shared_ptr<CatalogueFormDialog> dialog = screen->openDialog();
+        const auto field = [&](const char *name) { return dialog->overlay->findChild<NeuField *>(QString::fromLatin1(name)); };
+        const auto paste = [](NeuField *f, const QString &text) { userPaste(f->editor(), text); };
+        // Every field of the profile holds its limit; the test box is no field of it.
+        for (const auto *limit : tesmor::limits::vendorProfile::kProfile) {
+            NeuField *f = field(std::string(limit->member).c_str());
+            QVERIFY2(f && f->params().limit == limit, std::string(limit->member).c_str());
+        }
+        paste(field("vendor_key"), QString(4100, QChar(u'k')));
+        QCOMPARE(field("vendor_key")->text().size(), 4000);
+        QCOMPARE(field("vendor_key")->limitText(), QString::fromUtf8("Najviše 4.000 znakova."));
+        paste(field("vendor_key"), QStringLiteral("dobavljac"));
+        paste(field("item_row_regex"), QStringLiteral("(?P<name>.+)"));
+
+        const auto save = [&] {
+            auto *button = qobject_cast<NeuPrimaryButton *>(dialog->saveButton.data());
+            userClickCentre(button, button->faceRect());
+        };
+        const auto said = [&](const QString &text) {
+            for (const DsText *t : dialog->overlay->findChildren<DsText *>())
+                if (t->text() == text && t->isVisible())
+                    return true;
+            return false;
+        };
+        const QString refusal = QString::fromUtf8("postprocess_json je predug: najviše 4.000 znakova.");
+        paste(field("postprocess_json"), QString(4001, QChar(u'č')));
+        QTRY_COMPARE(field("postprocess_json")->limitText(), refusal);
+        QVERIFY(field("postprocess_json")->overLimit());
+        save();
+        QTRY_VERIFY(said(refusal));
+        QTRY_VERIFY(allAnswered(*client));
+        QCOMPARE(saves.load(), 0);
+        QVERIFY(dialog->isOpen());
+
+        // Its own text fits; the test text saved with it does not.
+        paste(field("postprocess_json"), QStringLiteral("{}"));
+        QTRY_VERIFY(!field("postprocess_json")->overLimit());
+        paste(dialog->overlay->findChild<NeuField *>(QStringLiteral("testBox")), QString(4000, QChar(u't')));
+        save();
+        QTRY_VERIFY(said(refusal + QString::fromUtf8(" S njim se sprema i tekst iz Test boxa: skrati jedno od njih.")));
+        QTRY_VERIFY(allAnswered(*client));
+        QCOMPARE(saves.load(), 0);
+
+        paste(dialog->overlay->findChild<NeuField *>(QStringLiteral("testBox")), QStringLiteral("1 Kabel KOM 2"));
+        save();
+        QTRY_COMPARE(saves.load(), 1);
+        QTRY_VERIFY(!dialog->isOpen());
     }
 };
 

@@ -7,6 +7,7 @@
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_neu_theme.h"
 #include "app/theme/theme_controller.h"
+#include "app/widgets/field_limit_note.h"
 #include "app/widgets/neu_field.h"
 #include "app/widgets/neu_icon_action.h"
 #include "app/widgets/neu_number_field.h"
@@ -553,6 +554,58 @@ private slots:
         QCOMPARE(screen->offer().stavke[0].kupcevRabat, 8.0);
         QTRY_COMPARE(screen->rows().first()->cell(PregledStavkiRow::kupcevRabat)->text(), QStringLiteral("8,00"));
         QCOMPARE(screen->rows().first()->cell(PregledStavkiRow::rabat)->text(), QStringLiteral("1,50"));
+    }
+
+    // The texts of an unlocked offer's details, as a user pastes them: an
+    // item's note cell stops at its limit and says it below the cell; the
+    // offer's note past its limit is named in red and "Spremi" refuses it by
+    // its label and limit, sending nothing; the item dialog's fields hold the
+    // same limits and its save names a description past its limit, keeping
+    // the dialog open.
+    void offerDetailsSayTheirLimits()
+    {
+        Fixture f(QStringLiteral("admin"));
+        auto *screen = f.details(offerWithItem(), std::nullopt);
+        f.show(screen, QSize(1400, 1200));
+        click(screen->lockButton());
+        QTRY_VERIFY(screen->unlocked());
+        const auto paste = [](QWidget *editor, const QString &text) { userPaste(editor, text); };
+        QLineEdit *noteCell = screen->rows().first()->noteCell();
+        QVERIFY(FieldLimitNote::of(noteCell));
+        paste(noteCell, QString(2100, QChar(u'n')));
+        QCOMPARE(noteCell->text().size(), 2000);
+        QCOMPARE(screen->offer().stavke[0].napomena.size(), 2000);
+        QVERIFY(FieldLimitNote::of(noteCell)->isVisible());
+        QCOMPARE(FieldLimitNote::of(noteCell)->text(), QString::fromUtf8("Najviše 2.000 znakova."));
+
+        const QString refusal = QString::fromUtf8("Napomena dokumenta je preduga: najviše 5.000 znakova.");
+        paste(screen->noteField()->editor(), QString(5001, QChar(u'č')));
+        QTRY_COMPARE(screen->noteField()->limitText(), refusal);
+        click(screen->saveButton());
+        QTRY_COMPARE(f.snack(), refusal);
+        QCOMPARE(f.updateRequests.load(), 0);
+
+        const QString nameBefore = screen->offer().stavke[0].naziv;
+        click(screen->rows().first()->editButton());
+        QTRY_VERIFY(screen->itemDialog());
+        StavkaEditorDialog *d = screen->itemDialog();
+        QCOMPARE(d->codeField()->params().limit, &tesmor::limits::offer::sifra);
+        QCOMPARE(d->nameField()->params().limit, &tesmor::limits::offer::naziv);
+        QCOMPARE(d->noteField()->params().limit, &tesmor::limits::offer::opis);
+        paste(d->nameField()->editor(), QString(600, QChar(u'k')));
+        QCOMPARE(d->nameField()->text().size(), 500);
+        QCOMPARE(d->nameField()->limitText(), QString::fromUtf8("Najviše 500 znakova."));
+        const QString tooLongNote = QString::fromUtf8("Opis / specifikacija artikla je predug: najviše 2.000 znakova.");
+        paste(d->noteField()->editor(), QString(2001, QChar(u'ž')));
+        QTRY_COMPARE(d->noteField()->limitText(), tooLongNote);
+        auto *scroll = d->findChild<QScrollArea *>();
+        scroll->ensureWidgetVisible(d->saveButton());
+        QCoreApplication::processEvents();
+        click(d->saveButton());
+        QTRY_COMPARE(f.snack(), tooLongNote);
+        QVERIFY(screen->itemDialog());
+        QCOMPARE(screen->offer().stavke[0].naziv, nameBefore);
+        QCOMPARE(f.updateRequests.load(), 0);
     }
 
     // Locked, "Generiraj PDF" writes and opens the offer; unlocked it saves

@@ -2,6 +2,7 @@
 // Input as a person gives it: a click lands on the window at a point, and Qt
 // decides, as for a real click, which widget lies there and gets the focus.
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QPointF>
 #include <QRectF>
@@ -33,6 +34,16 @@ inline void userType(QWidget *editor, const QString &text)
         QApplication::sendEvent(editor, &press);
         QApplication::sendEvent(editor, &release);
     }
+}
+
+// Pastes `text` over what the text field `editor` holds, as a person does:
+// the text on the clipboard, then Ctrl+A and Ctrl+V in the field.
+inline void userPaste(QWidget *editor, const QString &text)
+{
+    editor->setFocus(Qt::OtherFocusReason);
+    QApplication::clipboard()->setText(text);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
 }
 
 // A key as a person presses it: to `w`'s window, which hands it to its focused

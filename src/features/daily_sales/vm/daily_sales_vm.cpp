@@ -4,6 +4,7 @@
 #include "utils/hr_format.h"
 #include "features/daily_sales/vm/period_stats_calculator.h"
 #include "core/api/api_client.h"
+#include "core/text/field_limit_check.h"
 #include "core/realtime/cdc_realtime_client.h"
 #include "core/realtime/memory_cdc_cursor_store.h"
 #include "utils/text_utils.h"
@@ -620,6 +621,13 @@ QCoro::Task<void> DailySalesVM::addRecipient()
     const QString email = tesmor::trim(m_recipientText);
     if (email.isEmpty() || !email.contains(QLatin1Char('@')))
         co_return;
+    // Said before anything is sent, as the server would refuse it; the
+    // address stays in the field to be shortened.
+    if (const std::optional<QString> refusal = tesmor::limits::tooLong(tesmor::limits::recipients::report, email)) {
+        m_ops.setError(refusal);
+        safeNotify();
+        co_return;
+    }
     QCoro::Task<void> change = _changeRecipient(email, true);
     co_await change;
 }

@@ -1,4 +1,5 @@
 #include "features/wholesale/utils/wholesale_format.h"
+#include "core/text/field_limit_check.h"
 
 #include "utils/export_cells.h"
 #include "utils/hr_format.h"
@@ -177,6 +178,10 @@ std::variant<RuleDraft, QString> ruleDraftFrom(const RuleInputs &in)
     if (d.pattern.isEmpty())
         return QStringLiteral("Unesi uzorak za podudaranje.");
     d.reason = tesmor::trim(in.reason);
+    for (const auto &[limit, text] : {std::pair{&tesmor::limits::wholesaleRules::pattern, d.pattern},
+                                      std::pair{&tesmor::limits::wholesaleRules::reason, d.reason}})
+        if (std::optional<QString> refusal = tesmor::limits::tooLong(*limit, text))
+            return *refusal;
     if (d.reason.isEmpty())
         d.reason = QStringLiteral("Ručno pravilo");
     d.priority = json::intFromText(Json(tesmor::trim(in.priority).toStdString())).value_or(100);

@@ -303,14 +303,16 @@ public:
         col->addLayout(drops);
         col->addSpacing(10);
         m_pattern = new NeuField({.label = QStringLiteral("Uzorak"), .showLabel = false,
-                                  .hint = QStringLiteral("npr. najam, usluga, 000123...")});
+                                  .hint = QStringLiteral("npr. najam, usluga, 000123..."),
+                                  .limit = &tesmor::limits::wholesaleRules::pattern});
         m_pattern->setText(m_in.pattern);
         col->addWidget(labelled(QStringLiteral("Uzorak"), m_pattern));
         col->addSpacing(10);
         auto *reasonRow = new QHBoxLayout;
         reasonRow->setSpacing(10);
         m_reason = new NeuField({.label = QStringLiteral("Razlog"), .showLabel = false,
-                                 .hint = QStringLiteral("npr. Usluga / Najam")});
+                                 .hint = QStringLiteral("npr. Usluga / Najam"),
+                                 .limit = &tesmor::limits::wholesaleRules::reason});
         m_reason->setText(m_in.reason);
         m_priority = new NeuField({.label = QStringLiteral("Prioritet"), .keyboard = TesmorKeyboard::number,
                                    .showLabel = false, .hint = QStringLiteral("100")});

@@ -759,6 +759,40 @@ private slots:
         QVERIFY(backend->recipients.empty());
     }
 
+    // An address past its limit, pasted as a user pastes it: the field stops
+    // at 254 characters and says so; one of 254 characters but more bytes
+    // (letters with marks) is named in red, refused by "Dodaj" with its label
+    // and limit, and nothing is sent; the address stays to be shortened.
+    void aLongRecipientIsStoppedAndRefusedBeforeSending()
+    {
+        openScreen();
+        EmailRecipientsCard *card = screen->view()->unosTab()->cards().recipients;
+        QLineEdit *edit = card->field()->lineEdit();
+        QCOMPARE(card->field()->limitText(), QString());
+        userPaste(edit, QString(300, QChar(u'a')) + QStringLiteral("@tesmor.hr"));
+        QCOMPARE(edit->text().size(), 254);
+        QCOMPARE(card->field()->limitText(), QStringLiteral("Najviše 254 znaka."));
+
+        const QString wide = QString(200, QChar(u'č')) + QStringLiteral("@tesmor.hr");
+        userPaste(edit, wide);
+        const QString refusal = QStringLiteral("Email primatelja je predug: najviše 254 znaka.");
+        QCOMPARE(card->field()->limitText(), refusal);
+        clickButton(card->addButton());
+        QTRY_COMPARE(vm()->error().value_or(QString()), refusal);
+        QTRY_VERIFY(allAnswered(*client));
+        QCOMPARE(edit->text(), wide);
+        QCOMPARE(card->shownAddresses(), QStringList{QStringLiteral("sef@tvrtka.hr")});
+        {
+            std::lock_guard l(backend->m);
+            QCOMPARE(backend->recipients, std::vector<std::string>{"sef@tvrtka.hr"});
+        }
+        // Shortened, it is added.
+        userPaste(edit, QStringLiteral("čedo@tesmor.hr"));
+        QCOMPARE(card->field()->limitText(), QString());
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTRY_COMPARE(card->shownAddresses().size(), 2);
+    }
+
     void filtersUpdateKpisAndTable()
     {
         openScreen(QSize(1400, 1000));

@@ -35,6 +35,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QWindow>
+#include <mutex>
 #include <atomic>
 
 namespace {
@@ -82,6 +83,9 @@ struct Backend
     std::atomic<bool> docsDown{false};  // the documents answer 503
     Latch saveGate = server.latch();
     Json saveAnswer = Json{{"ok", true}, {"data", {{"item", {{"id", 1}}}}}};
+    std::atomic<int> saves{0};
+    Json lastSaved;
+    std::mutex m;
     Backend()
     {
         auto ok = [](httplib::Response &res, Json data) { TestServer::json(res, Json{{"ok", true}, {"data", data}}); };
@@ -106,7 +110,12 @@ struct Backend
             ok(res, Json{{"items", Json::array({Json{{"id", 1}, {"active", 1}, {"field_name", "opis"},
                                                     {"match_type", "contains"}, {"pattern", "najam"}}})}});
         });
-        server.post("/public/wholesale_exclusion_rules.php", [this](auto &, auto &res) {
+        server.post("/public/wholesale_exclusion_rules.php", [this](auto &req, auto &res) {
+            {
+                std::lock_guard l(m);
+                lastSaved = TestServer::bodyJson(req);
+            }
+            ++saves;
             if (holdSave)
                 saveGate.wait();
             TestServer::json(res, saveAnswer);
@@ -586,6 +595,60 @@ private slots:
         QTRY_VERIFY(!editor || editor->isFinished());
         QVERIFY(list && !list->isFinished());
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(rules->addButton()));
+        userKey(&host, Qt::Key_Escape);
+        QTRY_VERIFY(!list || list->isFinished());
+        await(std::move(opening));
+    }
+
+    // A pattern pasted past its limit stops at 200 characters and says so
+    // below the field; the rule then saves with what the field holds.
+    void aLongPatternStopsAtItsLimit()
+    {
+        Backend b;
+        TestEnv env;
+        auto client = env.client(b.server.baseUrl());
+        WholesaleApi api(*client);
+        QWidget host;
+        host.resize(1366, 768);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        auto opening = WholesaleExclusionRulesDialog::open(&host, api);
+        WholesaleExclusionRulesDialog *rules = nullptr;
+        QTRY_VERIFY((rules = host.findChild<WholesaleExclusionRulesDialog *>()));
+        QTRY_VERIFY(rules->addButton()->isActive());
+        QPointer<NeuModalOverlay> list = NeuModalOverlay::topmost(&host);
+        userClickCentre(rules->addButton(), QRectF(rules->addButton()->rect()));
+        QPointer<NeuModalOverlay> editor;
+        QTRY_VERIFY((editor = NeuModalOverlay::topmost(&host)) && editor != list);
+        QTRY_VERIFY(viewSettled(&host));
+        QMap<QString, NeuField *> fields;
+        for (NeuField *f : editor->findChildren<NeuField *>())
+            fields.insert(f->params().label, f);
+        const struct
+        {
+            QString label;
+            int limit;
+            QString note;
+        } cases[] = {{QStringLiteral("Uzorak"), 200, QString::fromUtf8("Najviše 200 znakova.")},
+                     {QStringLiteral("Razlog"), 500, QString::fromUtf8("Najviše 500 znakova.")}};
+        for (const auto &c : cases) {
+            NeuField *f = fields.value(c.label);
+            QVERIFY2(f, qPrintable(c.label));
+            QCOMPARE(f->limitText(), QString());
+            userPaste(f->lineEdit(), QString(c.limit + 100, QChar(u'ž')));
+            QCOMPARE(f->text(), QString(c.limit, QChar(u'ž')));
+            QCOMPARE(f->limitText(), c.note);
+        }
+        const int savesBefore = b.saves.load();
+        NeuPrimaryButton *save = editor->findChild<NeuPrimaryButton *>(QStringLiteral("formConfirm"));
+        QVERIFY(save);
+        userClickCentre(save, QRectF(save->rect()));
+        QTRY_COMPARE(b.saves.load(), savesBefore + 1);
+        {
+            std::lock_guard l(b.m);
+            QCOMPARE(b.lastSaved.value("pattern", std::string()), QString(200, QChar(u'ž')).toStdString());
+        }
+        QTRY_VERIFY(!editor || editor->isFinished());
         userKey(&host, Qt::Key_Escape);
         QTRY_VERIFY(!list || list->isFinished());
         await(std::move(opening));

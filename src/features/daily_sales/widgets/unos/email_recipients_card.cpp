@@ -99,10 +99,14 @@ EmailRecipientsCard::EmailRecipientsCard(DailySalesVM *vm, QWidget *parent) : QW
     auto *input = new QHBoxLayout;
     input->setSpacing(10);
     QPointer<DailySalesVM> guard(vm);
-    m_field = new NeuEmailField(kOrange, QStringLiteral("npr. ime.prezime@tvrtka.hr"), [guard] {
-        if (guard && !guard->busy())
-            tesmor::fireAndForget(guard->addRecipient(), "daily sales: addRecipient");
-    });
+    m_field = new NeuEmailField({.onEditingComplete =
+                                     [guard] {
+                                         if (guard && !guard->busy())
+                                             tesmor::fireAndForget(guard->addRecipient(), "daily sales: addRecipient");
+                                     },
+                                 .accent = kOrange,
+                                 .hint = QStringLiteral("npr. ime.prezime@tvrtka.hr"),
+                                 .limit = &tesmor::limits::recipients::report});
     m_field->setObjectName(QStringLiteral("RecipientField"));
     input->addWidget(m_field, 1);
     m_add = makeAddButton();
