@@ -115,7 +115,7 @@ private slots:
             editor = f->lineEdit();
             face = [f] { return f->faceRect(); };
         } else if (kind == QLatin1String("NeuEmailField")) {
-            auto *f = new NeuEmailField(QColor(0xE6, 0x4F, 0x12), QStringLiteral("npr. ime@tvrtka.hr"), [] {});
+            auto *f = new NeuEmailField(NeuFieldParams{.onEditingComplete = [] {}, .accent = QColor(0xE6, 0x4F, 0x12), .hint = QStringLiteral("npr. ime@tvrtka.hr")});
             field = f;
             editor = f->lineEdit();
             face = [f] { return QRectF(f->rect()).adjusted(4, 4, -4, -4); };

@@ -64,7 +64,7 @@ private slots:
             return OneLine{f, f->findChild<QLineEdit *>(), reported};
         });
         QTest::newRow("NeuEmailField") << Make([](QWidget *parent) {
-            auto *f = new NeuEmailField(QColor(Qt::red), QStringLiteral("Adresa"), [] {}, parent);
+            auto *f = new NeuEmailField(NeuFieldParams{.onEditingComplete = [] {}, .accent = QColor(Qt::red), .hint = QStringLiteral("Adresa")}, parent);
             return OneLine{f, f->findChild<QLineEdit *>(), nullptr};
         });
         QTest::newRow("QLineEdit") << Make([](QWidget *parent) {
