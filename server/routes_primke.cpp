@@ -356,7 +356,7 @@ imports::Outcome finishUpload(Db &db, const ServerConfig &cfg, long long fileId,
         if (!first || first->at("lo").is_null())
             break;
         const long long lo = first->at("lo").get<long long>();
-        if (!imports::inTransaction(db, [&] {
+        if (!imports::inStep(db, [&] {
                 if (!stillMoving())
                     return false;
                 db.run("INSERT INTO primke_lines(file_id, doc_no, doc_date, supplier_id, sku, naziv, jmj, kolicina, "
@@ -380,7 +380,7 @@ imports::Outcome finishUpload(Db &db, const ServerConfig &cfg, long long fileId,
                                                 {fileId}),
                                        step);
     for (const auto &[from, to] : runs) {
-        if (!imports::inTransaction(db, [&] {
+        if (!imports::inStep(db, [&] {
                 if (!stillMoving())
                     return false;
                 markReplacedReceipts(db, fileId, from, to);
@@ -392,7 +392,7 @@ imports::Outcome finishUpload(Db &db, const ServerConfig &cfg, long long fileId,
     }
     // The same file's earlier imports go whole.
     for (;;) {
-        const std::optional<long long> marked = imports::inTransaction(db, [&]() -> std::optional<long long> {
+        const std::optional<long long> marked = imports::inStep(db, [&]() -> std::optional<long long> {
             if (!stillMoving())
                 return std::nullopt;
             return markSameFile(db, fileId, digest, step);
@@ -405,7 +405,7 @@ imports::Outcome finishUpload(Db &db, const ServerConfig &cfg, long long fileId,
     }
     long long replaced = replacedReceipts(db, fileId);
     const std::string now = utcNowText("%Y-%m-%d %H:%M:%S");
-    const imports::Outcome outcome = imports::inTransaction(db, [&]() -> imports::Outcome {
+    const imports::Outcome outcome = imports::inStep(db, [&]() -> imports::Outcome {
         if (!stillMoving())
             return stopped;
         // Receipts stored meanwhile (another file, a deleted year): marked
@@ -428,7 +428,7 @@ imports::Outcome finishUpload(Db &db, const ServerConfig &cfg, long long fileId,
     if (outcome.status != 200)
         return outcome;
     // The replaced lines, unseen already, are deleted in steps.
-    while (imports::inTransaction(db, [&] {
+    while (imports::inStep(db, [&] {
         return db.run("UPDATE primke_lines SET deleted_at = ? WHERE rowid IN (SELECT rowid FROM primke_lines WHERE "
                       "replaced_by = ? AND deleted_at IS NULL LIMIT ?)",
                       {now, fileId, step});

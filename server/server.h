@@ -70,6 +70,13 @@ public:
     void lock();
     bool try_lock();
     void unlock();
+    // For work done in steps in the background (an import's finalize, the
+    // removal of replaced lines, the checkpoint that empties the log): takes
+    // the lock only while no other thread waits for it, so that a request
+    // that came meanwhile goes first instead of racing the step for it (the
+    // mutex is not fair); after kMostBehind it waits in line like any other.
+    void lockBehindOthers();
+    static constexpr std::chrono::milliseconds kMostBehind{2000};
     bool heldHere() const;
     // Whether another thread waits for it: work done in steps lets it in
     // between them (the mutex is not fair: the thread that lets go would
@@ -139,6 +146,14 @@ public:
     // same lock, so another request's insert cannot come between).
     long long insert(const std::string &sql, const std::vector<Json> &params = {});
     WriterMutex &mutex() { return m_mutex; }
+    // Waits (at most `most`) for a checkpoint begun after the call to copy
+    // the log into the database. Work in steps calls it between two steps
+    // while the log is large: the next step then finds the log copied whole
+    // and starts it over (cut back to kWalKeptBytes) instead of writing on at
+    // its end while the checkpoint runs behind it.
+    void awaitCheckpoint(std::chrono::milliseconds most);
+    // The size of the write-ahead log's file now (0 without one).
+    unsigned long long walBytes() const;
     // For tests that put requests' writes in an order of their own: while a
     // named pipe is at `path`, each transaction waits there, before it takes
     // the write connection, until the test that opened the pipe closes it
@@ -181,6 +196,12 @@ public:
     {
     public:
         explicit Transaction(Db &db);
+        // A step of background work: it takes the connection behind the
+        // requests that wait for it (WriterMutex::lockBehindOthers).
+        struct BehindOthers
+        {
+        };
+        Transaction(Db &db, BehindOthers);
         ~Transaction();
         void commit();
         // The database this transaction holds: what reads through it sees
@@ -209,7 +230,12 @@ private:
     std::thread m_checkpointer;
     std::mutex m_checkpointMutex;
     std::condition_variable m_checkpointWanted;
+    std::condition_variable m_checkpointDone;
     bool m_walFull = false, m_closing = false;
+    // Checkpoint passes begun and ended (under m_checkpointMutex), and the
+    // commits so far (counted by the log's hook).
+    unsigned long long m_passesBegun = 0, m_passesEnded = 0;
+    std::atomic<unsigned long long> m_commits{0};
     WriterMutex m_mutex;
     std::map<std::string, std::unique_ptr<Statement>> m_prepared;
     std::vector<sqlite3 *> m_readers, m_freeReaders, m_freeQuickReaders;
