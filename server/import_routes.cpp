@@ -168,8 +168,7 @@ void letOthersWrite(Db &db)
     // Steps that follow one another without a pause would each begin
     // before the checkpoint of the last one ends, and the log would grow by
     // every step of the import. Others write meanwhile.
-    constexpr unsigned long long kLogBetweenSteps = 2 * Db::kWalCopyBytes;
-    if (db.walBytes() > kLogBetweenSteps)
+    if (db.walBytes() > Db::kWalStartOverBytes)
         db.awaitCheckpoint(std::chrono::seconds(2));
 }
 

@@ -580,7 +580,21 @@ Db::Transaction::Transaction(Db &db, BehindOthers) : m_db(db), m_lock(db.m_mutex
     m_db.passWriteGate();
     db.m_mutex.lockBehindOthers();
     m_lock = std::unique_lock(db.m_mutex, std::adopt_lock);
+    db.startLogOver();
     m_db.exec("BEGIN IMMEDIATE");
+}
+
+void Db::startLogOver()
+{
+    // SQLite starts the log over only for a write that begins while the
+    // log is copied whole; the checkpoint thread's passes run nearly back
+    // to back under a stream of writes, so a step would seldom begin in
+    // such a moment and the log grew by every step of an import. The pages
+    // written since the last pass (awaited before the step, letOthersWrite)
+    // are few: copied here while no one can add more, they let this step
+    // begin the log again (cut back to kWalKeptBytes at its commit).
+    if (walBytes() > kWalStartOverBytes)
+        sqlite3_wal_checkpoint_v2(m_checkpointDb, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 
 Db::Transaction::~Transaction()

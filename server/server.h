@@ -107,6 +107,9 @@ public:
     static constexpr unsigned long long kWalKeptBytes = 8 * 1024 * 1024;
     // A log not yet copied whole is copied and emptied past this size.
     static constexpr unsigned long long kWalCopyBytes = 32 * 1024 * 1024;
+    // A log past this size is started over by the next step of background
+    // work (Db::awaitCheckpoint, Transaction::BehindOthers).
+    static constexpr unsigned long long kWalStartOverBytes = 2 * kWalCopyBytes;
     // The longest the emptying checkpoint waits for readers to finish.
     static constexpr int kTruncateWaitMs = 500;
     // How often the checkpoint thread looks at the log without being called.
@@ -220,6 +223,7 @@ private:
     sqlite3 *takeReader();
     void giveBack(sqlite3 *reader);
     void checkpointLoop();
+    void startLogOver();
     void passWriteGate() const;
     std::string m_path, m_writeGate;
     int m_busyWaitMs;
