@@ -697,6 +697,7 @@ class StepSize
 public:
     static constexpr std::chrono::milliseconds kStepAim{200};
     static constexpr long long kLeast = 1000;
+    static constexpr long long kFirstRemoval = 2000;
     StepSize(long long first, long long most)
         : m_least(first >= most ? first : std::min(first, kLeast)), m_most(std::max(first, most)), m_lines(first)
     {
@@ -781,9 +782,10 @@ void purgeReplaced(Db &db, const LineImport &kind, long long step, long long max
     const std::string replacedLines = "SELECT rowid FROM " + kind.lineRows() + " WHERE replaced_by IN (SELECT id FROM " +
                                       kind.imports() + " WHERE state IN ('" + kDone + "', '" + kReplaced +
                                       "')) LIMIT ?";
-    // A line's removal costs more than its move (its place in every index
-    // is found apart): steps are sized by their time, like the move's.
-    StepSize removing(step, maxStep);
+    // A line's removal costs several times its move (its place in every
+    // index is found apart): steps are sized by their time, like the
+    // move's, from a small first one.
+    StepSize removing(std::min(step, StepSize::kFirstRemoval), maxStep);
     while (removing.step(db, [&] {
         return db.run("DELETE FROM " + kind.lineRows() + " WHERE rowid IN (" + replacedLines + ")", {removing.lines()});
     }) > 0)

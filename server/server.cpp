@@ -224,6 +224,10 @@ void Db::checkpointLoop()
         lock.unlock();
         int logPages = 0, copiedPages = 0;
         sqlite3_wal_checkpoint_v2(m_checkpointDb, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logPages, &copiedPages);
+        lock.lock();
+        ++m_passesEnded;
+        m_checkpointDone.notify_all();
+        lock.unlock();
         // A log copied whole is started over by the next write, which cuts
         // it back to kWalKeptBytes (journal_size_limit): while writes come,
         // nothing more is needed. Emptying it here takes the write
@@ -235,7 +239,7 @@ void Db::checkpointLoop()
         //
         // A passive checkpoint never waits for a reader, so under steady
         // reading it may not copy the whole log, and SQLite then writes on
-        // at its end: the log grows without bound. Past kWalCopyBytes it is
+        // at its end: the log grows without bound. Past kWalPinnedBytes it is
         // copied whole and emptied, between two writes (it takes the write
         // connection's lock, so that no request meets SQLite's own busy
         // wait); readers are waited for a moment, and writers wait for the
@@ -243,7 +247,7 @@ void Db::checkpointLoop()
         const auto logBytes = walBytes();
         const bool copied = logPages >= 0 && copiedPages == logPages;
         const auto idle = [&] { return m_commits.load() == commitsBefore; };
-        if (copied ? (idle() && logBytes > kWalKeptBytes) : logBytes > kWalCopyBytes) {
+        if (copied ? (idle() && logBytes > kWalKeptBytes) : logBytes > kWalPinnedBytes) {
             // Between two transactions, behind the requests that wait.
             m_mutex.lockBehindOthers();
             std::lock_guard writer(m_mutex, std::adopt_lock);
@@ -253,8 +257,6 @@ void Db::checkpointLoop()
                 sqlite3_wal_checkpoint_v2(m_checkpointDb, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
         }
         lock.lock();
-        ++m_passesEnded;
-        m_checkpointDone.notify_all();
     }
 }
 
@@ -592,9 +594,16 @@ void Db::startLogOver()
     // such a moment and the log grew by every step of an import. The pages
     // written since the last pass (awaited before the step, letOthersWrite)
     // are few: copied here while no one can add more, they let this step
-    // begin the log again (cut back to kWalKeptBytes at its commit).
-    if (walBytes() > kWalStartOverBytes)
-        sqlite3_wal_checkpoint_v2(m_checkpointDb, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    // begin the log again (cut back to kWalKeptBytes at its commit). On
+    // this connection a passive checkpoint never waits: while the thread's
+    // pass runs it gives up at once, and that pass, which no one can add
+    // pages to now, is waited for instead.
+    if (walBytes() <= kWalStartOverBytes ||
+        sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) != SQLITE_BUSY)
+        return;
+    std::unique_lock lock(m_checkpointMutex);
+    const unsigned long long running = m_passesBegun;
+    m_checkpointDone.wait_for(lock, std::chrono::seconds(1), [&] { return m_passesEnded >= running || m_closing; });
 }
 
 Db::Transaction::~Transaction()

@@ -105,11 +105,14 @@ public:
     // copied into the database (SQLite's journal_size_limit), and a log
     // larger than this is emptied by a checkpoint that waits for readers.
     static constexpr unsigned long long kWalKeptBytes = 8 * 1024 * 1024;
-    // A log not yet copied whole is copied and emptied past this size.
-    static constexpr unsigned long long kWalCopyBytes = 32 * 1024 * 1024;
+    // A log not yet copied whole is copied and emptied past this size
+    // (readers kept the checkpoints from copying it): the emptying waits for
+    // those readers while it holds the writers, so not for the 30 to 60 MB a
+    // step of an import's finalize writes while its summary is read.
+    static constexpr unsigned long long kWalPinnedBytes = 128 * 1024 * 1024;
     // A log past this size is started over by the next step of background
     // work (Db::awaitCheckpoint, Transaction::BehindOthers).
-    static constexpr unsigned long long kWalStartOverBytes = 2 * kWalCopyBytes;
+    static constexpr unsigned long long kWalStartOverBytes = 64 * 1024 * 1024;
     // The longest the emptying checkpoint waits for readers to finish.
     static constexpr int kTruncateWaitMs = 500;
     // How often the checkpoint thread looks at the log without being called.
@@ -236,8 +239,8 @@ private:
     std::condition_variable m_checkpointWanted;
     std::condition_variable m_checkpointDone;
     bool m_walFull = false, m_closing = false;
-    // Checkpoint passes begun and ended (under m_checkpointMutex), and the
-    // commits so far (counted by the log's hook).
+    // Checkpoint passes begun and whose copy ended (under
+    // m_checkpointMutex), and the commits so far (counted by the log's hook).
     unsigned long long m_passesBegun = 0, m_passesEnded = 0;
     std::atomic<unsigned long long> m_commits{0};
     WriterMutex m_mutex;
