@@ -687,15 +687,21 @@ std::string chunkInsertSql(const LineImport &kind)
 // How many lines a step of long work (moving an import's lines in, marking
 // or removing replaced lines) takes: from the configured step, scaled after
 // each step by how far the time it held the write connection (its work and
-// commit, not its wait for the connection) was from kStepAim, at most
-// doubled or halved at once, within [kLeast, most]. On a quiet machine the
-// lines go in fewer, larger steps; on a slow one or a large database each
-// step, and so another user's wait for it, stays about kStepAim. A size
-// fixed for tests (first == most) stays.
+// commit, not its wait for the connection) was from its aim, at most
+// doubled or halved at once, within [kLeast, most]. The aim is kStepAim
+// once another thread waited for the connection during a step, and
+// kQuietStepAim after kQuietSteps steps no one waited for: alone, the lines go in fewer, larger steps
+// (a random index, such as the articles', is written again by every step's
+// commit, so small steps cost the import a third more); beside other
+// writes each step, and so another user's wait for it, stays about
+// kStepAim, on a slow machine or a large database too. A size fixed for
+// tests (first == most) stays.
 class StepSize
 {
 public:
     static constexpr std::chrono::milliseconds kStepAim{200};
+    static constexpr std::chrono::milliseconds kQuietStepAim{600};
+    static constexpr int kQuietSteps = 3;
     static constexpr long long kLeast = 1000;
     static constexpr long long kFirstRemoval = 2000;
     StepSize(long long first, long long most)
@@ -703,27 +709,34 @@ public:
     {
     }
     long long lines() const { return m_lines; }
-    void took(std::chrono::steady_clock::duration held)
+    void took(std::chrono::steady_clock::duration held, bool othersWaited)
     {
+        // After someone waited, the steps stay short until kQuietSteps
+        // steps in a row went without.
+        m_quietSteps = othersWaited ? 0 : m_quietSteps + 1;
+        const auto aim = m_quietSteps >= kQuietSteps ? kQuietStepAim : kStepAim;
         const double ms = std::max(1.0, std::chrono::duration<double, std::milli>(held).count());
-        const double scale = std::clamp(double(kStepAim.count()) / ms, 0.5, 2.0);
+        const double scale = std::clamp(double(aim.count()) / ms, 0.5, 2.0);
         m_lines = std::clamp((long long)(double(m_lines) * scale), m_least, m_most);
     }
     // Runs `work` as one step (inStep) and scales the next by its time.
     template <typename F> auto step(Db &db, F work)
     {
         std::chrono::steady_clock::time_point began;
+        unsigned long long waits = 0;
         auto result = inStep(db, [&] {
             began = std::chrono::steady_clock::now();
+            waits = db.mutex().waitsSoFar();
             return work();
         });
-        took(std::chrono::steady_clock::now() - began);
+        took(std::chrono::steady_clock::now() - began, db.mutex().waitsSoFar() != waits);
         return result;
     }
 
 private:
     const long long m_least, m_most;
     long long m_lines;
+    int m_quietSteps = kQuietSteps;
 };
 
 

@@ -76,6 +76,7 @@ void WriterMutex::lock()
 {
     if (!m_mutex.try_lock()) {
         ++m_waiters;
+        ++m_waits;
         m_mutex.lock();
         --m_waiters;
     }
@@ -580,13 +581,20 @@ Db::Transaction::Transaction(Db &db) : m_db(db), m_lock(db.m_mutex, std::defer_l
 Db::Transaction::Transaction(Db &db, BehindOthers) : m_db(db), m_lock(db.m_mutex, std::defer_lock)
 {
     m_db.passWriteGate();
-    db.m_mutex.lockBehindOthers();
+    // The checkpoint's pass under way is waited for without the connection,
+    // so that the requests that come meanwhile write.
+    for (int tries = 0;; ++tries) {
+        db.m_mutex.lockBehindOthers();
+        if (tries == 2 || db.startLogOver())
+            break;
+        db.m_mutex.unlock();
+        db.awaitRunningPass(std::chrono::seconds(1));
+    }
     m_lock = std::unique_lock(db.m_mutex, std::adopt_lock);
-    db.startLogOver();
     m_db.exec("BEGIN IMMEDIATE");
 }
 
-void Db::startLogOver()
+bool Db::startLogOver()
 {
     // SQLite starts the log over only for a write that begins while the
     // log is copied whole; the checkpoint thread's passes run nearly back
@@ -596,14 +604,17 @@ void Db::startLogOver()
     // are few: copied here while no one can add more, they let this step
     // begin the log again (cut back to kWalKeptBytes at its commit). On
     // this connection a passive checkpoint never waits: while the thread's
-    // pass runs it gives up at once, and that pass, which no one can add
-    // pages to now, is waited for instead.
-    if (walBytes() <= kWalStartOverBytes ||
-        sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) != SQLITE_BUSY)
-        return;
+    // pass runs it gives up at once (answered false: the caller waits for
+    // that pass and tries again).
+    return walBytes() <= kWalStartOverBytes ||
+           sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) != SQLITE_BUSY;
+}
+
+void Db::awaitRunningPass(std::chrono::milliseconds most)
+{
     std::unique_lock lock(m_checkpointMutex);
     const unsigned long long running = m_passesBegun;
-    m_checkpointDone.wait_for(lock, std::chrono::seconds(1), [&] { return m_passesEnded >= running || m_closing; });
+    m_checkpointDone.wait_for(lock, most, [&] { return m_passesEnded >= running || m_closing; });
 }
 
 Db::Transaction::~Transaction()

@@ -82,10 +82,14 @@ public:
     // between them (the mutex is not fair: the thread that lets go would
     // otherwise take it again at once).
     bool othersWaiting() const { return m_waiters.load() > 0; }
+    // How many times a thread had to wait for it so far: work in steps
+    // sees by it whether anyone waited during a step.
+    unsigned long long waitsSoFar() const { return m_waits.load(); }
 
 private:
     std::recursive_mutex m_mutex;
     std::atomic<int> m_waiters{0};
+    std::atomic<unsigned long long> m_waits{0};
     std::atomic<std::thread::id> m_owner{};
     int m_depth = 0; // changed only by the holder
 };
@@ -226,7 +230,8 @@ private:
     sqlite3 *takeReader();
     void giveBack(sqlite3 *reader);
     void checkpointLoop();
-    void startLogOver();
+    bool startLogOver();
+    void awaitRunningPass(std::chrono::milliseconds most);
     void passWriteGate() const;
     std::string m_path, m_writeGate;
     int m_busyWaitMs;
