@@ -244,11 +244,18 @@ long long stageImport(httplib::Client &importer, const std::string &digest, cons
 // lines are gone (`removal_ms` after the finalize's answer), the write stays
 // under a second and the log under 256 MB.
 //
-// Figures (RelWithDebInfo, 8 cores shared with other builds; the load
-// average beside each):
-//   2,400,000 replacing: slowest small write 1.96 s before (target < 1 s),
-//   p99 1.72 s, WAL 194 MB, finalize 152 s (load 11-15; writes measured to
-//   the finalize's end only). See docs/DEVELOPING.md for the current ones.
+// Figures of the row 2400000/1 (RelWithDebInfo, 8 cores shared with seven
+// other builds; load average 1 / 5 / 15 minutes at the start and the end);
+// targets: slowest small write under 1 s, WAL under 256 MB:
+//   as first stepped: slowest 1.96 s (missed), p99 1.72 s, WAL 194 MB,
+//     finalize 152 s, writes measured to the finalize's answer only; load 11-15.
+//   now: slowest 0.79 s (met), p99 0.66 s, median 97 ms, WAL 142 MB (met),
+//     2,150 writes through the finalize (355 s) and the removal of the
+//     replaced lines after it (116 s); load 10.1-12.6 / 11.5-12.0.
+// The finalize takes longer than when first stepped: its steps now wait
+// behind every other write and stay near 200 ms while others write.
+// The row 600000/1 (same code but a fixed 600 ms step aim while alone):
+// slowest 0.60 s, p99 0.52 s, WAL 101 MB, finalize 40 s; load 10.2-12.3.
 void BM_SmallWriteBesideLargeImport(benchmark::State &state)
 {
     const int lines = int(state.range(0));
