@@ -251,11 +251,13 @@ long long stageImport(httplib::Client &importer, const std::string &digest, cons
 //     finalize 152 s, writes measured to the finalize's answer only; load 11-15.
 //   now: slowest 0.79 s (met), p99 0.66 s, median 97 ms, WAL 142 MB (met),
 //     2,150 writes through the finalize (355 s) and the removal of the
-//     replaced lines after it (116 s); load 10.1-12.6 / 11.5-12.0.
+//     replaced lines after it (116 s); load 10.6 / 12.4 / 13.2 at the start,
+//     10.1 / 10.9 / 12.0 at the end.
 // The finalize takes longer than when first stepped: its steps now wait
 // behind every other write and stay near 200 ms while others write.
-// The row 600000/1 (same code but a fixed 600 ms step aim while alone):
-// slowest 0.60 s, p99 0.52 s, WAL 101 MB, finalize 40 s; load 10.2-12.3.
+// The row 600000/1, before the steps' 600 ms aim while alone (200 ms
+// always): slowest 0.60 s, p99 0.52 s, WAL 101 MB, finalize 40 s; load
+// 10.2 / 12.4 / 12.3 at the start, 11.8 / 12.3 / 12.3 at the end.
 void BM_SmallWriteBesideLargeImport(benchmark::State &state)
 {
     const int lines = int(state.range(0));
