@@ -188,7 +188,8 @@ BENCHMARK(BM_UploadHalfMillionLines)->Unit(benchmark::kMillisecond)->Iterations(
 //
 // Target: the end to end no slower than before the finalize went in steps
 // (7.3 s on an idle machine). Medians of 5 (RelWithDebInfo, 8 cores shared
-// with seven other builds; load average 1 / 5 / 15 minutes beside each), the
+// with seven other builds; the 1-minute load average at the start and the
+// end beside each), the
 // code before the steps and this code run one after the other:
 //   before the steps:          15.05 s (finalize 3.11 s, chunks 7.9 s), load 10.4-13.7
 //   steps (as first landed):   18.05 s (finalize 7.62 s, chunks 6.4 s), load 10.2-10.6
