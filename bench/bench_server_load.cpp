@@ -255,9 +255,9 @@ long long stageImport(httplib::Client &importer, const std::string &digest, cons
 //     10.1 / 10.9 / 12.0 at the end.
 // The finalize takes longer than when first stepped: its steps now wait
 // behind every other write and stay near 200 ms while others write.
-// The row 600000/1, before the steps' 600 ms aim while alone (200 ms
-// always): slowest 0.60 s, p99 0.52 s, WAL 101 MB, finalize 40 s; load
-// 10.2 / 12.4 / 12.3 at the start, 11.8 / 12.3 / 12.3 at the end.
+// The row 600000/1 now: slowest 0.68 s, p99 0.62 s, median 76 ms, WAL
+// 135 MB, finalize 30 s, removal 23 s; load 11.4 / 11.5 / 12.0 at the
+// start, 10.6 / 11.3 / 11.9 at the end.
 void BM_SmallWriteBesideLargeImport(benchmark::State &state)
 {
     const int lines = int(state.range(0));
