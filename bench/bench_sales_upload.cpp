@@ -185,6 +185,16 @@ BENCHMARK(BM_UploadHalfMillionLines)->Unit(benchmark::kMillisecond)->Iterations(
 // encoding, measured apart on the same lines), the server process's CPU per
 // chunk, and the waiting (upload wall less this process's CPU). The server
 // inherits this process's CPU affinity, so `taskset -c 0,1` pins both.
+//
+// Target: the end to end no slower than before the finalize went in steps
+// (7.3 s on an idle machine). Medians of 5 (RelWithDebInfo, 8 cores shared
+// with seven other builds; the 1-minute load average at the start and the
+// end beside each), the
+// code before the steps and this code run one after the other:
+//   before the steps:          15.05 s (finalize 3.11 s, chunks 7.9 s), load 10.4-13.7
+//   steps (as first landed):   18.05 s (finalize 7.62 s, chunks 6.4 s), load 10.2-10.6
+//   steps, now:                15.34 s (finalize 5.98 s, chunks 6.0 s), load 11.1-13.7
+// Not measured on an idle machine: none was to be had.
 struct EndToEnd
 {
     QString error;

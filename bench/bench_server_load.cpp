@@ -4,6 +4,7 @@
 // 99th percentile latency of each. Then another user's small write beside 16
 // clients saving the largest offers, its p99 beside theirs; and beside the
 // finalize of a large import, with the largest write-ahead log seen meanwhile.
+#include "support/demo_db.h"
 #include "support/demo_server.h"
 
 #include <QCoreApplication>
@@ -239,8 +240,24 @@ long long stageImport(httplib::Client &importer, const std::string &digest, cons
 // largest write-ahead log seen meanwhile is printed beside it (kept under
 // 64 MB under load). With `state.range(1)` the file replaces every document
 // of another file imported just before (the lines of both are stored until
-// the replaced ones are removed): the write stays under a second and the log
-// under 256 MB.
+// the replaced ones are removed): the small writes go on until the replaced
+// lines are gone (`removal_ms` after the finalize's answer), the write stays
+// under a second and the log under 256 MB.
+//
+// Figures of the row 2400000/1 (RelWithDebInfo, 8 cores shared with seven
+// other builds; load average 1 / 5 / 15 minutes at the start and the end);
+// targets: slowest small write under 1 s, WAL under 256 MB:
+//   as first stepped: slowest 1.96 s (missed), p99 1.72 s, WAL 194 MB,
+//     finalize 152 s, writes measured to the finalize's answer only; load 11-15.
+//   now: slowest 0.79 s (met), p99 0.66 s, median 97 ms, WAL 142 MB (met),
+//     2,150 writes through the finalize (355 s) and the removal of the
+//     replaced lines after it (116 s); load 10.6 / 12.4 / 13.2 at the start,
+//     10.1 / 10.9 / 12.0 at the end.
+// The finalize takes longer than when first stepped: its steps now wait
+// behind every other write and stay near 200 ms while others write.
+// The row 600000/1 now: slowest 0.68 s, p99 0.62 s, median 76 ms, WAL
+// 135 MB, finalize 30 s, removal 23 s; load 11.4 / 11.5 / 12.0 at the
+// start, 10.6 / 11.3 / 11.9 at the end.
 void BM_SmallWriteBesideLargeImport(benchmark::State &state)
 {
     const int lines = int(state.range(0));
@@ -284,7 +301,26 @@ void BM_SmallWriteBesideLargeImport(benchmark::State &state)
         int smallErrors = 0;
         double walMb = 0;
         const std::string wal = (g_server->dbPath() + QStringLiteral("-wal")).toStdString();
-        for (int n = 0; !done || n < 5; ++n) {
+        // The replaced import's lines, while its removal runs after the
+        // finalize's answer.
+        DemoDb stored(g_server->dbPath().toStdString());
+        const auto removing = [&] {
+            return replacing && stored.number("SELECT EXISTS(SELECT 1 FROM sales_line_rows WHERE import_id = "
+                                              "(SELECT MAX(id) FROM sales_imports WHERE doc_name = 'godina_prva.csv'))") > 0;
+        };
+        Clock::time_point answered{};
+        double removalMs = 0;
+        const auto began = Clock::now();
+        const auto more = [&](int n) {
+            if (!done || n < 5)
+                return true;
+            if (n % 10 != 0)
+                return true;
+            return Clock::now() - began < std::chrono::minutes(20) && removing();
+        };
+        for (int n = 0; more(n); ++n) {
+            if (done && answered == Clock::time_point{})
+                answered = Clock::now();
             const Json visitors{{"date", "2025-07-0" + std::to_string(1 + n % 9)}, {"jutro", n}, {"poslijepodne", 3}};
             const auto t0 = Clock::now();
             auto res = small->Post("/public/daily_sales_visitors.php", visitors.dump(), "application/json");
@@ -295,6 +331,8 @@ void BM_SmallWriteBesideLargeImport(benchmark::State &state)
             walMb = std::max(walMb, double(std::filesystem::file_size(wal, ec)) / (1024.0 * 1024.0));
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
+        removalMs = answered == Clock::time_point{} ? 0
+                                                    : std::chrono::duration<double, std::milli>(Clock::now() - answered).count();
         finalize.join();
         state.SetIterationTime(*std::max_element(smallMs.begin(), smallMs.end()) / 1000.0);
         state.counters["finalize_ms"] = finalizeMs;
@@ -306,6 +344,7 @@ void BM_SmallWriteBesideLargeImport(benchmark::State &state)
         state.counters["small_writes"] = double(smallMs.size());
         state.counters["small_errors"] = smallErrors;
         state.counters["wal_max_mb"] = walMb;
+        state.counters["removal_ms"] = removalMs;
     }
 }
 BENCHMARK(BM_SmallWriteBesideLargeImport)

@@ -165,6 +165,11 @@ void letOthersWrite(Db &db)
 {
     for (int i = 0; i < 1000 && db.mutex().othersWaiting(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Steps that follow one another without a pause would each begin
+    // before the checkpoint of the last one ends, and the log would grow by
+    // every step of the import. Others write meanwhile.
+    if (db.walBytes() > Db::kWalStartOverBytes)
+        db.awaitCheckpoint(std::chrono::seconds(2));
 }
 
 void pauseForTest(const ServerConfig &cfg, const std::string &name)
@@ -701,29 +706,59 @@ std::string chunkInsertSql(const LineImport &kind)
     return sql + ")";
 }
 
-// How many lines a step of moving an import's lines in takes: from the
-// configured step, doubled while a step holds the write connection for
-// less than half of kStepAim and halved past it, within [least, most]. On a
-// quiet machine the lines go in fewer, larger steps (each line's indexes
-// are then written once more rarely); a slow one keeps each step, and so
-// another user's wait for it, short.
+// How many lines a step of long work (moving an import's lines in, marking
+// or removing replaced lines) takes: from the configured step, scaled after
+// each step by how far the time it held the write connection (its work and
+// commit, not its wait for the connection) was from its aim, at most
+// doubled or halved at once, within [kLeast, most]. The aim is kStepAim
+// once another thread waited for the connection during a step, and
+// kQuietStepAim after kQuietSteps steps no one waited for: alone, the lines go in fewer, larger steps
+// (a random index, such as the articles', is written again by every step's
+// commit, so small steps cost the import a third more); beside other
+// writes each step, and so another user's wait for it, stays about
+// kStepAim, on a slow machine or a large database too. A size fixed for
+// tests (first == most) stays.
 class StepSize
 {
 public:
-    static constexpr std::chrono::milliseconds kStepAim{250};
-    StepSize(long long least, long long most) : m_least(least), m_most(std::max(least, most)), m_lines(least) {}
-    long long lines() const { return m_lines; }
-    void took(std::chrono::steady_clock::duration held)
+    static constexpr std::chrono::milliseconds kStepAim{200};
+    static constexpr std::chrono::milliseconds kQuietStepAim{600};
+    static constexpr int kQuietSteps = 3;
+    static constexpr long long kLeast = 1000;
+    static constexpr long long kFirstRemoval = 2000;
+    StepSize(long long first, long long most)
+        : m_least(first >= most ? first : std::min(first, kLeast)), m_most(std::max(first, most)), m_lines(first)
     {
-        if (held > kStepAim)
-            m_lines = std::max(m_least, m_lines / 2);
-        else if (held < kStepAim / 2)
-            m_lines = std::min(m_most, m_lines * 2);
+    }
+    long long lines() const { return m_lines; }
+    void took(std::chrono::steady_clock::duration held, bool othersWaited)
+    {
+        // After someone waited, the steps stay short until kQuietSteps
+        // steps in a row went without.
+        m_quietSteps = othersWaited ? 0 : m_quietSteps + 1;
+        const auto aim = m_quietSteps >= kQuietSteps ? kQuietStepAim : kStepAim;
+        const double ms = std::max(1.0, std::chrono::duration<double, std::milli>(held).count());
+        const double scale = std::clamp(double(aim.count()) / ms, 0.5, 2.0);
+        m_lines = std::clamp((long long)(double(m_lines) * scale), m_least, m_most);
+    }
+    // Runs `work` as one step (inStep) and scales the next by its time.
+    template <typename F> auto step(Db &db, F work)
+    {
+        std::chrono::steady_clock::time_point began;
+        unsigned long long waits = 0;
+        auto result = inStep(db, [&] {
+            began = std::chrono::steady_clock::now();
+            waits = db.mutex().waitsSoFar();
+            return work();
+        });
+        took(std::chrono::steady_clock::now() - began, db.mutex().waitsSoFar() != waits);
+        return result;
     }
 
 private:
     const long long m_least, m_most;
     long long m_lines;
+    int m_quietSteps = kQuietSteps;
 };
 
 
@@ -775,15 +810,19 @@ void hideImport(Db &db, const LineImport &kind, long long id)
 // transaction so that others' writes come between, then the imports
 // themselves. Run after a replacement or a deletion, and at the start for
 // what a stopped server left.
-void purgeReplaced(Db &db, const LineImport &kind, long long step)
+void purgeReplaced(Db &db, const LineImport &kind, long long step, long long maxStep)
 {
     // The lines other imports replaced first: an import is removed only
     // once no line it replaced is left, or that line would be seen again.
     const std::string replacedLines = "SELECT rowid FROM " + kind.lineRows() + " WHERE replaced_by IN (SELECT id FROM " +
                                       kind.imports() + " WHERE state IN ('" + kDone + "', '" + kReplaced +
                                       "')) LIMIT ?";
-    while (inTransaction(db, [&] {
-        return db.run("DELETE FROM " + kind.lineRows() + " WHERE rowid IN (" + replacedLines + ")", {step});
+    // A line's removal costs several times its move (its place in every
+    // index is found apart): steps are sized by their time, like the
+    // move's, from a small first one.
+    StepSize removing(std::min(step, StepSize::kFirstRemoval), maxStep);
+    while (removing.step(db, [&] {
+        return db.run("DELETE FROM " + kind.lineRows() + " WHERE rowid IN (" + replacedLines + ")", {removing.lines()});
     }) > 0)
         letOthersWrite(db);
     for (const auto &r : db.query("SELECT id FROM " + kind.imports() + " WHERE state IN (?, ?, ?)",
@@ -796,16 +835,16 @@ void purgeReplaced(Db &db, const LineImport &kind, long long step)
         if (span && span->at("lo").is_number())
             for (long long lo = span->at("lo").get<long long>(), hi = span->at("hi").get<long long>(); lo <= hi;
                  lo += step) {
-                inTransaction(db, [&] {
+                inStep(db, [&] {
                     return db.run("DELETE FROM " + kind.staged() + " WHERE id >= ? AND id < ? AND import_id = ?",
                                   {lo, lo + step, id});
                 });
                 letOthersWrite(db);
             }
-        while (inTransaction(db, [&] {
+        while (removing.step(db, [&] {
             return db.run("DELETE FROM " + kind.lineRows() + " WHERE rowid IN (SELECT rowid FROM " + kind.lineRows() +
                               " WHERE import_id = ? LIMIT ?)",
-                          {id, step});
+                          {id, removing.lines()});
         }) > 0)
             letOthersWrite(db);
         forgetChunks(db, kind.name, id.get<long long>());
@@ -815,11 +854,11 @@ void purgeReplaced(Db &db, const LineImport &kind, long long step)
 
 // purgeReplaced on a thread of its own, so that the request's answer does
 // not wait for it.
-void purgeReplacedAfter(Db &db, const LineImport &kind, long long step)
+void purgeReplacedAfter(Db &db, const LineImport &kind, long long step, long long maxStep)
 {
-    std::thread([&db, kind, step] {
+    std::thread([&db, kind, step, maxStep] {
         try {
-            purgeReplaced(db, kind, step);
+            purgeReplaced(db, kind, step, maxStep);
         } catch (const std::exception &e) {
             // Left for the next replacement, deletion or start.
             std::cerr << "removing replaced lines: " << e.what() << std::endl;
@@ -939,10 +978,10 @@ long long markReplaced(Db &db, const LineImport &kind, long long id, const Json 
                   {id, from, to, id, id, id, from, to});
 }
 
-// The days of import `id`'s lines in runs of about `step` lines each, for
-// markReplaced in steps; none when no finished import holds a line on its
-// days (most files follow on from the stored days).
-std::vector<std::pair<Json, Json>> markingRuns(Db &db, const LineImport &kind, long long id, long long step)
+// The days of import `id`'s lines with their count of lines ("day", "n"),
+// for markReplaced in steps of days; none when no finished import holds a
+// line on its days (most files follow on from the stored days).
+std::vector<Db::Row> markingDays(Db &db, const LineImport &kind, long long id)
 {
     const auto period = db.one("SELECT MIN(date) AS f, MAX(date) AS t FROM " + kind.lineRows() + " WHERE import_id = ?",
                                {id});
@@ -950,10 +989,9 @@ std::vector<std::pair<Json, Json>> markingRuns(Db &db, const LineImport &kind, l
         !db.one("SELECT 1 AS held FROM " + kind.lines() + " WHERE date BETWEEN ? AND ? LIMIT 1",
                 {period->at("f"), period->at("t")}))
         return {};
-    return dayRuns(db.query("SELECT date AS day, COUNT(*) AS n FROM " + kind.lineRows() +
-                                " WHERE import_id = ? GROUP BY date ORDER BY date",
-                            {id}),
-                   step);
+    return db.query("SELECT date AS day, COUNT(*) AS n FROM " + kind.lineRows() +
+                        " WHERE import_id = ? GROUP BY date ORDER BY date",
+                    {id});
 }
 
 // What a finalize's switch writes of the imports whose lines it replaced:
@@ -1225,11 +1263,11 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
             " WHERE state IN ('" + kDone + "', '" + kReplaced + "')))");
     const long long step = (long long)ctx.cfg.importStepLines;
     const long long maxStep = (long long)ctx.cfg.importStepMaxLines;
-    purgeReplaced(db, kind, step);
+    purgeReplaced(db, kind, step, maxStep);
     const std::string prefix = "/" + kind.name;
 
     const std::string deleteRoute = "DELETE " + prefix + "_import_delete.php";
-    ctx.route("POST", prefix + "_import_start.php", [&ctx, &db, kind, deleteRoute, step](const httplib::Request &req,
+    ctx.route("POST", prefix + "_import_start.php", [&ctx, &db, kind, deleteRoute, step, maxStep](const httplib::Request &req,
                                                                                          httplib::Response &res) {
         const Json body = requestJson(req);
         const Json &name = member(body, "filename");
@@ -1280,7 +1318,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
             return {200, {}, Json{{"import_id", id}}};
         });
         outcome.send(res);
-        purgeReplacedAfter(db, kind, step);
+        purgeReplacedAfter(db, kind, step, maxStep);
     });
 
     const std::string insertSql = chunkInsertSql(kind);
@@ -1382,7 +1420,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
         if (begun) {
             begun->send(res);
             if (begun->status == 403)
-                purgeReplacedAfter(db, kind, step);
+                purgeReplacedAfter(db, kind, step, maxStep);
             return;
         }
         // Each step moves its lines only while the import is still this
@@ -1392,8 +1430,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
             return s && s->at("state") == kMoving;
         };
         for (StepSize moving(step, maxStep);;) {
-            const auto began = std::chrono::steady_clock::now();
-            const std::optional<long long> moved = inTransaction(db, [&]() -> std::optional<long long> {
+            const std::optional<long long> moved = moving.step(db, [&]() -> std::optional<long long> {
                 if (!stillMoving())
                     return std::nullopt;
                 return moveStagedStep(db, kind, *id, moving.lines());
@@ -1402,7 +1439,6 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
                 return sendError(res, 409, "Uvoz je prekinut jer je ista datoteka ponovno pokrenuta.");
             if (*moved == 0)
                 break;
-            moving.took(std::chrono::steady_clock::now() - began);
             letOthersWrite(db);
         }
         // What reads every line of the import is done before the switch:
@@ -1429,20 +1465,30 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
         // The lines of other files' documents it replaces are marked in
         // steps (unseen once it is done), and what that leaves of their
         // imports is read, before the switch.
-        if (!refused)
-            for (const auto &[from, to] : markingRuns(db, kind, *id, step)) {
-                if (!inTransaction(db, [&] {
-                        if (!stillMoving())
-                            return false;
-                        markReplaced(db, kind, *id, from, to);
-                        return true;
-                    }))
-                    return sendError(res, 409, "Uvoz je prekinut jer je ista datoteka ponovno pokrenuta.");
-                letOthersWrite(db);
-                pauseForTest(ctx.cfg, kind.name + "_marking_" + std::to_string(*id));
-            }
+        // Each step takes whole days, as many as make about the lines the
+        // step's time allows.
+        const std::vector<Db::Row> days = refused ? std::vector<Db::Row>() : markingDays(db, kind, *id);
+        StepSize marking(step, maxStep);
+        for (size_t at = 0; at < days.size();) {
+            size_t end = at;
+            long long inRun = 0;
+            do
+                inRun += days[end++].at("n").get<long long>();
+            while (end < days.size() && inRun < marking.lines());
+            const Json &from = days[at].at("day"), &to = days[end - 1].at("day");
+            if (!marking.step(db, [&] {
+                    if (!stillMoving())
+                        return false;
+                    markReplaced(db, kind, *id, from, to);
+                    return true;
+                }))
+                return sendError(res, 409, "Uvoz je prekinut jer je ista datoteka ponovno pokrenuta.");
+            at = end;
+            letOthersWrite(db);
+            pauseForTest(ctx.cfg, kind.name + "_marking_" + std::to_string(*id));
+        }
         Replacement replacement = refused ? Replacement() : replacementOf(db, kind, *id);
-        if (!inTransaction(db, [&] {
+        if (!inStep(db, [&] {
                 if (!stillMoving())
                     return false;
                 writeSummary(db, kind, *id, summary);
@@ -1451,7 +1497,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
             return sendError(res, 409, "Uvoz je prekinut jer je ista datoteka ponovno pokrenuta.");
         letOthersWrite(db);
         pauseForTest(ctx.cfg, kind.name + "_finalize_" + std::to_string(*id));
-        const Outcome outcome = inTransaction(db, [&]() -> Outcome {
+        const Outcome outcome = inStep(db, [&]() -> Outcome {
             const auto import =
                 db.one("SELECT state, doc_sha256 FROM " + kind.imports() + " WHERE id = ?", {*id});
             if (import && import->at("state") == kDone)
@@ -1526,7 +1572,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
             return {200, {}, Json{{"stats", std::move(stats)}}};
         });
         outcome.send(res);
-        purgeReplacedAfter(db, kind, step);
+        purgeReplacedAfter(db, kind, step, maxStep);
     });
 
     ctx.route("GET", prefix + "_import_list.php", [&db, kind](const httplib::Request &req, httplib::Response &res) {
@@ -1538,7 +1584,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
                                             {kDone, limit})}});
     });
 
-    ctx.route("DELETE", prefix + "_import_delete.php", [&db, kind, step](const httplib::Request &req,
+    ctx.route("DELETE", prefix + "_import_delete.php", [&db, kind, step, maxStep](const httplib::Request &req,
                                                                    httplib::Response &res) {
         const auto id = wholeIn(member(requestJson(req), "import_id"), 1, kMaxId);
         if (!id)
@@ -1553,7 +1599,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
         if (!found)
             return sendError(res, 404, "Import ne postoji");
         sendOk(res, Json{{"deleted", *id}});
-        purgeReplacedAfter(db, kind, step);
+        purgeReplacedAfter(db, kind, step, maxStep);
     });
 
     // The unfinished imports a user may take back: their own, or every
@@ -1571,7 +1617,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
 
     // An unfinished import taken back: by the user who started it, or an
     // administrator. Its lines go in steps after.
-    ctx.route("DELETE", prefix + "_import_discard.php", [&ctx, &db, kind, step](const httplib::Request &req,
+    ctx.route("DELETE", prefix + "_import_discard.php", [&ctx, &db, kind, step, maxStep](const httplib::Request &req,
                                                                            httplib::Response &res) {
         const auto id = wholeIn(member(requestJson(req), "import_id"), 1, kMaxId);
         if (!id)
@@ -1591,7 +1637,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
         });
         outcome.send(res);
         if (outcome.status == 200)
-            purgeReplacedAfter(db, kind, step);
+            purgeReplacedAfter(db, kind, step, maxStep);
     });
 
     ctx.route("GET", prefix + "_meta.php", [&ctx, &db, kind](const httplib::Request &, httplib::Response &res) {

@@ -32,6 +32,17 @@ template <typename F> auto inTransaction(Db &db, F work)
     return result;
 }
 
+// A step of long work done in the background (a finalize's, a removal of
+// replaced lines): one transaction, rolled back when it throws, that takes
+// the write connection only behind the requests that wait for it.
+template <typename F> auto inStep(Db &db, F work)
+{
+    Db::Transaction tx(db, Db::Transaction::BehindOthers{});
+    auto result = work();
+    tx.commit();
+    return result;
+}
+
 // Every change of what an analysis shows moves the data fingerprint, kept as
 // a revision in `stateTable` (one row, id 1).
 void createStateTable(Db &db, const std::string &stateTable);
@@ -116,7 +127,9 @@ std::string allShownAsZero(const std::vector<std::string> &quantities, const std
 // `days` are rows of "day" and its count of lines "n", in order.
 std::vector<std::pair<Json, Json>> dayRuns(const std::vector<Db::Row> &days, long long step);
 // Between two steps of long work (each a transaction of its own): a thread
-// that waits for the write connection gets it first.
+// that waits for the write connection gets it first, and a large log is
+// copied into the database before the next step (Db::awaitCheckpoint), so
+// that the steps start it over instead of growing it.
 void letOthersWrite(Db &db);
 // Where a test asked for it (ServerConfig::testPauses), long work waits at
 // the point `name`: while the folder holds "<name>.hold", having added a

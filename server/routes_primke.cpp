@@ -381,7 +381,7 @@ void purgeStagedAfter(Db &db, long long fileId, long long step)
 {
     std::thread([&db, fileId, step] {
         try {
-            while (imports::inTransaction(db, [&] {
+            while (imports::inStep(db, [&] {
                 return db.run("DELETE FROM primke_lines_staged WHERE rowid IN (SELECT rowid FROM primke_lines_staged "
                               "WHERE file_id = ? LIMIT ?)",
                               {fileId, step});
@@ -414,7 +414,7 @@ imports::Outcome finishUpload(Db &db, const ServerConfig &cfg, long long fileId,
         if (!first || first->at("lo").is_null())
             break;
         const long long lo = first->at("lo").get<long long>();
-        if (!imports::inTransaction(db, [&] {
+        if (!imports::inStep(db, [&] {
                 if (!stillMoving())
                     return false;
                 db.run("INSERT INTO primke_lines(file_id, doc_no, doc_date, supplier_id, sku, naziv, jmj, kolicina, "
@@ -438,7 +438,7 @@ imports::Outcome finishUpload(Db &db, const ServerConfig &cfg, long long fileId,
                                                 {fileId}),
                                        step);
     for (const auto &[from, to] : runs) {
-        if (!imports::inTransaction(db, [&] {
+        if (!imports::inStep(db, [&] {
                 if (!stillMoving())
                     return false;
                 markReplacedReceipts(db, fileId, from, to);
@@ -450,7 +450,7 @@ imports::Outcome finishUpload(Db &db, const ServerConfig &cfg, long long fileId,
     }
     // The same file's earlier imports go whole.
     for (;;) {
-        const std::optional<long long> marked = imports::inTransaction(db, [&]() -> std::optional<long long> {
+        const std::optional<long long> marked = imports::inStep(db, [&]() -> std::optional<long long> {
             if (!stillMoving())
                 return std::nullopt;
             return markSameFile(db, fileId, digest, step);
@@ -464,7 +464,7 @@ imports::Outcome finishUpload(Db &db, const ServerConfig &cfg, long long fileId,
     long long replaced = replacedReceipts(db, fileId);
     const std::string now = utcNowText("%Y-%m-%d %H:%M:%S");
     imports::pauseForTest(cfg, "primke_finalize_" + std::to_string(fileId));
-    const imports::Outcome outcome = imports::inTransaction(db, [&]() -> imports::Outcome {
+    const imports::Outcome outcome = imports::inStep(db, [&]() -> imports::Outcome {
         if (!stillMoving())
             return stopped;
         // A receipt the file keeps fewer lines of than are stored now
@@ -494,7 +494,7 @@ imports::Outcome finishUpload(Db &db, const ServerConfig &cfg, long long fileId,
     if (outcome.status != 200)
         return outcome;
     // The replaced lines, unseen already, are deleted in steps.
-    while (imports::inTransaction(db, [&] {
+    while (imports::inStep(db, [&] {
         return db.run("UPDATE primke_lines SET deleted_at = ? WHERE rowid IN (SELECT rowid FROM primke_lines WHERE "
                       "replaced_by = ? AND deleted_at IS NULL LIMIT ?)",
                       {now, fileId, step});

@@ -76,11 +76,30 @@ void WriterMutex::lock()
 {
     if (!m_mutex.try_lock()) {
         ++m_waiters;
+        ++m_waits;
         m_mutex.lock();
         --m_waiters;
     }
     if (m_depth++ == 0)
         m_owner.store(std::this_thread::get_id());
+}
+
+void WriterMutex::lockBehindOthers()
+{
+    if (heldHere()) {
+        lock();
+        return;
+    }
+    const auto giveUp = std::chrono::steady_clock::now() + kMostBehind;
+    while (std::chrono::steady_clock::now() < giveUp) {
+        if (m_waiters.load() == 0 && m_mutex.try_lock()) {
+            if (m_depth++ == 0)
+                m_owner.store(std::this_thread::get_id());
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    lock();
 }
 
 bool WriterMutex::try_lock()
@@ -175,8 +194,9 @@ Db::Db(const std::string &path, int busyWaitMs) : m_path(path), m_busyWaitMs(bus
         m_db,
         [](void *self, sqlite3 *, const char *, int pages) {
             constexpr int kCheckpointPages = 1000; // SQLite's own threshold
+            Db &db = *static_cast<Db *>(self);
+            ++db.m_commits;
             if (pages >= kCheckpointPages) {
-                Db &db = *static_cast<Db *>(self);
                 {
                     std::lock_guard lock(db.m_checkpointMutex);
                     db.m_walFull = true;
@@ -200,29 +220,61 @@ void Db::checkpointLoop()
         if (m_closing)
             return;
         m_walFull = false;
+        ++m_passesBegun;
+        const unsigned long long commitsBefore = m_commits.load();
         lock.unlock();
         int logPages = 0, copiedPages = 0;
         sqlite3_wal_checkpoint_v2(m_checkpointDb, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logPages, &copiedPages);
+        lock.lock();
+        ++m_passesEnded;
+        m_checkpointDone.notify_all();
+        lock.unlock();
+        // A log copied whole is started over by the next write, which cuts
+        // it back to kWalKeptBytes (journal_size_limit): while writes come,
+        // nothing more is needed. Emptying it here takes the write
+        // connection's lock and waits for readers, and every write waits
+        // meanwhile (100 to 300 ms, each time a step of an import's finalize
+        // left the log past 8 MB). So a log copied whole is emptied here only
+        // when no write came during the pass: no large file is left behind a
+        // burst of writes.
+        //
         // A passive checkpoint never waits for a reader, so under steady
         // reading it may not copy the whole log, and SQLite then writes on
-        // at its end: the log grows without bound. Past its size limit it is
+        // at its end: the log grows without bound. Past kWalPinnedBytes it is
         // copied whole and emptied, between two writes (it takes the write
         // connection's lock, so that no request meets SQLite's own busy
-        // wait); readers are waited for a
-        // moment, and writers wait for the checkpoint meanwhile.
-        std::error_code ec;
-        const auto logBytes = std::filesystem::file_size(m_path + "-wal", ec);
-        // (A log copied whole already costs nothing to empty; one that is
-        // not is copied only once it is well past the limit, so that a
-        // stream of writes is not slowed by a checkpoint after each.)
+        // wait); readers are waited for a moment, and writers wait for the
+        // checkpoint meanwhile.
+        const auto logBytes = walBytes();
         const bool copied = logPages >= 0 && copiedPages == logPages;
-        if (!ec && logBytes > (copied ? kWalKeptBytes : kWalCopyBytes)) {
-            // Between two transactions (work in steps lets it in).
-            std::lock_guard writer(m_mutex);
-            sqlite3_wal_checkpoint_v2(m_checkpointDb, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        const auto idle = [&] { return m_commits.load() == commitsBefore; };
+        if (copied ? (idle() && logBytes > kWalKeptBytes) : logBytes > kWalPinnedBytes) {
+            // Between two transactions, behind the requests that wait.
+            m_mutex.lockBehindOthers();
+            std::lock_guard writer(m_mutex, std::adopt_lock);
+            // (A write that came meanwhile would have its pages copied under
+            // the lock; it starts the log over itself.)
+            if (!copied || idle())
+                sqlite3_wal_checkpoint_v2(m_checkpointDb, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
         }
         lock.lock();
     }
+}
+
+void Db::awaitCheckpoint(std::chrono::milliseconds most)
+{
+    std::unique_lock lock(m_checkpointMutex);
+    const unsigned long long wanted = m_passesBegun + 1;
+    m_walFull = true;
+    m_checkpointWanted.notify_one();
+    m_checkpointDone.wait_for(lock, most, [&] { return m_passesEnded >= wanted || m_closing; });
+}
+
+unsigned long long Db::walBytes() const
+{
+    std::error_code ec;
+    const auto bytes = std::filesystem::file_size(m_path + "-wal", ec);
+    return ec ? 0 : bytes;
 }
 
 Db::~Db()
@@ -524,6 +576,45 @@ Db::Transaction::Transaction(Db &db) : m_db(db), m_lock(db.m_mutex, std::defer_l
     m_db.passWriteGate();
     m_lock.lock();
     m_db.exec("BEGIN IMMEDIATE");
+}
+
+Db::Transaction::Transaction(Db &db, BehindOthers) : m_db(db), m_lock(db.m_mutex, std::defer_lock)
+{
+    m_db.passWriteGate();
+    // The checkpoint's pass under way is waited for without the connection,
+    // so that the requests that come meanwhile write.
+    for (int tries = 0;; ++tries) {
+        db.m_mutex.lockBehindOthers();
+        if (tries == 2 || db.startLogOver())
+            break;
+        db.m_mutex.unlock();
+        db.awaitRunningPass(std::chrono::seconds(1));
+    }
+    m_lock = std::unique_lock(db.m_mutex, std::adopt_lock);
+    m_db.exec("BEGIN IMMEDIATE");
+}
+
+bool Db::startLogOver()
+{
+    // SQLite starts the log over only for a write that begins while the
+    // log is copied whole; the checkpoint thread's passes run nearly back
+    // to back under a stream of writes, so a step would seldom begin in
+    // such a moment and the log grew by every step of an import. The pages
+    // written since the last pass (awaited before the step, letOthersWrite)
+    // are few: copied here while no one can add more, they let this step
+    // begin the log again (cut back to kWalKeptBytes at its commit). On
+    // this connection a passive checkpoint never waits: while the thread's
+    // pass runs it gives up at once (answered false: the caller waits for
+    // that pass and tries again).
+    return walBytes() <= kWalStartOverBytes ||
+           sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) != SQLITE_BUSY;
+}
+
+void Db::awaitRunningPass(std::chrono::milliseconds most)
+{
+    std::unique_lock lock(m_checkpointMutex);
+    const unsigned long long running = m_passesBegun;
+    m_checkpointDone.wait_for(lock, most, [&] { return m_passesEnded >= running || m_closing; });
 }
 
 Db::Transaction::~Transaction()

@@ -70,15 +70,26 @@ public:
     void lock();
     bool try_lock();
     void unlock();
+    // For work done in steps in the background (an import's finalize, the
+    // removal of replaced lines, the checkpoint that empties the log): takes
+    // the lock only while no other thread waits for it, so that a request
+    // that came meanwhile goes first instead of racing the step for it (the
+    // mutex is not fair); after kMostBehind it waits in line like any other.
+    void lockBehindOthers();
+    static constexpr std::chrono::milliseconds kMostBehind{2000};
     bool heldHere() const;
     // Whether another thread waits for it: work done in steps lets it in
     // between them (the mutex is not fair: the thread that lets go would
     // otherwise take it again at once).
     bool othersWaiting() const { return m_waiters.load() > 0; }
+    // How many times a thread had to wait for it so far: work in steps
+    // sees by it whether anyone waited during a step.
+    unsigned long long waitsSoFar() const { return m_waits.load(); }
 
 private:
     std::recursive_mutex m_mutex;
     std::atomic<int> m_waiters{0};
+    std::atomic<unsigned long long> m_waits{0};
     std::atomic<std::thread::id> m_owner{};
     int m_depth = 0; // changed only by the holder
 };
@@ -98,8 +109,14 @@ public:
     // copied into the database (SQLite's journal_size_limit), and a log
     // larger than this is emptied by a checkpoint that waits for readers.
     static constexpr unsigned long long kWalKeptBytes = 8 * 1024 * 1024;
-    // A log not yet copied whole is copied and emptied past this size.
-    static constexpr unsigned long long kWalCopyBytes = 32 * 1024 * 1024;
+    // A log not yet copied whole is copied and emptied past this size
+    // (readers kept the checkpoints from copying it): the emptying waits for
+    // those readers while it holds the writers, so not for the 30 to 60 MB a
+    // step of an import's finalize writes while its summary is read.
+    static constexpr unsigned long long kWalPinnedBytes = 128 * 1024 * 1024;
+    // A log past this size is started over by the next step of background
+    // work (Db::awaitCheckpoint, Transaction::BehindOthers).
+    static constexpr unsigned long long kWalStartOverBytes = 64 * 1024 * 1024;
     // The longest the emptying checkpoint waits for readers to finish.
     static constexpr int kTruncateWaitMs = 500;
     // How often the checkpoint thread looks at the log without being called.
@@ -139,6 +156,14 @@ public:
     // same lock, so another request's insert cannot come between).
     long long insert(const std::string &sql, const std::vector<Json> &params = {});
     WriterMutex &mutex() { return m_mutex; }
+    // Waits (at most `most`) for a checkpoint begun after the call to copy
+    // the log into the database. Work in steps calls it between two steps
+    // while the log is large: the next step then finds the log copied whole
+    // and starts it over (cut back to kWalKeptBytes) instead of writing on at
+    // its end while the checkpoint runs behind it.
+    void awaitCheckpoint(std::chrono::milliseconds most);
+    // The size of the write-ahead log's file now (0 without one).
+    unsigned long long walBytes() const;
     // For tests that put requests' writes in an order of their own: while a
     // named pipe is at `path`, each transaction waits there, before it takes
     // the write connection, until the test that opened the pipe closes it
@@ -181,6 +206,12 @@ public:
     {
     public:
         explicit Transaction(Db &db);
+        // A step of background work: it takes the connection behind the
+        // requests that wait for it (WriterMutex::lockBehindOthers).
+        struct BehindOthers
+        {
+        };
+        Transaction(Db &db, BehindOthers);
         ~Transaction();
         void commit();
         // The database this transaction holds: what reads through it sees
@@ -199,6 +230,8 @@ private:
     sqlite3 *takeReader();
     void giveBack(sqlite3 *reader);
     void checkpointLoop();
+    bool startLogOver();
+    void awaitRunningPass(std::chrono::milliseconds most);
     void passWriteGate() const;
     std::string m_path, m_writeGate;
     int m_busyWaitMs;
@@ -209,7 +242,12 @@ private:
     std::thread m_checkpointer;
     std::mutex m_checkpointMutex;
     std::condition_variable m_checkpointWanted;
+    std::condition_variable m_checkpointDone;
     bool m_walFull = false, m_closing = false;
+    // Checkpoint passes begun and whose copy ended (under
+    // m_checkpointMutex), and the commits so far (counted by the log's hook).
+    unsigned long long m_passesBegun = 0, m_passesEnded = 0;
+    std::atomic<unsigned long long> m_commits{0};
     WriterMutex m_mutex;
     std::map<std::string, std::unique_ptr<Statement>> m_prepared;
     std::vector<sqlite3 *> m_readers, m_freeReaders, m_freeQuickReaders;
