@@ -202,7 +202,6 @@ void DailySalesDataToolsScreen::refresh()
     const auto result = m_vm->importResult();
     m_importResult->setText(result ? QStringLiteral("Rezultat: ") + *result : QString());
     m_importResult->setVisible(bool(result));
-    m_report->setBusy(m_vm->sendingReport(), QString::fromUtf8("Šaljem..."));
     m_import->setBusy(m_vm->importing(), QStringLiteral("Importiram..."));
     m_listLine->setText(m_vm->wipeListLine());
     m_qmr->setEnabled(!m_vm->clearing());
