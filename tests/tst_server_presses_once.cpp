@@ -20,7 +20,9 @@
 #include "app/widgets/neu_primary_button.h"
 #include "app/widgets/neu_snack_bar.h"
 #include "app/widgets/neu_soft_button.h"
+#include "app/widgets/tesmor_neu_app_bar.h"
 #include "app/widgets/tesmor_primary_button.h"
+#include "features/zaliha_i_narudzbe/widgets/stock_table_card.h"
 #include "core/company/company_profile_store.h"
 #include "core/preferences.h"
 #include "db/auth_service.h"
@@ -710,6 +712,25 @@ QList<Row> rows()
          [](Driver &d) {
              d.opensOne(d.find(QString::fromUtf8("Osvježi izračun")));
              d.sends(d.find(QString::fromUtf8("Osvježi izračun")), confirmedAgain());
+         }},
+        {"order submitted", "stock", "POST", "/public/order_send.php",
+         [](Driver &d) {
+             // The first article's "Dodaj predloženo" puts it into the draft.
+             StockTableView *table = nullptr;
+             QTRY_VERIFY_WITH_TIMEOUT((table = d.area()->findChild<StockTableView *>()) && table->isVisible() &&
+                                          table->model()->rowCount() > 0,
+                                      10000);
+             const QModelIndex cell = table->model()->index(0, table->model()->columnCount() - 1);
+             table->scrollTo(cell);
+             const QRect add = StockTableView::buttonRect(table->visualRect(cell), 0);
+             QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, add.center());
+             TesmorNeuTabBar *tabs = d.area()->findChild<TesmorNeuTabBar *>();
+             QVERIFY(tabs);
+             QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(1).center().toPoint());
+             d.opensOne(d.find(QStringLiteral("Pošalji / Spremi")));
+             d.sends(d.find(QString::fromUtf8("Pošalji")), confirmedAgain());
+             // The overview again, for the screen's other row.
+             QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(0).center().toPoint());
          }},
         {"order note saved", "admin_orders", "POST", "/public/order_update.php",
          [](Driver &d) {
