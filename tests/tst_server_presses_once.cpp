@@ -655,6 +655,15 @@ QList<Row> rows()
              QVERIFY(s);
              d.sends(s->appBarSave());
          }},
+        // The app bar's "Spremi" and "Spremi profil tvrtke" both save the
+        // profile: a press of one keeps the other inert (one work group).
+        {"company profile saved by either of its save controls", "settings_ponude", "POST",
+         "/public/company/profile_save.php",
+         [](Driver &d) {
+             auto *s = d.screen<PonudaSettingsScreen>();
+             QVERIFY(s);
+             d.sends(d.find(QStringLiteral("Spremi profil tvrtke")), [s](Driver &d) { d.clickAgain(s->appBarSave()); });
+         }},
         {"header style saved", "settings_ponude", "POST", "/public/company/profile_save.php",
          [](Driver &d) {
              auto *s = d.screen<PonudaSettingsScreen>();

@@ -134,7 +134,9 @@ DailySalesDataToolsScreen::DailySalesDataToolsScreen(DailySalesApi &api, DailyRe
                                          if (vm)
                                              tesmor::fireAndForget(vm->sendReport(), "daily tools report");
                                      },
-                                     .icon = QStringLiteral("mail")});
+                                     .icon = QStringLiteral("mail"),
+                                     // Read from the press's work: its dialogs lie over it until the send.
+                                     .runningLabel = QString::fromUtf8("Šaljem...")});
     rv->addWidget(m_report);
     col->addWidget(dsCard(report));
 
