@@ -430,7 +430,9 @@ public:
     // went with its press (a confirmation closes), a person presses again
     // from where the action starts: `again` does that, and stops where the
     // first control it presses takes no press (the shared guard holds it).
-    void sends(QWidget *w, const std::function<void(Driver &)> &again = {})
+    // With `onlyAgain` the press while it waits is `again` only (a twin of
+    // the control pressed).
+    void sends(QWidget *w, const std::function<void(Driver &)> &again = {}, bool onlyAgain = false)
     {
         m_confirmText = w ? textOf(w) : QString();
         m_opener = m_lastControl;
@@ -442,7 +444,7 @@ public:
         // The control pressed (the one a render put in its place, if any).
         QPointer<QWidget> control = m_lastControl;
         QTRY_VERIFY_WITH_TIMEOUT(m_proxy.gate.held() >= 1, 15000);
-        if (control && control->isVisible() && area()->isAncestorOf(control))
+        if (control && control->isVisible() && area()->isAncestorOf(control) && !onlyAgain)
             clickAgain(control);
         else if (again)
             again(*this);
@@ -774,6 +776,27 @@ QList<Row> rows()
              d.click(s->addButton());
              QTRY_COMPARE(s->state()->stavke().size(), 1);
              d.sends(s->saveButton());
+         }},
+        // Its floating twin waits for the save the button started.
+        {"goods return saved, then its floating twin pressed", "ret_new", "POST", "/public/povrat_robe_insert.php",
+         [](Driver &d) {
+             auto *s = d.screen<PovratRobeScreen>();
+             QVERIFY(s);
+             // The save of the row before empties the form when it ends, and
+             // its message would lie over the floating button.
+             QTRY_VERIFY(!s->state()->saving());
+             for (NeuSnackBar *bar : s->window()->findChildren<NeuSnackBar *>())
+                 delete bar;
+             // Names no earlier row stored, so that no suggestion lies over "Dodaj stavku".
+             d.type(s->dobavljacField()->field()->editor(), QStringLiteral("Xyz blizanac"));
+             d.type(s->nazivField()->field()->editor(), QStringLiteral("Xyz artikl blizanac"));
+             d.type(s->kolicinaField()->editor(), QStringLiteral("2"));
+             d.click(s->addButton());
+             QTRY_COMPARE(s->state()->stavke().size(), 1);
+             d.sends(s->saveButton(), [s](Driver &d) {
+                 QCOMPARE(s->floatingSave()->isActive(), !PressTracker::guardOn());
+                 d.clickAgain(s->floatingSave());
+             }, true);
          }},
         {"service form saved", "servisni_obrazac", "POST", "/public/servis_forms/create.php",
          [](Driver &d) {
