@@ -20,7 +20,9 @@
 #include "app/widgets/neu_primary_button.h"
 #include "app/widgets/neu_snack_bar.h"
 #include "app/widgets/neu_soft_button.h"
+#include "app/widgets/tesmor_neu_app_bar.h"
 #include "app/widgets/tesmor_primary_button.h"
+#include "features/zaliha_i_narudzbe/widgets/stock_table_card.h"
 #include "core/company/company_profile_store.h"
 #include "core/preferences.h"
 #include "db/auth_service.h"
@@ -39,6 +41,7 @@
 #include "support/test_env.h"
 #include "support/widgets/test_shots.h"
 #include "support/widgets/user_input.h"
+#include "support_dialog.h"
 
 #include <QApplication>
 #include <QDir>
@@ -288,6 +291,22 @@ public:
         (void)QTest::qWaitFor([&] { return (found = area()->findChild<T *>(objectName)) && found->isVisible(); }, 10000);
         return found;
     }
+    // The `index`-th visible pressable saying `text` anywhere in the window
+    // (the rail beside the screen too).
+    QWidget *findInWindow(const QString &text, int index = 0)
+    {
+        QWidget *found = nullptr;
+        (void)QTest::qWaitFor(
+            [&] {
+                int seen = 0;
+                for (QWidget *w : m_window->findChildren<QWidget *>())
+                    if (isPressable(w) && w->isVisible() && textOf(w) == text && seen++ == index)
+                        found = w;
+                return found != nullptr;
+            },
+            10000);
+        return found;
+    }
     // The visible fields of the top dialog or the window, in their order.
     QList<QLineEdit *> fields() const
     {
@@ -404,11 +423,20 @@ public:
         QTest::qWait(0);
         QCOMPARE(openDialogs(), before + 1);
     }
-    // The counted press: the request on its way and held, one more click on
-    // the control while it waits, the answer, then the second half of a
-    // double click on the same point after the work has ended.
-    void sends(QWidget *w)
+    // The counted press: the request on its way and held, one more press
+    // while it waits, the answer, then the second half of a double click on
+    // the same point after the work has ended. The press while it waits goes
+    // to the control pressed, as it is (inert or not); where that control
+    // went with its press (a confirmation closes), a person presses again
+    // from where the action starts: `again` does that, and stops where the
+    // first control it presses takes no press (the shared guard holds it).
+    // With `onlyAgain` the press while it waits is `again` only (a twin of
+    // the control pressed).
+    void sends(QWidget *w, const std::function<void(Driver &)> &again = {}, bool onlyAgain = false)
     {
+        m_confirmText = w ? textOf(w) : QString();
+        m_opener = m_lastControl;
+        m_openerPoint = m_lastPoint;
         click(w);
         if (QTest::currentTestFailed())
             return;
@@ -416,19 +444,54 @@ public:
         // The control pressed (the one a render put in its place, if any).
         QPointer<QWidget> control = m_lastControl;
         QTRY_VERIFY_WITH_TIMEOUT(m_proxy.gate.held() >= 1, 15000);
-        if (control && control->isVisible() && area()->isAncestorOf(control))
+        if (control && control->isVisible() && area()->isAncestorOf(control) && !onlyAgain)
             clickAgain(control);
+        else if (again)
+            again(*this);
+        if (QTest::currentTestFailed())
+            return;
         m_proxy.letGo();
         QTRY_VERIFY_WITH_TIMEOUT(allAnswered(m_client), 15000);
         QTest::qWait(0);
         secondHalfAt(at);
         QTRY_VERIFY_WITH_TIMEOUT(allAnswered(m_client), 15000);
     }
+    // For `again`: one click on `w` as it is now; whether it opened a dialog
+    // or a menu (an inert control opens nothing, at once).
+    bool opensAgain(QWidget *w)
+    {
+        if (!w || !w->isVisible())
+            return false;
+        const int before = openDialogs();
+        clickAgain(w);
+        QApplication::processEvents();
+        return openDialogs() > before || (NeuPopupMenu::current() && NeuPopupMenu::current()->isVisible()) ||
+               visibleMenuShows();
+    }
+    static bool visibleMenuShows();
+    // What the control the counted press went to said (it is gone once its
+    // dialog closed).
+    QString lastConfirmText() const { return m_confirmText; }
+    // The control pressed before the counted one (what opened its dialog or
+    // menu), if it is still there.
+    // A render may have made it anew: then the pressable now at its point.
+    QWidget *opener() const
+    {
+        if (m_opener && m_opener->isVisible())
+            return m_opener;
+        for (QWidget *w = m_window->childAt(m_openerPoint); w; w = w->parentWidget())
+            if (isPressable(w))
+                return w;
+        return nullptr;
+    }
 
 private:
     QWidget *m_window;
     QPoint m_lastPoint; // where click() last pressed, in the window
     QPointer<QWidget> m_lastControl; // what it pressed there
+    QString m_confirmText;
+    QPointer<QWidget> m_opener;
+    QPoint m_openerPoint;
     std::function<QWidget *()> m_screen;
     Proxy &m_proxy;
     ApiClient &m_client;
@@ -451,6 +514,8 @@ QMenu *visibleMenu()
             return m;
     return nullptr;
 }
+
+bool Driver::visibleMenuShows() { return visibleMenu() != nullptr; }
 
 // The first catalogue card's menu, opened where a person opens it.
 void openCardMenu(Driver &d, int row = 0)
@@ -477,6 +542,18 @@ void chooseInMenu(const QString &value)
     QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, Qt::NoModifier, entry.center());
 }
 
+// `again` for a confirmation that closes with its press: the control that
+// opened it pressed again and, where it opens one, the confirmation's control
+// saying the same as the one first pressed in it.
+std::function<void(Driver &)> confirmedAgain()
+{
+    return [](Driver &d) {
+        const QString confirm = d.lastConfirmText();
+        if (d.opensAgain(d.opener()))
+            d.click(d.find(confirm));
+    };
+}
+
 QList<Row> rows()
 {
     const QString del = QString::fromUtf8("Obriši");
@@ -501,30 +578,40 @@ QList<Row> rows()
         {"retail import deleted", "analysis", "DELETE", "/public/sales_import_delete.php",
          [del](Driver &d) {
              d.opensOne(d.find(QStringLiteral("Obriši import")));
-             d.sends(d.find(del));
+             d.sends(d.find(del), confirmedAgain());
          }},
         {"wholesale import deleted", "wholesale_analysis", "DELETE", "/public/wholesale_import_delete.php",
          [del](Driver &d) {
              d.opensOne(d.find(QStringLiteral("Obriši import")));
-             d.sends(d.find(del));
+             d.sends(d.find(del), confirmedAgain());
          }},
         {"receipts year deleted", "primke", "POST", "/public/primke_year_delete.php",
          [](Driver &d) {
              d.opensOne(d.find(QString::fromUtf8("Obriši godinu")));
-             d.sends(d.find(QString::fromUtf8("Obriši godinu")));
+             d.sends(d.find(QString::fromUtf8("Obriši godinu")), confirmedAgain());
          }},
         // Returns and service forms.
         {"goods return deleted", "ret_list", "POST", "/public/povrat_robe_delete.php",
          [del](Driver &d) {
              d.click(d.find(QStringLiteral("Opcije")));
              chooseInMenu(QStringLiteral("delete"));
-             d.sends(d.find(del));
+             d.sends(d.find(del), [del](Driver &d) {
+                 if (d.opensAgain(d.opener())) {
+                     chooseInMenu(QStringLiteral("delete"));
+                     d.click(d.find(del));
+                 }
+             });
          }},
         {"service form deleted", "pregled_servisa", "POST", "/public/servis_forms/delete.php",
          [del](Driver &d) {
              d.click(d.find(QStringLiteral("Opcije")));
              chooseInMenu(QStringLiteral("delete"));
-             d.sends(d.find(del));
+             d.sends(d.find(del), [del](Driver &d) {
+                 if (d.opensAgain(d.opener())) {
+                     chooseInMenu(QStringLiteral("delete"));
+                     d.click(d.find(del));
+                 }
+             });
          }},
         // The catalogue.
         {"customer added", "ponude_customers", "POST", "/public/kupac_create.php",
@@ -537,7 +624,13 @@ QList<Row> rows()
          [del](Driver &d) {
              openCardMenu(d);
              chooseInMenu(QStringLiteral("delete"));
-             d.sends(d.find(del));
+             d.sends(d.find(del), [del](Driver &d) {
+                 openCardMenu(d);
+                 if (NeuPopupMenu::current() && NeuPopupMenu::current()->isVisible()) {
+                     chooseInMenu(QStringLiteral("delete"));
+                     d.click(d.find(del));
+                 }
+             });
          }},
         {"supplier added", "ponude_suppliers", "POST", "/public/dobavljaci_create.php",
          [](Driver &d) {
@@ -549,7 +642,13 @@ QList<Row> rows()
          [del](Driver &d) {
              openCardMenu(d);
              chooseInMenu(QStringLiteral("delete"));
-             d.sends(d.find(del));
+             d.sends(d.find(del), [del](Driver &d) {
+                 openCardMenu(d);
+                 if (NeuPopupMenu::current() && NeuPopupMenu::current()->isVisible()) {
+                     chooseInMenu(QStringLiteral("delete"));
+                     d.click(d.find(del));
+                 }
+             });
          }},
         // The company profile.
         {"company profile saved", "settings_ponude", "POST", "/public/company/profile_save.php",
@@ -558,8 +657,22 @@ QList<Row> rows()
              QVERIFY(s);
              d.sends(s->appBarSave());
          }},
+        // The app bar's "Spremi" and "Spremi profil tvrtke" both save the
+        // profile: a press of one keeps the other inert (one work group).
+        {"company profile saved by either of its save controls", "settings_ponude", "POST",
+         "/public/company/profile_save.php",
+         [](Driver &d) {
+             auto *s = d.screen<PonudaSettingsScreen>();
+             QVERIFY(s);
+             d.sends(d.find(QStringLiteral("Spremi profil tvrtke")), [s](Driver &d) { d.clickAgain(s->appBarSave()); });
+         }},
         {"header style saved", "settings_ponude", "POST", "/public/company/profile_save.php",
-         [](Driver &d) { d.sends(d.find(QStringLiteral("Spremi izgled"))); }},
+         [](Driver &d) {
+             auto *s = d.screen<PonudaSettingsScreen>();
+             QVERIFY(s);
+             // A render puts a new button in its place: pressed as it is.
+             d.sends(d.find(QStringLiteral("Spremi izgled")), [s](Driver &d) { d.clickAgain(s->saveStyleButton()); });
+         }},
         {"payment data saved", "settings_ponude", "POST", "/public/ponude_settings_save.php",
          [](Driver &d) { d.sends(d.find(QStringLiteral("Spremi podatke"))); }},
         // Settings.
@@ -574,9 +687,15 @@ QList<Row> rows()
         {"a day's report mailed from the tools", "settings", "POST", "/public/daily_sales_send_report_upload.php",
          [](Driver &d) {
              d.click(d.find(QStringLiteral("Otvori Daily Sales alate")));
-             d.opensOne(d.find(QString::fromUtf8("Odaberi datum i pošalji")));
+             QPointer<QWidget> opener = d.find(QString::fromUtf8("Odaberi datum i pošalji"));
+             d.opensOne(opener);
              d.click(d.find(QStringLiteral("Potvrdi")));
-             d.sends(d.find(QString::fromUtf8("Pošalji")));
+             d.sends(d.find(QString::fromUtf8("Pošalji")), [opener](Driver &d) {
+                 if (d.opensAgain(opener)) {
+                     d.click(d.find(QStringLiteral("Potvrdi")));
+                     d.click(d.find(QString::fromUtf8("Pošalji")));
+                 }
+             });
          }},
         // Administration.
         {"user added", "admin_users", "POST", "/public/users/create.php",
@@ -592,24 +711,59 @@ QList<Row> rows()
         {"user deleted", "admin_users", "POST", "/public/users/delete.php",
          [del](Driver &d) {
              d.opensOne(d.find(QString::fromUtf8("Obriši korisnika")));
-             d.sends(d.find(del));
+             d.sends(d.find(del), confirmedAgain());
          }},
         {"version deleted", "admin_versions", "POST", "/public/versions/delete.php",
          [del](Driver &d) {
              d.opensOne(d.find(del));
-             d.sends(d.find(del));
+             d.sends(d.find(del), confirmedAgain());
          }},
         // Stock and orders.
         {"stock figures computed again", "stock", "GET", "/public/rollup_force.php",
          [](Driver &d) {
              d.opensOne(d.find(QString::fromUtf8("Osvježi izračun")));
-             d.sends(d.find(QString::fromUtf8("Osvježi izračun")));
+             d.sends(d.find(QString::fromUtf8("Osvježi izračun")), confirmedAgain());
+         }},
+        {"order submitted", "stock", "POST", "/public/order_send.php",
+         [](Driver &d) {
+             // The first article's "Dodaj predloženo" puts it into the draft.
+             StockTableView *table = nullptr;
+             QTRY_VERIFY_WITH_TIMEOUT((table = d.area()->findChild<StockTableView *>()) && table->isVisible() &&
+                                          table->model()->rowCount() > 0,
+                                      10000);
+             const QModelIndex cell = table->model()->index(0, table->model()->columnCount() - 1);
+             table->scrollTo(cell);
+             const QRect add = StockTableView::buttonRect(table->visualRect(cell), 0);
+             QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, add.center());
+             TesmorNeuTabBar *tabs = d.area()->findChild<TesmorNeuTabBar *>();
+             QVERIFY(tabs);
+             QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(1).center().toPoint());
+             d.opensOne(d.find(QStringLiteral("Pošalji / Spremi")));
+             d.sends(d.find(QString::fromUtf8("Pošalji")), confirmedAgain());
+             // The overview again, for the screen's other row.
+             QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(0).center().toPoint());
          }},
         {"order note saved", "admin_orders", "POST", "/public/order_update.php",
          [](Driver &d) {
              QWidget *entry = d.named<QWidget>(QStringLiteral("OrderEntry"));
              d.click(entry);
              d.sends(d.find(QStringLiteral("Spremi napomenu")));
+         }},
+        {"order deleted", "admin_orders", "DELETE", "/public/order_delete.php",
+         [del](Driver &d) {
+             QWidget *entry = d.named<QWidget>(QStringLiteral("OrderEntry"));
+             d.click(entry);
+             d.opensOne(d.find(QString::fromUtf8("Obriši narudžbu")));
+             d.sends(d.find(del), confirmedAgain());
+         }},
+        // The support request, from the rail beside any screen.
+        {"support request sent", "dashboard", "POST", "/public/support/send_support_mail.php",
+         [](Driver &d) {
+             d.opensOne(d.findInWindow(QString::fromUtf8("Podrška")));
+             SupportDialog *dialog = nullptr;
+             QTRY_VERIFY((dialog = d.area()->findChild<SupportDialog *>()) != nullptr);
+             d.type(dialog->descriptionField(), QString::fromUtf8("Pisač ne radi, pritisnuto dvaput."));
+             d.sends(dialog->sendButton());
          }},
         // Documents: a goods return, a service form, an offer.
         {"goods return saved", "ret_new", "POST", "/public/povrat_robe_insert.php",
@@ -622,6 +776,27 @@ QList<Row> rows()
              d.click(s->addButton());
              QTRY_COMPARE(s->state()->stavke().size(), 1);
              d.sends(s->saveButton());
+         }},
+        // Its floating twin waits for the save the button started.
+        {"goods return saved, then its floating twin pressed", "ret_new", "POST", "/public/povrat_robe_insert.php",
+         [](Driver &d) {
+             auto *s = d.screen<PovratRobeScreen>();
+             QVERIFY(s);
+             // The save of the row before empties the form when it ends, and
+             // its message would lie over the floating button.
+             QTRY_VERIFY(!s->state()->saving());
+             for (NeuSnackBar *bar : s->window()->findChildren<NeuSnackBar *>())
+                 delete bar;
+             // Names no earlier row stored, so that no suggestion lies over "Dodaj stavku".
+             d.type(s->dobavljacField()->field()->editor(), QStringLiteral("Xyz blizanac"));
+             d.type(s->nazivField()->field()->editor(), QStringLiteral("Xyz artikl blizanac"));
+             d.type(s->kolicinaField()->editor(), QStringLiteral("2"));
+             d.click(s->addButton());
+             QTRY_COMPARE(s->state()->stavke().size(), 1);
+             d.sends(s->saveButton(), [s](Driver &d) {
+                 QCOMPARE(s->floatingSave()->isActive(), !PressTracker::guardOn());
+                 d.clickAgain(s->floatingSave());
+             }, true);
          }},
         {"service form saved", "servisni_obrazac", "POST", "/public/servis_forms/create.php",
          [](Driver &d) {
@@ -654,7 +829,16 @@ QList<Row> rows()
                      remove = a;
              QVERIFY(remove);
              QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(remove).center());
-             d.sends(d.find(del));
+             d.sends(d.find(del), [del](Driver &d) {
+                 if (!d.opensAgain(d.opener()))
+                     return;
+                 QMenu *menu = visibleMenu();
+                 QVERIFY(menu);
+                 for (QAction *a : menu->actions())
+                     if (a->text() == del)
+                         QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(a).center());
+                 d.click(d.find(del));
+             });
          }},
         {"article added", "ponude_items", "POST", "/public/artikl_create.php",
          [](Driver &d) {
@@ -667,44 +851,6 @@ QList<Row> rows()
              d.sends(d.find(QStringLiteral("Spremi")));
          }},
     };
-}
-
-// Rows whose screen still refuses a second press on its own while the
-// request is on the way (a view model's busy state blocking its button, or
-// the control going with the press): with the shared guard off they send once.
-// Each is to lose its own guard; a row that sends twice without the guard
-// fails as an unexpected pass until it leaves this list.
-const QSet<QString> &stillGuardedOnTheirOwn()
-{
-    static const QSet<QString> s{
-        "takings saved",
-        "report recipient added",
-        "daily report mailed",
-        "visitor counted",
-        "retail import deleted",
-        "wholesale import deleted",
-        "receipts year deleted",
-        "goods return deleted",
-        "service form deleted",
-        "customer added",
-        "customer deleted",
-        "supplier added",
-        "supplier deleted",
-        "company profile saved",
-        "header style saved",
-        "report schedule saved",
-        "a day's report mailed from the tools",
-        "user added",
-        "user deleted",
-        "version deleted",
-        "stock figures computed again",
-        "goods return saved",
-        "service form saved",
-        "offer saved",
-        "offer deleted",
-        "article added",
-    };
-    return s;
 }
 
 // Screens whose actions send, delete or save nothing on the server.
@@ -832,8 +978,6 @@ private:
                 stack->popNow();
         if (stepsFailed)
             return;
-        if (expected == 2 && stillGuardedOnTheirOwn().contains(QString::fromUtf8(row.name)))
-            QEXPECT_FAIL("", "the screen keeps a guard of its own", Continue);
         QCOMPARE(proxy->count(row.method, row.path), expected);
     }
 };

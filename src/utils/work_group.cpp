@@ -8,23 +8,37 @@ namespace {
 thread_local std::shared_ptr<WorkGroup> t_current;
 } // namespace
 
+int WorkGroup::listen(Changed changed)
+{
+    const int id = m_nextListener++;
+    m_listeners.emplace(id, std::move(changed));
+    return id;
+}
+
+void WorkGroup::forget(int listener) { m_listeners.erase(listener); }
+
+void WorkGroup::tell(bool busy) const
+{
+    // A listener may come or go while it is told (a control rebuilt or
+    // deleted): each of those present now is told, once, unless it went.
+    const std::map<int, Changed> listeners = m_listeners;
+    for (const auto &[id, changed] : listeners)
+        if (m_listeners.contains(id) && changed)
+            changed(busy);
+}
+
 void WorkGroup::join()
 {
-    if (++m_running == 1 && m_changed) {
-        // The callback may replace itself (a control rebuilt): call a copy.
-        const Changed changed = m_changed;
-        changed(true);
-    }
+    if (++m_running == 1)
+        tell(true);
 }
 
 void WorkGroup::leave()
 {
     if (m_running == 0)
         return;
-    if (--m_running == 0 && m_changed) {
-        const Changed changed = m_changed;
-        changed(false);
-    }
+    if (--m_running == 0)
+        tell(false);
 }
 
 std::shared_ptr<WorkGroup> WorkGroup::current() { return t_current; }

@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace tesmor {
@@ -11,18 +12,24 @@ namespace tesmor {
 // so that it stays inert until what its press started has ended, however the
 // press reached that work (a view model's operation, a screen's flow, a
 // dialog awaited).
+//
+// Two or more controls for one action (a save button and its floating twin)
+// share one group: each listens to it, so a press of either keeps all of them
+// inert until the work it started has ended.
 class WorkGroup
 {
 public:
     using Changed = std::function<void(bool busy)>;
 
-    explicit WorkGroup(Changed changed = {}) : m_changed(std::move(changed)) {}
+    WorkGroup() = default;
     WorkGroup(const WorkGroup &) = delete;
     WorkGroup &operator=(const WorkGroup &) = delete;
 
-    void setChanged(Changed changed) { m_changed = std::move(changed); }
-    // The owner goes: nobody is told any more.
-    void forget() { m_changed = {}; }
+    // Told when the group turns busy or idle; the answer names the listener
+    // for forget().
+    int listen(Changed changed);
+    // The listener goes (its control is deleted or moved to another group).
+    void forget(int listener);
     int running() const { return m_running; }
     bool busy() const { return m_running > 0; }
 
@@ -56,7 +63,10 @@ public:
     };
 
 private:
-    Changed m_changed;
+    void tell(bool busy) const;
+
+    std::map<int, Changed> m_listeners;
+    int m_nextListener = 0;
     int m_running = 0;
 };
 

@@ -1,4 +1,5 @@
 #include "admin/screens/users_tab.h"
+#include "app/widgets/shared_press_work.h"
 #include "utils/hr_format.h"
 
 #include "admin/utils/admin_rules.h"
@@ -200,6 +201,9 @@ void UsersTab::fillTable()
                                         },
                                         .tooltip = QStringLiteral("Obriši korisnika")});
             del->setObjectName(QStringLiteral("userDelete"));
+            // A render during the deletion makes the row anew: its button
+            // stays inert while the deletion runs.
+            joinPressWork(del, QStringLiteral("users: delete %1").arg(u.id));
             h->addWidget(del);
         } else {
             auto *lock = new NeuIconBox({.icon = QStringLiteral("lock"), .size = 32, .iconSize = 17, .corner = 10,

@@ -1,4 +1,5 @@
 #include "admin/screens/version_admin_screen.h"
+#include "app/widgets/shared_press_work.h"
 #include "utils/hr_format.h"
 #include "app/widgets/list_load_failure.h"
 #include "core/api/state/list_shows.h"
@@ -441,6 +442,9 @@ QWidget *VersionAdminScreen::versionTile(const AppVersion &v)
                                     },
                                     .tooltip = QStringLiteral("Obriši")});
         del->setObjectName(QStringLiteral("versionDelete"));
+        // A render during the deletion makes the card anew: its button stays
+        // inert while the deletion runs.
+        joinPressWork(del, QStringLiteral("versions: delete %1").arg(id));
         head->addWidget(edit);
         head->addWidget(del);
     }

@@ -18,8 +18,7 @@
 namespace {
 // Its arguments live in the coroutine's frame, not in a lambda that is gone
 // once the press has been handled.
-QCoro::Task<void> runFormAction(std::weak_ptr<NeuFormDialog> weak, std::shared_ptr<bool> busy,
-                                NeuFormDialog::Action action)
+QCoro::Task<void> runFormAction(std::weak_ptr<NeuFormDialog> weak, NeuFormDialog::Action action)
 {
     std::optional<QString> refusal;
     try {
@@ -28,7 +27,6 @@ QCoro::Task<void> runFormAction(std::weak_ptr<NeuFormDialog> weak, std::shared_p
         tesmor::logCaught("form dialog: action");
         refusal = QStringLiteral("Spremanje nije uspjelo.");
     }
-    *busy = false;
     const std::shared_ptr<NeuFormDialog> dialog = weak.lock();
     if (!dialog || !dialog->isOpen())
         co_return;
@@ -90,7 +88,6 @@ std::shared_ptr<NeuFormDialog> openNeuFormDialog(const QWidget *context, NeuForm
                                                  NeuFormDialog::Action action)
 {
     auto state = std::make_shared<NeuFormDialog>();
-    auto busy = std::make_shared<bool>(false);
     std::weak_ptr<NeuFormDialog> weak = state;
     NeuSoftButton::Params cancel;
     cancel.label = QStringLiteral("Odustani");
@@ -105,12 +102,9 @@ std::shared_ptr<NeuFormDialog> openNeuFormDialog(const QWidget *context, NeuForm
     NeuPrimaryButton::Params save;
     save.label = p.confirmLabel;
     save.icon = p.confirmIcon;
-    save.onPressed = [weak, busy, action] {
-        if (*busy)
-            return;
-        *busy = true;
-        tesmor::fireAndForget(runFormAction(weak, busy, action), "form dialog: action");
-    };
+    // One at a time by the button's own work group (a press while the
+    // action runs does nothing; Enter presses the same button).
+    save.onPressed = [weak, action] { tesmor::fireAndForget(runFormAction(weak, action), "form dialog: action"); };
     auto *saveButton = new NeuPrimaryButton(save);
     saveButton->setObjectName(QStringLiteral("formConfirm"));
     QWidget *body = p.body;

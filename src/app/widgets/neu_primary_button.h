@@ -22,6 +22,9 @@ public:
         QString icon; // empty: none
         bool highlight = false;
         std::optional<QColor> accent; // default: the scheme's secondary colour
+        // The caption while the work of its press runs ("Spremam PDF…"),
+        // beside the turning ring; empty: its label stays.
+        QString runningLabel;
     };
     static constexpr double height = 52;
 
@@ -50,7 +53,12 @@ public:
     // Whether the turning ring shows (busy, or the press's work runs).
     bool showsBusy() const { return m_busy || isRunning(); }
     // The caption shown now.
-    QString shownLabel() const { return m_busy && !m_busyLabel.isEmpty() ? m_busyLabel : m_p.label; }
+    QString shownLabel() const
+    {
+        if (m_busy && !m_busyLabel.isEmpty())
+            return m_busyLabel;
+        return isRunning() && !m_p.runningLabel.isEmpty() ? m_p.runningLabel : m_p.label;
+    }
 
 protected:
     bool blocked() const override { return m_busy; }

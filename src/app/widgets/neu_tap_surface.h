@@ -29,6 +29,9 @@ public:
     void tap() { m_press.trigger(); }
     bool hovered() const { return m_press.hovered(); }
     bool pressed() const { return m_press.pressed(); }
+    // The work group of its taps (see PressTracker::setWorkGroup).
+    const std::shared_ptr<tesmor::WorkGroup> &workGroup() const { return m_press.workGroup(); }
+    void setWorkGroup(std::shared_ptr<tesmor::WorkGroup> group) { m_press.setWorkGroup(std::move(group)); }
 
     // Whether hovering is tracked at all (chips may turn it off).
     void setHoverable(bool on);

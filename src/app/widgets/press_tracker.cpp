@@ -7,20 +7,40 @@
 PressTracker::PressTracker(Rules rules, std::function<void()> changed)
     : m_rules(rules), m_changed(std::move(changed)), m_work(std::make_shared<tesmor::WorkGroup>())
 {
-    m_work->setChanged([this](bool) {
-        // Inert now: a held press and the hover go (a busy control shows
-        // no hover); active again: the pointer may rest on it.
-        settleInactive();
-        m_changed();
-        if (m_busyChanged)
-            m_busyChanged();
-    });
+    listen();
 }
 
 PressTracker::~PressTracker()
 {
     // Work of a press may end after the control: it tells nobody.
-    m_work->forget();
+    m_work->forget(m_listener);
+}
+
+void PressTracker::listen()
+{
+    m_listener = m_work->listen([this](bool) { busyChanged(); });
+}
+
+void PressTracker::busyChanged()
+{
+    // Inert now: a held press and the hover go (a busy control shows no
+    // hover); active again: the pointer may rest on it.
+    settleInactive();
+    m_changed();
+    if (m_busyChanged)
+        m_busyChanged();
+}
+
+void PressTracker::setWorkGroup(std::shared_ptr<tesmor::WorkGroup> group)
+{
+    if (!group || group == m_work)
+        return;
+    const bool wasBusy = busy();
+    m_work->forget(m_listener);
+    m_work = std::move(group);
+    listen();
+    if (busy() != wasBusy)
+        busyChanged();
 }
 
 namespace {

@@ -56,6 +56,12 @@ public:
     // keys of every control without doing what the controls do.
     static void setDryRunForTests(bool on);
     static int dryRunTriggers();
+    // The group the work of a press joins. Twin controls for one action (a
+    // save button and its floating copy) share one: a press of either keeps
+    // every control of the group inert until its work has ended
+    // (sharePressWork in app/widgets/shared_press_work.h).
+    const std::shared_ptr<tesmor::WorkGroup> &workGroup() const { return m_work; }
+    void setWorkGroup(std::shared_ptr<tesmor::WorkGroup> group);
     // Told when busy() changes (after the tracker has settled on it).
     void setBusyChanged(std::function<void()> f) { m_busyChanged = std::move(f); }
     bool hovered() const { return m_hovered; }
@@ -100,7 +106,11 @@ private:
     std::function<void()> m_action;
     std::function<bool()> m_blocked;
     std::function<void()> m_busyChanged;
+    void listen();
+    void busyChanged();
+
     std::shared_ptr<tesmor::WorkGroup> m_work;
+    int m_listener = -1;
     bool m_hovered = false;
     bool m_pressed = false;
     bool m_hoverable = true;

@@ -30,6 +30,9 @@ public:
     void click();
     // Every press counts on its own (see PressTracker::setEachPressCounts).
     void setEachPressCounts(bool on) { m_press.setEachPressCounts(on); }
+    // The work group of its presses (see PressTracker::setWorkGroup).
+    const std::shared_ptr<tesmor::WorkGroup> &workGroup() const { return m_press.workGroup(); }
+    void setWorkGroup(std::shared_ptr<tesmor::WorkGroup> group) { m_press.setWorkGroup(std::move(group)); }
 
 signals:
     void viewStateChanged();

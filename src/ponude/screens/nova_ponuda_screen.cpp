@@ -1036,14 +1036,15 @@ void NovaPonudaScreen::syncButtons()
         p.label = saveLabel;
         p.icon = QStringLiteral("picture_as_pdf");
         p.highlight = below;
-        p.loading = !below && st.saving();
-        if (!below && !st.saving())
+        p.runningLabel = QStringLiteral("Spremanje…");
+        if (!below)
             p.onPressed = [self] {
                 if (self)
                     tesmor::fireAndForget(self->m_state->_spremiPonudu(), "offer editor: save");
             };
         m_saveButton = new NeuPrimaryButton(p);
         m_saveButton->setObjectName(QStringLiteral("saveButton"));
+        m_saveButton->setWorkGroup(m_saveWork);
         m_saveHost->layout()->addWidget(m_saveButton);
         retire(old, m_saveButton);
     }

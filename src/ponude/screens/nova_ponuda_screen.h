@@ -1,4 +1,7 @@
 #pragma once
+#include "utils/work_group.h"
+
+#include <memory>
 #include "app/widgets/neu_number_field.h"
 #include "ponude/vm/nova_ponuda_state.h"
 
@@ -121,6 +124,9 @@ private:
     QWidget *m_saveHost = nullptr;
     NeuPrimaryButton *m_saveButton = nullptr;
     QString m_saveKey;
+    // The save button's work: a button rebuilt for another caption joins it,
+    // so it stays inert while the save the old one started runs.
+    std::shared_ptr<tesmor::WorkGroup> m_saveWork = std::make_shared<tesmor::WorkGroup>();
     QList<DsText *> m_totals;
     QWidget *m_tableCard = nullptr;
     QVBoxLayout *m_tableCardBody = nullptr;

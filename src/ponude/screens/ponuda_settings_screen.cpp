@@ -1,4 +1,5 @@
 #include "ponude/screens/ponuda_settings_screen.h"
+#include "utils/work_group.h"
 #include "utils/hr_format.h"
 #include "app/widgets/leave_guard.h"
 #include "app/widgets/file_chooser.h"
@@ -181,14 +182,22 @@ bool PonudaSettingsScreen::refusedPastLimits(const QList<NeuField *> &fields)
     return refusal.has_value();
 }
 
-PonudaSettingsScreen::~PonudaSettingsScreen() { m_vm->dispose(); }
+PonudaSettingsScreen::~PonudaSettingsScreen()
+{
+    m_saveWork->forget(m_saveWorkListener);
+    m_vm->dispose();
+}
 
 void PonudaSettingsScreen::build()
 {
+    m_saveWork = std::make_shared<tesmor::WorkGroup>();
+    // The save captions follow the shared work: "Spremam…" while it runs.
+    m_saveWorkListener = m_saveWork->listen([this](bool) { rebuild(); });
     m_save = new NeuIconAction(QStringLiteral("save"), QStringLiteral("Spremi"), [this] {
         readForm();
         tesmor::fireAndForget(m_vm->saveAll(), "PonudaSettingsScreen: save all");
     });
+    m_save->setWorkGroup(m_saveWork);
     TesmorNeuAppBar::Params bar;
     bar.title = QStringLiteral("Profil tvrtke");
     bar.icon = QStringLiteral("factory");
@@ -462,7 +471,9 @@ void PonudaSettingsScreen::buildContent()
     payc->addLayout(mp);
     payc->addWidget(m_settingsFields[5]);
     payc->addSpacing(2);
-    payc->addWidget(actionButton(QStringLiteral("Spremi podatke"), saveSettings), 0, Qt::AlignRight);
+    auto *saveSettingsButton = actionButton(QStringLiteral("Spremi podatke"), saveSettings);
+    saveSettingsButton->setWorkGroup(m_saveWork);
+    payc->addWidget(saveSettingsButton, 0, Qt::AlignRight);
     pc->addWidget(card(pay));
 
     // ---- columns
@@ -599,16 +610,19 @@ void PonudaSettingsScreen::rebuild()
                                               : std::function<void()>());
     replace(m_upload, upload);
     std::function<void()> saveProfile;
-    if (edit && !saving)
+    const bool saveRuns = m_saveWork->busy();
+    if (edit)
         saveProfile = [this] {
             readForm();
             if (!refusedPastLimits(m_companyFields))
                 tesmor::fireAndForget(m_vm->saveCompanyProfile(), "PonudaSettingsScreen: save profile");
         };
     auto *saveProfileButton =
-        actionButton(saving ? QString::fromUtf8("Spremam…") : QStringLiteral("Spremi profil tvrtke"), saveProfile);
-    auto *saveStyleButton = actionButton(saving ? QString::fromUtf8("Spremam…") : QStringLiteral("Spremi izgled"),
+        actionButton(saveRuns ? QString::fromUtf8("Spremam…") : QStringLiteral("Spremi profil tvrtke"), saveProfile);
+    auto *saveStyleButton = actionButton(saveRuns ? QString::fromUtf8("Spremam…") : QStringLiteral("Spremi izgled"),
                                          saveProfile);
+    saveProfileButton->setWorkGroup(m_saveWork);
+    saveStyleButton->setWorkGroup(m_saveWork);
     for (QWidget *w : {static_cast<QWidget *>(refresh), static_cast<QWidget *>(upload),
                        static_cast<QWidget *>(saveProfileButton), static_cast<QWidget *>(saveStyleButton)})
         if (!edit)

@@ -1,4 +1,9 @@
 #pragma once
+#include <memory>
+
+namespace tesmor {
+class WorkGroup;
+}
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QWidget>
@@ -87,4 +92,9 @@ private:
     QWidget *m_rightsNote = nullptr;
     QWidget *m_payment = nullptr;
     bool m_filling = false;
+    // Every control that saves the profile or its settings (the app bar's,
+    // "Spremi profil tvrtke", "Spremi izgled", "Spremi podatke"), rebuilt
+    // ones too: a press of any keeps all inert until its save has ended.
+    std::shared_ptr<tesmor::WorkGroup> m_saveWork;
+    int m_saveWorkListener = -1;
 };

@@ -1,5 +1,6 @@
 #include "ponude/screens/pregled_ponuda_screen.h"
 
+#include "utils/work_group.h"
 #include "app/theme/tesmor_icons.h"
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_neu_plus.h"
@@ -428,27 +429,26 @@ void PregledPonudaScreen::_showCardMenu(NeuPonudaCard *card, const QPoint &globa
                           ? menu->addAction(TesmorIcons::icon(QStringLiteral("check_circle"), TesmorTokens::accent(this), 20), QStringLiteral("Opozovi prihvaćanje"))
                           : menu->addAction(TesmorIcons::icon(QStringLiteral("radio_button_unchecked"), TesmorTokens::text(this), 20), QStringLiteral("Označi kao prihvaćenu"));
     QAction *del = menu->addAction(TesmorIcons::icon(QStringLiteral("delete"), TesmorTokens::text(this), 20), QStringLiteral("Obriši"));
-    // Each action starts once the menu has closed.
-    connect(pdf, &QAction::triggered, this, [self, offer] {
+    // Each action starts once the menu has closed, as work of the press that
+    // opened the menu: its "Opcije" stays inert until that work has ended.
+    const std::shared_ptr<tesmor::WorkGroup> work = tesmor::WorkGroup::current();
+    auto later = [self, work](std::function<void()> start) {
         if (self)
-            QMetaObject::invokeMethod(self, [self, offer] {
-                if (self)
-                    tesmor::fireAndForget(self->_otvoriPDF(offer), "offer list pdf");
+            QMetaObject::invokeMethod(self, [self, work, start] {
+                if (!self)
+                    return;
+                const tesmor::WorkGroup::Scope scope(work);
+                start();
             }, Qt::QueuedConnection);
+    };
+    connect(pdf, &QAction::triggered, this, [self, offer, later] {
+        later([self, offer] { tesmor::fireAndForget(self->_otvoriPDF(offer), "offer list pdf"); });
     });
-    connect(status, &QAction::triggered, this, [self, offer] {
-        if (self)
-            QMetaObject::invokeMethod(self, [self, offer] {
-                if (self)
-                    tesmor::fireAndForget(self->m_vm->toggleAcceptance(offer), "offer acceptance");
-            }, Qt::QueuedConnection);
+    connect(status, &QAction::triggered, this, [self, offer, later] {
+        later([self, offer] { tesmor::fireAndForget(self->m_vm->toggleAcceptance(offer), "offer acceptance"); });
     });
-    connect(del, &QAction::triggered, this, [self, offer] {
-        if (self)
-            QMetaObject::invokeMethod(self, [self, offer] {
-                if (self)
-                    tesmor::fireAndForget(self->m_vm->deleteOffer(offer), "offer delete");
-            }, Qt::QueuedConnection);
+    connect(del, &QAction::triggered, this, [self, offer, later] {
+        later([self, offer] { tesmor::fireAndForget(self->m_vm->deleteOffer(offer), "offer delete"); });
     });
     m_menu = menu;
     // Wholly inside the window: beside the right-most cards it opens to the

@@ -126,7 +126,7 @@ QCoro::Task<void> CompanyProfileVM::loadCompanyProfile()
 
 QCoro::Task<void> CompanyProfileVM::saveCompanyProfile()
 {
-    if (!canEdit() || saving())
+    if (!canEdit())
         co_return;
     if (m_profileUnreachable) {
         emit message(QString::fromUtf8("Greška pri spremanju profila: profil nije učitan."), true);
@@ -189,8 +189,6 @@ QCoro::Task<void> CompanyProfileVM::saveExtraSettings()
 
 QCoro::Task<void> CompanyProfileVM::saveAll()
 {
-    if (saving())
-        co_return;
     QPointer<CompanyProfileVM> self(this);
     co_await saveExtraSettings();
     if (!self || self->isDisposed())

@@ -590,15 +590,13 @@ QString NovaPonudaScreenState::saveButtonLabel() const
 {
     if (imaIspodMinimuma())
         return QStringLiteral("Ispravi marže ispod minimuma");
-    if (saving())
-        return QStringLiteral("Spremanje…");
     return QStringLiteral("Spremi i otvori PDF");
 }
 
 QCoro::Task<void> NovaPonudaScreenState::_spremiPonudu()
 {
-    if (saving())
-        co_return;
+    // A second press while this runs is kept off by the save button's work
+    // group (kept by the screen across its rebuilds), not here.
     for (const Item &s : m_stavke)
         if (s->marza < 0 || s->ruc < 0) {
             _showError(QStringLiteral("Neke stavke imaju negativnu maržu ili RUC! Ispravi prije spremanja."));

@@ -1,5 +1,7 @@
 #include "ponude/widgets/catalogue_card_list.h"
 
+#include "app/widgets/press_tracker.h"
+#include "utils/work_group.h"
 #include "app/theme/neu_style.h"
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_neu_theme.h"
@@ -288,8 +290,18 @@ void CatalogueCardList::openCurrentMenu()
     if (m_current < 0 || m_current >= cards().size() || !cards()[m_current].menu)
         return;
     setStop(m_current, true);
-    const QRect b = menuButtonRect(m_current);
-    emit menuRequested(m_current, viewport()->mapToGlobal(QPoint(b.right(), b.bottom() + 4)));
+    requestMenu(m_current);
+}
+
+void CatalogueCardList::requestMenu(int row)
+{
+    if (!m_menuWork)
+        m_menuWork = std::make_shared<tesmor::WorkGroup>();
+    if (PressTracker::guardOn() && m_menuWork->busy())
+        return;
+    const QRect b = menuButtonRect(row);
+    const tesmor::WorkGroup::Scope scope(m_menuWork);
+    emit menuRequested(row, viewport()->mapToGlobal(QPoint(b.right(), b.bottom() + 4)));
 }
 
 void CatalogueCardList::keyPressEvent(QKeyEvent *e)
@@ -414,8 +426,7 @@ void CatalogueCardList::mouseReleaseEvent(QMouseEvent *e)
     if (row < 0 || row >= cards().size() || e->button() != Qt::LeftButton)
         return;
     if (onMenu && menuButtonRect(row).contains(pos)) {
-        const QRect b = menuButtonRect(row);
-        emit menuRequested(row, viewport()->mapToGlobal(QPoint(b.right(), b.bottom() + 4)));
+        requestMenu(row);
     } else if (!onMenu && cards()[row].tappable && cardRect(row).contains(pos)) {
         emit tapped(row);
     }

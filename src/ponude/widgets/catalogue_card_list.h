@@ -5,7 +5,12 @@
 #include <QListView>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
+
+namespace tesmor {
+class WorkGroup;
+}
 
 // One card of the catalogue lists, already in the words it shows.
 struct CatalogueCard
@@ -104,4 +109,9 @@ private:
     int m_hover = -1;
     int m_pressRow = -1;
     bool m_pressOnMenu = false;
+    // Asks for a card's menu (by a click or the keys) as a press of its "⋮":
+    // what the menu starts (a deletion) is that press's work, and no card's
+    // menu opens again until it has ended.
+    void requestMenu(int row);
+    std::shared_ptr<tesmor::WorkGroup> m_menuWork;
 };

@@ -1,5 +1,6 @@
 #include "ponude/widgets/neu_ponuda_card.h"
 
+#include "app/widgets/shared_press_work.h"
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/ds_color.h"
 #include "app/widgets/ds_icon.h"
@@ -107,6 +108,10 @@ NeuPonudaCard::NeuPonudaCard(const Ponuda &offer, QWidget *parent) : QWidget(par
             onMenu(menu->mapToGlobal(QPoint(menu->width() / 2, menu->height())));
     });
     m_menuButton = menu;
+    // What its menu starts (a deletion) keeps it inert, on this card and on
+    // one a later render makes for the same offer.
+    if (m_offer.id)
+        joinPressWork(menu, QStringLiteral("offers: menu %1").arg(*m_offer.id));
     row->addWidget(menu, 0, Qt::AlignTop);
     openMenuOnKeys(this, [this, menu] {
         if (onMenu)

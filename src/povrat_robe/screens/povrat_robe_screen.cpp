@@ -1,6 +1,7 @@
 #include "povrat_robe/screens/povrat_robe_screen.h"
 
 #include "app/theme/tesmor_tokens.h"
+#include "app/widgets/shared_press_work.h"
 #include "app/widgets/width_switch.h"
 #include "app/widgets/clear_layout.h"
 #include "app/widgets/ds_icon.h"
@@ -709,34 +710,24 @@ void PovratRobeScreen::refreshButtons()
         m_addButton->setObjectName(QStringLiteral("addButton"));
         m_addHost->layout()->addWidget(m_addButton);
     }
-    const bool saving = m_state->saving();
-    const QString saveKey = saving ? QStringLiteral("busy") : QStringLiteral("idle");
-    if (saveKey != m_saveKey) {
-        m_saveKey = saveKey;
-        if (m_saveButton) {
-            m_saveButton->hide();
-            m_saveButton->deleteLater();
-        }
+    if (!m_saveButton) {
+        // Made once: the button and its floating twin share one work group,
+        // so a press of either keeps both inert (and turning) until the save
+        // it started has ended; no render replaces them meanwhile.
+        auto save = [self] {
+            if (self)
+                tesmor::fireAndForget(self->m_state->spremi(), "goods return: save");
+        };
         NeuPrimaryButton::Params p;
-        p.label = saving ? QStringLiteral("Spremanje…") : QStringLiteral("Spremi dokument");
+        p.label = QStringLiteral("Spremi dokument");
+        p.runningLabel = QStringLiteral("Spremanje…");
         p.icon = QStringLiteral("save");
-        p.loading = saving;
-        if (!saving)
-            p.onPressed = [self] {
-                if (self)
-                    tesmor::fireAndForget(self->m_state->spremi(), "goods return: save");
-            };
+        p.onPressed = save;
         m_saveButton = new NeuPrimaryButton(p);
         m_saveButton->setObjectName(QStringLiteral("saveButton"));
         m_saveHost->layout()->addWidget(m_saveButton);
-        m_fab->setLoading(saving);
-        if (saving)
-            m_fab->setAction({});
-        else
-            m_fab->setAction([self] {
-                if (self)
-                    tesmor::fireAndForget(self->m_state->spremi(), "goods return: save");
-            });
+        m_fab->setAction(save);
+        sharePressWork({m_saveButton, m_fab});
     }
 }
 

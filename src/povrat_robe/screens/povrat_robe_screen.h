@@ -89,7 +89,7 @@ private:
     NeuPrimaryButton *m_addButton = nullptr;
     QWidget *m_saveHost = nullptr;
     NeuPrimaryButton *m_saveButton = nullptr;
-    QString m_addKey, m_saveKey;
+    QString m_addKey;
     povrat_robe::StavkeList *m_list = nullptr;
     QWidget *m_emptyText = nullptr;
     QWidget *m_itemsCard = nullptr;

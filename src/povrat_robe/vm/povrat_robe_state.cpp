@@ -239,8 +239,8 @@ PovratDraft PovratRobeState::draft() const
 
 QCoro::Task<void> PovratRobeState::spremi()
 {
-    if (saving())
-        co_return;
+    // A second press while this runs is kept off by the pressed control's
+    // work group (shared with its floating twin), not here.
     if (trim(m_dobavljac).isEmpty()) {
         if (m_ui)
             m_ui->showSnack(QStringLiteral("Unesite dobavljača."), PovratSnack::error);

@@ -213,6 +213,7 @@ ServisFormScreen::ServisFormScreen(ServisApi &api, Preferences &prefs, UserActiv
     NeuPrimaryButton::Params save;
     save.label = QStringLiteral("Generiraj i spremi PDF");
     save.icon = QStringLiteral("picture_as_pdf");
+    save.runningLabel = QStringLiteral("Spremam PDF…");
     save.onPressed = [self] {
         // No field is required: validation always passes.
         if (self)
@@ -349,8 +350,8 @@ void ServisFormScreen::rebuild()
             if (self)
                 self->m_state->setJamstvo(on);
         });
-        // A turning ring beside "Spremam PDF…"; no input until the save ends.
-        m_save->setBusy(busy, QStringLiteral("Spremam PDF…"));
+        // The save button shows its own work ("Spremam PDF…" beside its
+        // ring) and takes no second press until the save ends.
     }
 }
 

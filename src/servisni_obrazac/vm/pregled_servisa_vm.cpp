@@ -167,7 +167,9 @@ QCoro::Task<void> PregledServisaVM::openPdf(ServisForm row)
 
 QCoro::Task<void> PregledServisaVM::deleteRow(ServisForm row)
 {
-    if (m_userId <= 0 || m_deleting.contains(row.id) || !m_ui)
+    // A second press while the form is being deleted is kept off by the
+    // card's menu button (its work group), not here.
+    if (m_userId <= 0 || !m_ui)
         co_return;
     QPointer<PregledServisaVM> self(this);
     // A named label: GCC 12 destroys a temporary of a co_await expression twice.

@@ -128,8 +128,8 @@ void ServisFormState::snack(const QString &message, ServisSnack kind)
 
 QCoro::Task<void> ServisFormState::save()
 {
-    if (busy())
-        co_return;
+    // A second press while this runs is kept off by the save button's work
+    // group, not here.
     // A warranty repair is judged by the day of purchase: without it the
     // form and its PDF would claim a warranty nobody can check.
     if (jamstvo() && !datumKupnje()) {

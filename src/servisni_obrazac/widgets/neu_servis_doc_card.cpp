@@ -1,5 +1,6 @@
 #include "servisni_obrazac/widgets/neu_servis_doc_card.h"
 
+#include "app/widgets/shared_press_work.h"
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/ds_icon.h"
 #include "app/widgets/ds_spinner.h"
@@ -77,14 +78,18 @@ NeuServisDocCard::NeuServisDocCard(ServisForm form, Actions actions, bool busy, 
         if (self)
             self->openMenu();
     });
+    // What its menu starts (a deletion) keeps it inert, on this card and on
+    // one a later render makes for the same form.
+    joinPressWork(m_menu, QStringLiteral("service forms: menu %1").arg(m_form.id));
     m_spinner = new DsSpinner(18);
     row->addWidget(m_menu, 0, Qt::AlignTop);
     row->addWidget(m_spinner, 0, Qt::AlignTop);
     setChild(content);
     setBusy(busy);
+    // The keys press the menu button, so they wait for its work as a click does.
     openMenuOnKeys(this, [self] {
         if (self)
-            self->openMenu();
+            self->m_menu->tap();
     });
 }
 
@@ -93,7 +98,6 @@ QWidget *NeuServisDocCard::menuButton() const { return m_menu; }
 void NeuServisDocCard::setBusy(bool busy)
 {
     m_busy = busy;
-    m_menu->setVisible(!busy);
     m_spinner->setVisible(busy);
     if (busy) {
         setOnTap({});
@@ -110,8 +114,6 @@ void NeuServisDocCard::setBusy(bool busy)
 
 void NeuServisDocCard::openMenu()
 {
-    if (m_busy)
-        return;
     QList<NeuPopupMenu::Item> items{
         {QStringLiteral("details"), QStringLiteral("Detalji"), QStringLiteral("info"), std::nullopt}};
     // Without a PDF the entry is shown greyed and does nothing.
@@ -123,7 +125,7 @@ void NeuServisDocCard::openMenu()
                      TesmorTokens::iconDanger(this)});
     QPointer<NeuServisDocCard> self(this);
     NeuPopupMenu::openBelow(m_menu, items, [self](const QString &value) {
-        if (!self || self->m_busy)
+        if (!self)
             return;
         if (value == u"details" && self->m_actions.details)
             self->m_actions.details();

@@ -8,6 +8,8 @@
 #include "app/widgets/neu_icon_box.h"
 #include "app/widgets/neu_primary_button.h"
 #include "app/widgets/neu_soft_button.h"
+#include "app/widgets/shared_press_work.h"
+#include "app/widgets/press_tracker.h"
 #include "app/theme/tesmor_material_theme.h"
 #include "support/widgets/user_input.h"
 #include "utils/coro_utils.h"
@@ -18,6 +20,7 @@
 #include <QFuture>
 #include <QPointer>
 #include <QPromise>
+#include <QScopeGuard>
 #include <QTest>
 #include <memory>
 
@@ -175,6 +178,89 @@ private slots:
         QCOMPARE(work.started, 2);
         work.open();
         QTRY_COMPARE(work.ended, 2);
+    }
+
+    // Two controls for one action share one work group: a press of either
+    // keeps both inert until its work has ended, and the other starts
+    // nothing meanwhile (by click or key); with the shared guard off both
+    // start it, which shows nothing else holds them. A family pair each way.
+    void twinsShareOneWork_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("guardOn");
+        QTest::addColumn<int>("starts");
+        QTest::newRow("primary and its floating twin") << "primary" << "action" << true << 1;
+        QTest::newRow("app-bar action and a soft button") << "surface" << "soft" << true << 1;
+        QTest::newRow("guard off: a click and a key start it again") << "primary" << "action" << false << 3;
+    }
+    void twinsShareOneWork()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(bool, guardOn);
+        QFETCH(int, starts);
+        PressTracker::setGuardOnForTests(guardOn);
+        const auto restore = qScopeGuard([] { PressTracker::setGuardOnForTests(true); });
+        HeldWork work;
+        work.close();
+        QWidget page;
+        page.resize(300, 260);
+        auto action = [&work] { tesmor::fireAndForget(work.run(), "test work"); };
+        const Control a = makeControl(first, &page, action);
+        const Control b = makeControl(second, &page, action);
+        b.widget->move(10, 140);
+        QVERIFY(sharePressWork({a.widget, b.widget}));
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+
+        userClickCentre(a.widget, a.face);
+        QCOMPARE(work.started, 1);
+        QCOMPARE(b.active(), !guardOn);
+        QCOMPARE(b.showsRunning(), guardOn);
+        userClickCentre(b.widget, b.face);
+        b.widget->setFocus();
+        QTest::keyClick(b.widget, Qt::Key_Return);
+        QCOMPARE(work.started, starts);
+
+        work.open();
+        QTRY_COMPARE(work.ended, work.started);
+        QTRY_VERIFY(a.active() && b.active());
+        QVERIFY(!a.showsRunning() && !b.showsRunning());
+    }
+
+    // A control a render makes anew for the same thing joins the work of the
+    // one it replaces: it is inert while that work runs, and free after.
+    void aControlMadeAnewJoinsItsForerunnersWork()
+    {
+        HeldWork work;
+        work.close();
+        QWidget page;
+        page.resize(300, 260);
+        auto action = [&work] { tesmor::fireAndForget(work.run(), "test work"); };
+        const QString key = QStringLiteral("test: delete 7");
+        auto old = std::make_unique<Control>(makeControl(QStringLiteral("icon box"), &page, action));
+        QVERIFY(joinPressWork(old->widget, key));
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        userClickCentre(old->widget, old->face);
+        QCOMPARE(work.started, 1);
+        delete old->widget; // the render replaces it
+        const Control fresh = makeControl(QStringLiteral("icon box"), &page, action);
+        const Control other = makeControl(QStringLiteral("icon box"), &page, action);
+        other.widget->move(10, 140);
+        QVERIFY(joinPressWork(fresh.widget, key));
+        QVERIFY(joinPressWork(other.widget, QStringLiteral("test: delete 8")));
+        fresh.widget->show();
+        other.widget->show();
+        QVERIFY(!fresh.active());
+        QVERIFY(fresh.showsRunning());
+        QVERIFY(other.active());
+        userClickCentre(fresh.widget, fresh.face);
+        QCOMPARE(work.started, 1);
+        work.open();
+        QTRY_COMPARE(work.ended, 1);
+        QTRY_VERIFY(fresh.active());
     }
 
     // The work may start deep inside the action (a view model's operation

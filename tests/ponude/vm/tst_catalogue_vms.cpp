@@ -411,30 +411,6 @@ private slots:
         QVERIFY(!body.contains("logo_url"));
     }
 
-    void appBarSaveDoesNothingWhileAProfileSaveRuns()
-    {
-        Fixture f;
-        f.env.prefs->setString(QStringLiteral("role"), QStringLiteral("admin"));
-        f.answer("/ponude_settings_all.php", Json{{"ok", true}, {"data", Json::object()}});
-        f.answer("/company/profile_get.php", Json{{"ok", true}, {"data", Json{{"profile", Json{{"name", "T"}}}}}});
-        f.answer("/ponude_settings_save.php", Json{{"ok", true}});
-        f.server.post("/public/company/profile_save.php", [&f](const httplib::Request &, httplib::Response &res) {
-            f.slowAnswer.wait();
-            TestServer::json(res, Json{{"ok", true}});
-        });
-        CompanyProfileVM vm(f.profileApi, f.store, f.api, *f.env.prefs);
-        await(vm.boot());
-        auto first = vm.saveCompanyProfile();
-        QTRY_COMPARE(f.slowAnswer.held(), 1);
-        QVERIFY(vm.saving());
-        await(vm.saveAll());
-        f.slowAnswer.open();
-        await(std::move(first));
-        QCOMPARE(f.count("/company/profile_save.php"), size_t(1));
-        QCOMPARE(f.count("/ponude_settings_save.php"), size_t(0));
-        QVERIFY(!vm.saving());
-    }
-
     void refusedSaveShowsTheServersError()
     {
         Fixture f;

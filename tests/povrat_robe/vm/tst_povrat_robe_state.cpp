@@ -274,19 +274,6 @@ private slots:
         QVERIFY(!f.state->saving());
     }
 
-    // Two quick presses store one return.
-    void twoPressesOneReturn()
-    {
-        Fixture f;
-        f.fill();
-        tesmor::fireAndForget(f.state->spremi(), "first press");
-        QVERIFY(f.state->saving());
-        await(f.state->spremi());
-        QTRY_VERIFY(!f.state->saving());
-        QCOMPARE(f.requestsTo("/povrat_robe_insert.php").size(), size_t(1));
-        QCOMPARE(f.opened->size(), 1);
-    }
-
     // A refusal shows the server's text and stores nothing; the form stays filled.
     void refusedInsert()
     {

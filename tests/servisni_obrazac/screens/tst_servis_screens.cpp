@@ -166,7 +166,7 @@ private slots:
         s.createGate.close();
         click(screen.saveButton());
         QTRY_COMPARE(s.createGate.held(), 1);
-        QVERIFY(screen.saveButton()->isBusy());
+        QVERIFY(screen.saveButton()->showsBusy());
         QCOMPARE(screen.saveButton()->shownLabel(), QStringLiteral("Spremam PDF…"));
         saveTestShot(screen.saveButton(), QStringLiteral("servis_form_busy_button"));
         s.createGate.open();

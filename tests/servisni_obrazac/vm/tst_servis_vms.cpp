@@ -427,25 +427,6 @@ private slots:
         QTRY_VERIFY(logged());
     }
 
-    void twoQuickPressesRunOnce()
-    {
-        Fixture f;
-        f.env.prefs->setInt(QStringLiteral("user_id"), 7);
-        f.env.prefs->setString(kFolderKey, f.pdfDir.path());
-        auto form = f.form();
-        QCoro::Task<void> first = form->save();
-        QVERIFY(form->busy());
-        QCoro::Task<void> second = form->save();
-        await(std::move(second));
-        await(std::move(first));
-        QCOMPARE(f.fs.requestsTo("create.php").size(), size_t(1));
-        QCOMPARE(f.pdfFiles().size(), 1);
-        QVERIFY(!form->busy());
-    }
-
-    // Names longer than the file system takes in a file name (both names
-    // are in it): the name is shortened, its start, date, number and
-    // extension kept, and the PDF is written on the first press.
     void longNamesStillWriteThePdf()
     {
         Fixture f;

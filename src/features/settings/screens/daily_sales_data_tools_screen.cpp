@@ -134,7 +134,9 @@ DailySalesDataToolsScreen::DailySalesDataToolsScreen(DailySalesApi &api, DailyRe
                                          if (vm)
                                              tesmor::fireAndForget(vm->sendReport(), "daily tools report");
                                      },
-                                     .icon = QStringLiteral("mail")});
+                                     .icon = QStringLiteral("mail"),
+                                     // Read from the press's work: its dialogs lie over it until the send.
+                                     .runningLabel = QString::fromUtf8("Šaljem...")});
     rv->addWidget(m_report);
     col->addWidget(dsCard(report));
 
@@ -202,7 +204,6 @@ void DailySalesDataToolsScreen::refresh()
     const auto result = m_vm->importResult();
     m_importResult->setText(result ? QStringLiteral("Rezultat: ") + *result : QString());
     m_importResult->setVisible(bool(result));
-    m_report->setBusy(m_vm->sendingReport(), QString::fromUtf8("Šaljem..."));
     m_import->setBusy(m_vm->importing(), QStringLiteral("Importiram..."));
     m_listLine->setText(m_vm->wipeListLine());
     m_qmr->setEnabled(!m_vm->clearing());

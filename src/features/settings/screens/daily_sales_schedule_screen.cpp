@@ -188,7 +188,7 @@ DailySalesScheduleScreen::~DailySalesScheduleScreen()
 QCoro::Task<void> DailySalesScheduleScreen::save()
 {
     QPointer<DailySalesScheduleScreen> self(this);
-    if (!m_vm->dirty() || m_vm->saving())
+    if (!m_vm->dirty())
         co_return;
     const std::optional<QString> failure = co_await m_vm->save();
     if (!self)
@@ -259,7 +259,7 @@ void DailySalesScheduleScreen::refresh()
     m_dirtyPill->setVisible(m_vm->dirty());
     const bool may = m_vm->mayEdit();
     m_rightsNote->setVisible(!may);
-    m_save->setEnabled(may && m_vm->dirty() && !m_vm->saving());
+    m_save->setEnabled(may && m_vm->dirty());
     m_save->setToolTip(may ? QString() : QString::fromUtf8(kScheduleRightsReason));
     m_body->setCurrentIndex(m_vm->loading() ? 0 : (m_vm->edited() ? 2 : 1));
     m_save->setLabel(m_vm->saving() ? QStringLiteral("Spremam...") : QStringLiteral("Spremi"));

@@ -168,12 +168,6 @@ QCoro::Task<void> DailySalesToolsVM::sendReport()
     // A second press while the flow runs starts nothing: the button that
     // started it stays inert until it ends (the pressable base's guard).
     QPointer<DailySalesToolsVM> self(this);
-    const auto flowEnds = qScopeGuard([self] {
-        if (!self)
-            return;
-        self->m_sendingReport = false;
-        self->safeNotify();
-    });
     DailyToolsUi ui = m_ui;
     if (!m_session)
         m_session = m_sessions();
@@ -198,8 +192,6 @@ QCoro::Task<void> DailySalesToolsVM::sendReport()
     const bool confirmed = co_await ui.confirmReport(*date, recipients);
     if (!self || !confirmed)
         co_return;
-    m_sendingReport = true;
-    safeNotify();
     co_await session->sendEmailReport();
     if (!self)
         co_return;

@@ -67,7 +67,6 @@ public:
 
     // Report of a picked day; a press while a flow runs starts nothing.
     QCoro::Task<void> sendReport();
-    bool sendingReport() const { return m_sendingReport; }
 
 private:
     DailySalesApi &m_api;
@@ -81,5 +80,4 @@ private:
     std::optional<QString> m_clearResult;
     VmOperations m_wipes{*this};
     std::unique_ptr<DailyReportSession> m_session;
-    bool m_sendingReport = false; // while the confirmed report goes out
 };

@@ -54,7 +54,9 @@ QCoro::Task<std::optional<QString>> ScheduleEditorVM::load()
 
 QCoro::Task<std::optional<QString>> ScheduleEditorVM::save()
 {
-    if (!editable())
+    // A save under way does not refuse this one: "Spremi" keeps a second
+    // press off by its work group.
+    if (!m_mayEdit || !m_edited)
         co_return std::nullopt;
     QPointer<ScheduleEditorVM> self(this);
     SalesApi &api = m_api;

@@ -1,4 +1,5 @@
 #include "features/zaliha_i_narudzbe/screens/stock_orders_admin_screen.h"
+#include "app/widgets/shared_press_work.h"
 #include "utils/hr_format.h"
 #include "app/widgets/leave_guard.h"
 #include "app/widgets/list_load_failure.h"
@@ -519,14 +520,14 @@ QWidget *StockOrdersAdminScreen::buildDetailHeader()
            QColor(0x64B5F6), [this] { tesmor::fireAndForget(m_vm->saveNote(), "orders admin: note"); });
     auto *del = new TesmorPrimaryButton(
         {.label = m_vm->deleting() ? QStringLiteral("Brišem…") : QStringLiteral("Obriši narudžbu"),
-         .onPressed = m_vm->deleting()
-                          ? std::function<void()>()
-                          : std::function<void()>([this] { tesmor::fireAndForget(m_vm->deleteOrder(), "orders admin: delete"); }),
+         .onPressed = [this] { tesmor::fireAndForget(m_vm->deleteOrder(), "orders admin: delete"); },
          .icon = QStringLiteral("delete"),
-         .loading = m_vm->deleting(),
          .color = QColor(0xD50000),
          .variant = TesmorButtonVariant::tonal});
     del->setObjectName(QStringLiteral("DeleteOrder"));
+    // The pane is made anew on each render: the button for this order joins
+    // the work of the one pressed, and stays inert while the deletion runs.
+    joinPressWork(del, QStringLiteral("orders admin: delete %1").arg(o.id));
     actions->addWidget(del);
     action(QStringLiteral("ExportXlsx"), QStringLiteral("Export XLSX"), QStringLiteral("table_chart"), QColor(0x1DE9B6),
            [this] { tesmor::fireAndForget(m_vm->exportOrder(true), "orders admin: export"); });

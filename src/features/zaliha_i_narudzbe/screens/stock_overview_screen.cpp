@@ -254,8 +254,7 @@ void StockOverviewScreen::refresh()
                                       : [this] { tesmor::fireAndForget(m_vm->refreshAll(), "stock refresh"); });
     m_refreshButton->setOnPressed(loading ? std::function<void()>()
                                           : [this] { tesmor::fireAndForget(m_vm->refreshAll(), "stock refresh"); });
-    m_forceButton->setOnPressed(loading ? std::function<void()>()
-                                        : [this] { tesmor::fireAndForget(m_vm->forceRollup(), "stock force rollup"); });
+    m_forceButton->setOnPressed([this] { tesmor::fireAndForget(m_vm->forceRollup(), "stock force rollup"); });
 
     const auto &k = vm.kpis();
     m_needLine->setText(tesmor::formatIntHr(vm.toOrderCount().value_or(0)) +

@@ -494,8 +494,7 @@ QCoro::Task<bool> StockOverviewVM::confirmForceRollup()
 
 QCoro::Task<void> StockOverviewVM::forceRollup()
 {
-    if (loading())
-        co_return;
+    // Its button keeps a second press off until this has ended.
     QPointer<StockOverviewVM> self(this);
     QCoro::Task<bool> asking = confirmForceRollup();
     const bool confirmed = co_await asking;

@@ -572,7 +572,7 @@ private slots:
         QTRY_COMPARE(salesCard()->statusPill()->text(), QStringLiteral("Spremanje…"));
         QVERIFY(salesCard()->statusPill()->isVisible());
         QCOMPARE(salesCard()->saveButton()->label(), QStringLiteral("Spremanje…"));
-        QVERIFY(salesCard()->saveButton()->isLoading());
+        QVERIFY(salesCard()->saveButton()->showsSpinner());
         QVERIFY(!salesCard()->sendButton()->isActive());
         QVERIFY(cell->lineEdit()->isReadOnly());
         // The orders button stays usable while busy.

@@ -332,7 +332,7 @@ private slots:
         click(save);
         QTRY_COMPARE(latch.held(), 1);
         QCOMPARE(save->params().label, QStringLiteral("Spremam..."));
-        QVERIFY(!save->isEnabled());
+        QVERIFY(!save->isActive()); // inert while the work of its press runs
         latch.open();
         QTRY_COMPARE(save->params().label, QStringLiteral("Spremi"));
         QVERIFY(!schedulePage->vm().dirty());

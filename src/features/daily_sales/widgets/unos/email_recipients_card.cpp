@@ -1,4 +1,5 @@
 #include "features/daily_sales/widgets/unos/email_recipients_card.h"
+#include "app/widgets/shared_press_work.h"
 #include "utils/hr_format.h"
 
 #include "app/theme/tesmor_material_theme.h"
@@ -98,11 +99,13 @@ EmailRecipientsCard::EmailRecipientsCard(DailySalesVM *vm, QWidget *parent) : QW
 
     auto *input = new QHBoxLayout;
     input->setSpacing(10);
-    QPointer<DailySalesVM> guard(vm);
+    // Enter in the field presses "Dodaj", so it waits for an add under way
+    // as the button does.
+    QPointer<EmailRecipientsCard> card(this);
     m_field = new NeuEmailField({.onEditingComplete =
-                                     [guard] {
-                                         if (guard && !guard->busy())
-                                             tesmor::fireAndForget(guard->addRecipient(), "daily sales: addRecipient");
+                                     [card] {
+                                         if (card && card->m_add)
+                                             card->m_add->click();
                                      },
                                  .accent = kOrange,
                                  .hint = QStringLiteral("npr. ime.prezime@tvrtka.hr"),
@@ -129,7 +132,9 @@ EmailRecipientsCard::EmailRecipientsCard(DailySalesVM *vm, QWidget *parent) : QW
 void EmailRecipientsCard::sync()
 {
     const QStringList recipients = m_vm ? m_vm->recipients() : QStringList{};
-    const bool busy = m_vm && m_vm->busy();
+    // Only a load locks the list; an add or a removal under way keeps the
+    // others off through the list's one work group.
+    const bool busy = m_vm && m_vm->loading();
 
     m_pill->set(tesmor::formatIntHr(recipients.size()) + QStringLiteral(" adresa"), QStringLiteral("alternate_email"),
                 recipients.isEmpty() ? onSurface(170, 155) : ColorFn([](const QWidget *w) { return TesmorTokens::shift1(w); }));
@@ -146,6 +151,7 @@ void EmailRecipientsCard::sync()
             DsNeuButton *remove = nullptr;
             QWidget *row = recipientRow(address, &remove);
             remove->setObjectName(QStringLiteral("RemoveRecipientButton"));
+            sharePressWork({m_add, remove});
             if (!busy)
                 remove->setAction([vm, address] {
                     if (vm)

@@ -1,5 +1,6 @@
 #include "features/daily_sales/widgets/unos/unos_prodaje_card.h"
 
+#include "app/widgets/shared_press_work.h"
 #include "app/theme/tesmor_icons.h"
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_tokens.h"
@@ -200,6 +201,9 @@ UnosProdajeCard::UnosProdajeCard(QWidget *parent) : QWidget(parent)
     buttons->addSpacing(10);
     buttons->addWidget(m_send);
     col->addLayout(buttons);
+    // Both write the day's takings (sending stores them first): a press of
+    // either keeps both inert until its work has ended.
+    sharePressWork({m_save, m_send});
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -258,7 +262,6 @@ void UnosProdajeCard::setParams(const Params &p)
 
     const bool saving = p.saveState == SaveState::saving;
     m_save->setLabel(saving ? QStringLiteral("Spremanje…") : QStringLiteral("Spremi"));
-    m_save->setLoading(saving);
     m_save->setAction(p.onSave ? std::function<void()>([this] { pressSave(); }) : std::function<void()>());
     m_send->setAction(p.onSend);
 }

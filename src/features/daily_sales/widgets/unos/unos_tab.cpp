@@ -293,8 +293,11 @@ void UnosTabResponsive::sync()
     p.form = vm->form();
     p.formTotals = vm->formTotals();
     p.saveState = vm->saveState();
+    // The cells take no typing while anything runs; the buttons wait only for
+    // a load of the day (a save or a mail under way is kept from a second
+    // press by their shared work group).
     p.enabled = !vm->busy();
-    if (!vm->busy()) {
+    if (!vm->loading()) {
         p.onSave = [g] {
             if (g)
                 tesmor::fireAndForget(g->saveCurrent(), "daily sales: saveCurrent");

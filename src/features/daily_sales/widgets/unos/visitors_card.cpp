@@ -1,4 +1,5 @@
 #include "features/daily_sales/widgets/unos/visitors_card.h"
+#include "app/widgets/shared_press_work.h"
 #include "utils/hr_format.h"
 
 #include "app/theme/tesmor_neu_plus.h"
@@ -133,6 +134,7 @@ VisitorsCard::VisitorsCard(DailySalesVM *vm, QWidget *parent) : QWidget(parent),
     auto *resetRow = new QHBoxLayout;
     resetRow->addStretch(1);
     resetRow->addWidget(m_reset);
+    sharePressWork({m_minus[0], m_plus[0], m_minus[1], m_plus[1], m_reset});
     col->addLayout(resetRow);
 
     auto *outer = new QVBoxLayout(this);
@@ -157,7 +159,10 @@ void VisitorsCard::sync()
     else
         m_pill->set(QStringLiteral("Aktivno"), QStringLiteral("flash_on"), fixedColor(kVisitorsOrange));
 
-    const bool busy = m_vm->busy();
+    // Every counter button writes the same day's figures: they share one
+    // work group (made in the constructor), so no two writes overlap; only
+    // a load of the day locks them.
+    const bool busy = m_vm->loading();
     QPointer<DailySalesVM> vm(m_vm);
     const VisitorPart parts[2] = {VisitorPart::jutro, VisitorPart::poslijepodne};
     for (int i = 0; i < 2; ++i) {
