@@ -249,7 +249,10 @@ inline QStringList walk(QWidget *window, QWidget *area, QWidget *parking, Option
             problems << QStringLiteral("Tab stops on %1, which is not shown").arg(nameOf(now));
             continue;
         }
-        if (!inSight(now)) {
+        // The scroll that brings it into view may still be under way (a
+        // list reloading under it, an animated scroll): wait for the view.
+        settle(window);
+        if (!QTest::qWaitFor([now] { return inSight(now); }, 3000)) {
             problems << QStringLiteral("%1 takes the focus out of sight").arg(nameOf(now));
             if (qEnvironmentVariableIsSet("TESMOR_WALK_DUMP")) {
                 window->grab().save(qEnvironmentVariable("TESMOR_WALK_DUMP") + QLatin1Char('/') + now->objectName() +
