@@ -72,6 +72,17 @@ inline bool isAction(const QWidget *w)
     return false;
 }
 
+// Whether the work of `w`'s last press still runs (a press meanwhile is
+// refused).
+inline bool pressRunning(const QWidget *w)
+{
+    if (auto *p = qobject_cast<const TesmorPressable *>(w))
+        return p->isRunning();
+    if (auto *s = qobject_cast<const NeuTapSurface *>(w))
+        return s->running();
+    return false;
+}
+
 // A button whose Space and Enter must press it.
 inline bool isButton(const QWidget *w)
 {
