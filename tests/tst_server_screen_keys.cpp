@@ -281,6 +281,7 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), target);
         QVERIFY(screen_walk::inSight(target));
         above->setFixedHeight(3000);
+        QTRY_VERIFY(target->mapTo(page, QPoint(0, 0)).y() > 2900);
         QTRY_VERIFY(screen_walk::inSight(target));
         // Scrolled away by the wheel, the view stays where the user put it.
         QWheelEvent wheel(QPointF(20, 20), area->viewport()->mapToGlobal(QPointF(20, 20)), {}, QPoint(0, 120),
@@ -288,7 +289,7 @@ private slots:
         QApplication::sendEvent(area->viewport(), &wheel);
         area->verticalScrollBar()->setValue(0);
         above->setFixedHeight(3200);
-        QVERIFY(viewSettled(h.window.get()));
+        QTRY_VERIFY(target->mapTo(page, QPoint(0, 0)).y() > 3100);
         QCoreApplication::processEvents();
         QCOMPARE(area->verticalScrollBar()->value(), 0);
     }
