@@ -30,6 +30,9 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QShortcut>
 #include <QTest>
 #include <QVBoxLayout>
@@ -115,37 +118,6 @@ const std::map<QString, PageOpener> &pageOpeners()
     return openers;
 }
 
-// Faults the walk still finds, each a screen key and the start of its line,
-// with why it stays for now. A line that no longer shows is said (a warning)
-// so that it can go; some show only when a list reloads during the walk.
-const QMultiMap<QString, QString> &stillOpen()
-{
-    static const QMultiMap<QString, QString> open{
-        // The last row of the damage chips lies below the end of its wrap,
-        // which is laid out one row too short: cut off, out of sight.
-        {QStringLiteral("servisni_obrazac"), QStringLiteral("TesmorMetricChip \"TIPKE\" takes the focus out of sight")},
-        {QStringLiteral("servisni_obrazac"), QStringLiteral("TesmorMetricChip \"OSTALO\" takes the focus out of sight")},
-        // Controls that Tab reaches while their place is not scrolled into
-        // view (seen on some runs only).
-        {QStringLiteral("analysis"), QStringLiteral("QLineEdit takes the focus")},
-        {QStringLiteral("wholesale_analysis"), QStringLiteral("NeuIconAction (Pomoć i način izračuna metrika) takes")},
-        {QStringLiteral("admin_users"), QStringLiteral("QTableView \"usersTable\" takes the focus out of sight")},
-        // The stock table takes no focus; its rows are reached by the mouse.
-        {QStringLiteral("stock"), QStringLiteral("Tab never reaches StockTableView")},
-        // The article templates' list lies on a tab the walk does not open.
-        {QStringLiteral("ponude_items"), QStringLiteral("Tab never reaches CatalogueCardList")},
-        // The search field reloads the list when Tab selects its text (a
-        // move of the cursor restarts the search), and Tab then meets the
-        // fading page.
-        {QStringLiteral("ponude_customers"), QStringLiteral("Tab stops on")},
-        {QStringLiteral("ponude_suppliers"), QStringLiteral("Tab stops on")},
-        // Enter on a service document's card starts opening its details
-        // (the card stays busy) but no page comes within the walk's wait.
-        {QStringLiteral("pregled_servisa"), QStringLiteral("Enter on NeuServisDocCard")},
-    };
-    return open;
-}
-
 // Escape from `from`, a control of the top page, goes back below it; empty
 // when it does, else what failed (and the page is closed by hand).
 QString escapeLeaves(Harness &h, QWidget *from)
@@ -174,6 +146,9 @@ QStringList walkPage(Harness &h, const QString &key, const ApiClient &client)
             problems << QStringLiteral("no card opens a page");
             return problems;
         }
+        // The press that opened the page before ends after the page has
+        // gone (the list is fetched again): until then the card is busy.
+        (void)QTest::qWaitFor([open] { return !screen_walk::pressRunning(open); }, 15000);
         open->setFocus(Qt::TabFocusReason);
         if (QApplication::focusWidget() != open)
             problems << QStringLiteral("%1 takes no focus").arg(screen_walk::nameOf(open));
@@ -203,20 +178,6 @@ QStringList walkPage(Harness &h, const QString &key, const ApiClient &client)
         waitLoaded(h.window.get(), client);
     }
     return problems;
-}
-
-// The walk's findings against the faults still open for `key`.
-QStringList unexpected(const QString &key, const QStringList &found, QStringList &stale)
-{
-    QStringList out;
-    const QStringList known = stillOpen().values(key);
-    for (const QString &p : found)
-        if (std::none_of(known.cbegin(), known.cend(), [&p](const QString &k) { return p.startsWith(k); }))
-            out << p;
-    for (const QString &k : known)
-        if (std::none_of(found.cbegin(), found.cend(), [&k](const QString &p) { return p.startsWith(k); }))
-            stale << k;
-    return out;
 }
 
 // -- Planted screens, one fault each.
@@ -292,13 +253,45 @@ private slots:
         waitLoaded(h.window.get(), m_app.services->apiClient());
         QStringList found = screen_walk::walk(h.window.get(), h.stack, h.parking);
         found += walkPage(h, key, m_app.services->apiClient());
-        for (const QString &p : found)
-            qInfo("%s: %s", qPrintable(key), qPrintable(p));
-        QStringList stale;
-        const QStringList wrong = unexpected(key, found, stale);
-        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
-        if (!stale.isEmpty())
-            qWarning("not found this time, maybe mended (stillOpen): %s", qPrintable(stale.join(QStringLiteral("; "))));
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+
+    // A control the keyboard put the focus on stays in sight when content
+    // above it grows afterwards (a panel filled by a late answer), until the
+    // user scrolls away with the wheel.
+    void aFocusedControlStaysInSightWhenContentAboveGrows()
+    {
+        auto *screen = new QWidget;
+        auto *col = new QVBoxLayout(screen);
+        auto *area = new QScrollArea;
+        area->setWidgetResizable(true);
+        auto *page = new QWidget;
+        auto *pc = new QVBoxLayout(page);
+        auto *above = new QWidget;
+        above->setFixedHeight(40);
+        pc->addWidget(above);
+        QWidget *target = button(QStringLiteral("Pomoć"));
+        pc->addWidget(target);
+        pc->addStretch(1);
+        area->setWidget(page);
+        col->addWidget(area);
+        Harness h(screen);
+        h.parking->setFocus(Qt::TabFocusReason);
+        userKey(h.window.get(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), target);
+        QVERIFY(screen_walk::inSight(target));
+        above->setFixedHeight(3000);
+        QTRY_VERIFY(target->mapTo(page, QPoint(0, 0)).y() > 2900);
+        QTRY_VERIFY(screen_walk::inSight(target));
+        // Scrolled away by the wheel, the view stays where the user put it.
+        QWheelEvent wheel(QPointF(20, 20), area->viewport()->mapToGlobal(QPointF(20, 20)), {}, QPoint(0, 120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(area->viewport(), &wheel);
+        area->verticalScrollBar()->setValue(0);
+        above->setFixedHeight(3200);
+        QTRY_VERIFY(target->mapTo(page, QPoint(0, 0)).y() > 3100);
+        QCoreApplication::processEvents();
+        QCOMPARE(area->verticalScrollBar()->value(), 0);
     }
 
     // Each way the walk fails, planted on a screen of its own.

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QPointer>
 #include <QScrollArea>
 
 namespace {
@@ -16,13 +17,59 @@ public:
 protected:
     bool eventFilter(QObject *obj, QEvent *e) override
     {
-        if (e->type() != QEvent::FocusIn || !obj->isWidgetType())
-            return false;
-        const Qt::FocusReason reason = static_cast<QFocusEvent *>(e)->reason();
-        if (reason == Qt::MouseFocusReason || reason == Qt::PopupFocusReason ||
-            reason == Qt::ActiveWindowFocusReason)
+        if (!obj->isWidgetType())
             return false;
         auto *w = static_cast<QWidget *>(obj);
+        switch (e->type()) {
+        case QEvent::FocusIn: {
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(e)->reason();
+            if (reason == Qt::MouseFocusReason || reason == Qt::PopupFocusReason ||
+                reason == Qt::ActiveWindowFocusReason) {
+                if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+                    m_follow = nullptr;
+                return false;
+            }
+            m_follow = w;
+            bringIntoView(w);
+            break;
+        }
+        case QEvent::Wheel:
+            // The user scrolls away from the control: the view is theirs.
+            m_follow = nullptr;
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+            // Content laid out anew above the control (a panel that grew with
+            // its data) moves it out of view: it is brought back once laid out.
+            if (m_follow && m_follow->hasFocus() && !m_pending && (w == m_follow || w->isAncestorOf(m_follow)) &&
+                !isScrolledPage(w)) {
+                m_pending = true;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        m_pending = false;
+                        if (m_follow && m_follow->hasFocus())
+                            bringIntoView(m_follow);
+                    },
+                    Qt::QueuedConnection);
+            }
+            break;
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    // A scroll area's page moves when it scrolls; that is no new layout.
+    static bool isScrolledPage(const QWidget *w)
+    {
+        const QWidget *viewport = w->parentWidget();
+        auto *area = viewport ? qobject_cast<const QScrollArea *>(viewport->parentWidget()) : nullptr;
+        return area && area->widget() == w;
+    }
+
+    static void bringIntoView(QWidget *w)
+    {
         for (QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
             auto *area = qobject_cast<QScrollArea *>(p);
             // Only an area whose scrolled page holds the widget (not one of
@@ -30,8 +77,10 @@ protected:
             if (area && area->widget() && area->widget()->isAncestorOf(w))
                 area->ensureWidgetVisible(w, 16, 24);
         }
-        return false;
     }
+
+    QPointer<QWidget> m_follow; // the control the keyboard put the focus on
+    bool m_pending = false;
 };
 
 } // namespace

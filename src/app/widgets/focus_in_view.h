@@ -3,6 +3,8 @@
 // Keeps the keyboard's place in sight: a widget that gets the focus by a key
 // (Tab, Shift+Tab, an Enter that moves on, a screen that focuses its first
 // field) is scrolled into view in every scroll area around it, innermost
-// first. A click gives the focus to what the user sees, so the view stays.
+// first, and brought back when content laid out anew above it moves it away
+// (until the user scrolls with the wheel or clicks). A click gives the focus
+// to what the user sees, so the view stays.
 // Installed once for the application; calling it again does nothing.
 void followFocusInScrollAreas();

@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
+#include <QApplication>
 #include <QFuture>
 #include <QPromise>
 #include <QHash>
@@ -65,6 +66,10 @@ void PageStack::push(QWidget *page)
 {
     if (!page)
         return;
+    QWidget *had = QApplication::focusWidget();
+    QWidget *below = m_pages.isEmpty() ? nullptr : m_pages.last().data();
+    if (below)
+        m_returnFocus.append(below->isAncestorOf(had) ? had : nullptr);
     m_layout->addWidget(page);
     m_pages.append(page);
     m_layout->setCurrentWidget(page);
@@ -154,6 +159,7 @@ void PageStack::popNow()
     if (m_pages.size() < 2)
         return;
     QPointer<QWidget> page = m_pages.takeLast();
+    const QPointer<QWidget> back = m_returnFocus.isEmpty() ? nullptr : m_returnFocus.takeLast();
     QWidget *below = m_pages.last();
     m_layout->setCurrentWidget(below);
     if (page) {
@@ -161,7 +167,14 @@ void PageStack::popNow()
         page->hide();
         page->deleteLater();
     }
-    below->setFocus(Qt::OtherFocusReason);
+    // The keyboard goes back where it was (the card whose details closed),
+    // else to the page's first control.
+    if (back && back->isVisible() && back->isEnabled() && below->isAncestorOf(back))
+        back->setFocus(Qt::OtherFocusReason);
+    else if (QWidget *first = firstControl(below))
+        first->setFocus(Qt::OtherFocusReason);
+    else
+        below->setFocus(Qt::OtherFocusReason);
     emit topChanged(below);
 }
 

@@ -80,5 +80,8 @@ signals:
 private:
     QStackedLayout *m_layout;
     QList<QPointer<QWidget>> m_pages;
+    // Per page above the first: the control of the page below that had the
+    // focus when it was pushed, which gets it back when the page goes.
+    QList<QPointer<QWidget>> m_returnFocus;
     bool m_popping = false;
 };

@@ -205,7 +205,9 @@ void CatalogueCardList::setCards(QList<CatalogueCard> cards)
     m_model->setCards(std::move(cards));
     const auto all = stops();
     if (all.isEmpty()) {
-        m_current = -1;
+        // Cards only to read: the arrows still move from card to card.
+        m_current = m_model->cards().isEmpty() ? -1 : std::clamp(m_current, 0, int(m_model->cards().size()) - 1);
+        m_onMenu = false;
     } else if (m_current >= int(m_model->cards().size()) || m_current < 0) {
         m_current = all.first().first;
         m_onMenu = all.first().second;
@@ -219,8 +221,10 @@ void CatalogueCardList::setCards(QList<CatalogueCard> cards)
 
 void CatalogueCardList::refreshFocusPolicy()
 {
-    // Only a list with something to open or a menu is a stop of the keyboard.
-    const bool any = !stops().isEmpty();
+    // A list with cards is one stop of the keyboard: its cards that open and
+    // their menus are stops of their own; cards only to read are gone through
+    // with the arrows.
+    const bool any = !m_model->cards().isEmpty();
     setFocusPolicy(any ? Qt::TabFocus : Qt::NoFocus);
     if (!any && hasFocus())
         clearFocus();
@@ -266,8 +270,11 @@ void CatalogueCardList::focusInEvent(QFocusEvent *e)
 {
     QListView::focusInEvent(e);
     const auto all = stops();
-    if (all.isEmpty())
+    if (all.isEmpty()) {
+        if (m_current >= 0)
+            setStop(m_current, false);
         return;
+    }
     // Tab comes in at the first stop, Shift+Tab at the last; otherwise the
     // focus comes back where it was.
     if (e->reason() == Qt::TabFocusReason)
@@ -313,11 +320,12 @@ void CatalogueCardList::keyPressEvent(QKeyEvent *e)
     }
     const bool plain = e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::KeypadModifier;
     // Another card that has a stop, `step` cards away (clamped).
-    const auto moveBy = [this, &all](int step) {
+    const bool reading = stops().isEmpty();
+    const auto moveBy = [this, &all, reading](int step) {
         const int target = std::clamp(m_current + step, 0, int(all.size()) - 1);
         const int dir = step < 0 ? -1 : 1;
         for (int row = target; row >= 0 && row < all.size(); row += dir)
-            if (all[row].tappable || all[row].menu) {
+            if (all[row].tappable || all[row].menu || reading) {
                 setStop(row, (m_onMenu && all[row].menu) || !all[row].tappable);
                 return;
             }

@@ -245,7 +245,15 @@ ServisFormScreen::ServisFormScreen(ServisApi &api, Preferences &prefs, UserActiv
     auto *page = new QWidget;
     auto *pv = new QVBoxLayout(page);
     pv->setContentsMargins(16, 12, 16, 16);
-    pv->addWidget(m_content, 0, Qt::AlignHCenter | Qt::AlignTop);
+    // Centred between stretches, not by an alignment: an aligned item is asked
+    // its height at the page's width, past its own maximum, and the wrapped
+    // chips then get a height one row too short.
+    auto *centred = new QHBoxLayout;
+    centred->addStretch(1);
+    centred->addWidget(m_content, 100);
+    centred->addStretch(1);
+    pv->addLayout(centred);
+    pv->addStretch(1);
     m_scroll = servis_ui::plainScroll(page);
 
     TesmorNeuAppBar::Params bar;

@@ -87,6 +87,39 @@ private slots:
         QVERIFY(stack.top());
     }
 
+    // A page opened from a control of the page below (a card's details)
+    // gives the keyboard back to that control when it goes.
+    void leavingGivesTheFocusBackToTheOpener()
+    {
+        auto *root = new QWidget;
+        auto *col = new QVBoxLayout(root);
+        auto *first = new QLineEdit;
+        auto *opener = new QLineEdit;
+        col->addWidget(first);
+        col->addWidget(opener);
+        PageStack stack(root);
+        stack.resize(600, 400);
+        stack.show();
+        QVERIFY(QTest::qWaitForWindowActive(&stack));
+        opener->setFocus(Qt::TabFocusReason);
+        QLineEdit *field = nullptr;
+        QPointer<QWidget> page = detailPage(&field);
+        stack.push(page);
+        QVERIFY(page->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        settle();
+        QVERIFY(page.isNull());
+        QCOMPARE(QApplication::focusWidget(), opener);
+
+        // An opener gone meanwhile: the page's first control.
+        stack.push(detailPage());
+        delete opener;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        settle();
+        QCOMPARE(stack.depth(), 1);
+        QCOMPARE(QApplication::focusWidget(), first);
+    }
+
     void leaveCheckDecides()
     {
         PageStack stack(new QWidget);

@@ -176,6 +176,13 @@ private slots:
         t->advance(1);
         QTRY_COMPARE(f.count("/kupci_list.php"), size_t(1));
         QCOMPARE(param(f.requestsTo("/kupci_list.php")[0], "q"), std::string("ana"));
+        QTRY_VERIFY(!vm.loading());
+        // Once loaded, the cursor moving (Tab into the field selects its
+        // text) loads nothing again.
+        vm.onSearchChanged(QStringLiteral("ana"));
+        QVERIFY(!vm.debouncePending());
+        t->advance(1000);
+        QCOMPARE(f.count("/kupci_list.php"), size_t(1));
     }
 
     void olderAnswerArrivingLastIsDropped()

@@ -72,6 +72,17 @@ inline bool isAction(const QWidget *w)
     return false;
 }
 
+// Whether the work of `w`'s last press still runs (a press meanwhile is
+// refused).
+inline bool pressRunning(const QWidget *w)
+{
+    if (auto *p = qobject_cast<const TesmorPressable *>(w))
+        return p->isRunning();
+    if (auto *s = qobject_cast<const NeuTapSurface *>(w))
+        return s->running();
+    return false;
+}
+
 // A button whose Space and Enter must press it.
 inline bool isButton(const QWidget *w)
 {
@@ -88,6 +99,20 @@ inline bool shown(const QWidget *w)
         if (tesmorOpacity(p) < 0.05)
             return false;
     return true;
+}
+
+// Whether some of `w` can be seen: a part of it or of what it holds that no
+// parent cuts away and no sibling covers. A table is covered all over by its
+// own viewport and headings, and is in sight through them.
+inline bool inSight(const QWidget *w)
+{
+    if (!w->visibleRegion().isEmpty())
+        return true;
+    for (const QObject *o : w->children())
+        if (o->isWidgetType() && static_cast<const QWidget *>(o)->isVisible() &&
+            inSight(static_cast<const QWidget *>(o)))
+            return true;
+    return false;
 }
 
 inline QImage shot(QWidget *window, const QRect &r)
@@ -123,7 +148,14 @@ inline void settle(QWidget *window) { (void)QTest::qWaitFor([window] { return vi
 // does not.
 inline bool showsFocus(QWidget *window, QWidget *w, QWidget *parking)
 {
-    const QRect seen = w->visibleRegion().boundingRect();
+    // Its rectangle as far as its parents show it (a table's own viewport
+    // covers it, and is part of it).
+    QRect seen = w->rect();
+    for (const QWidget *p = w->parentWidget(); p && !seen.isEmpty(); p = p->parentWidget()) {
+        seen &= QRect(w->mapFrom(p, QPoint(0, 0)), p->size());
+        if (p == window)
+            break;
+    }
     if (seen.isEmpty())
         return false;
     QRect area = QRect(w->mapTo(window, seen.topLeft()), seen.size()).adjusted(-12, -12, 12, 12);
@@ -228,7 +260,10 @@ inline QStringList walk(QWidget *window, QWidget *area, QWidget *parking, Option
             problems << QStringLiteral("Tab stops on %1, which is not shown").arg(nameOf(now));
             continue;
         }
-        if (now->visibleRegion().isEmpty()) {
+        // The scroll that brings it into view may still be under way (a
+        // list reloading under it, an animated scroll): wait for the view.
+        settle(window);
+        if (!QTest::qWaitFor([now] { return inSight(now); }, 3000)) {
             problems << QStringLiteral("%1 takes the focus out of sight").arg(nameOf(now));
             if (qEnvironmentVariableIsSet("TESMOR_WALK_DUMP")) {
                 window->grab().save(qEnvironmentVariable("TESMOR_WALK_DUMP") + QLatin1Char('/') + now->objectName() +

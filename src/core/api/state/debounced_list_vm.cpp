@@ -31,6 +31,11 @@ bool DebouncedListVM::debouncePending() const { return m_timer && m_timer->isAct
 
 void DebouncedListVM::onSearchChanged(const QString &text)
 {
+    // The cursor moved (Tab into the field selects its text) with nothing
+    // typed since the last load: the list stays, and the keyboard's place in
+    // it with it.
+    if (text == m_search && !debouncePending())
+        return;
     m_search = text;
     m_timer->stop();
     m_timer->start(m_debounceMs);

@@ -12,7 +12,8 @@ class OneShotTimer;
 
 // A list loaded from the server for a search text: every change of the
 // search field (a move of the cursor too) restarts a delay (320 ms unless the
-// view model gives its own) after which `fetch` runs; closing stops a pending
+// view model gives its own) after which `fetch` runs; a move of the cursor
+// with the text as last searched and no delay running starts none; closing stops a pending
 // delay. Of loads that overlap only the newest applies. The list shows loading
 // until its first load ends; a failed load keeps the list it had and says why
 // (loadError, until the next load starts, which the screen shows in the

@@ -6,6 +6,7 @@
 #include "app/widgets/ds_color.h"
 #include "app/widgets/ds_icon.h"
 #include "app/widgets/ds_text.h"
+#include "app/widgets/focus_ring.h"
 #include "app/widgets/neu_card.h"
 #include "app/widgets/neu_dialog.h"
 #include "app/widgets/neu_icon_action.h"
@@ -24,6 +25,7 @@
 #include <QEasingCurve>
 #include <QFontMetricsF>
 #include <QHash>
+#include <QKeyEvent>
 #include <QPixmap>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -686,7 +688,15 @@ StockTableView::StockTableView(StockTableModel *model, QWidget *parent) : QTable
     setShowGrid(false);
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setFocusPolicy(Qt::NoFocus);
+    // A stop of the Tab order: the arrows move between rows and, sideways,
+    // to the row's two buttons; Tab goes on to the next control.
+    setFocusPolicy(Qt::TabFocus);
+    setTabKeyNavigation(false);
+    drawsOwnFocus(this);
+    connect(model, &QAbstractItemModel::modelReset, this, [this] {
+        const int rows = m_model->rowCount();
+        setStop(rows == 0 ? -1 : std::clamp(m_current, 0, rows - 1), m_button);
+    });
     setMouseTracking(false);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -730,6 +740,89 @@ void StockTableView::mouseReleaseEvent(QMouseEvent *e)
     }
     if (onRowTap)
         onRowTap(idx.row());
+}
+
+void StockTableView::setStop(int row, int button)
+{
+    m_current = row;
+    m_button = row < 0 ? -1 : std::clamp(button, -1, 1);
+    if (row >= 0 && hasFocus()) {
+        // The buttons lie in the last column, far to the right: it comes into view.
+        const int column = m_button < 0 ? 0 : m_model->columnCount() - 1;
+        scrollTo(m_model->index(row, column));
+        if (m_button < 0)
+            horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
+    }
+    viewport()->update();
+}
+
+void StockTableView::focusInEvent(QFocusEvent *e)
+{
+    QTableView::focusInEvent(e);
+    const int rows = m_model->rowCount();
+    setStop(rows == 0 ? -1 : std::clamp(m_current, 0, rows - 1), m_button);
+}
+
+void StockTableView::focusOutEvent(QFocusEvent *e)
+{
+    QTableView::focusOutEvent(e);
+    viewport()->update();
+}
+
+void StockTableView::keyPressEvent(QKeyEvent *e)
+{
+    const int rows = m_model->rowCount();
+    const bool plain = e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::KeypadModifier;
+    if (rows == 0 || m_current < 0 || !plain) {
+        QTableView::keyPressEvent(e);
+        return;
+    }
+    const int page = std::max(1, viewport()->height() / kRowHeight);
+    const auto moveTo = [&](int row) { setStop(std::clamp(row, 0, rows - 1), m_button); };
+    switch (e->key()) {
+    case Qt::Key_Down: moveTo(m_current + 1); return;
+    case Qt::Key_Up: moveTo(m_current - 1); return;
+    case Qt::Key_PageDown: moveTo(m_current + page); return;
+    case Qt::Key_PageUp: moveTo(m_current - page); return;
+    case Qt::Key_Home: moveTo(0); return;
+    case Qt::Key_End: moveTo(rows - 1); return;
+    case Qt::Key_Right: setStop(m_current, m_button + 1); return;
+    case Qt::Key_Left: setStop(m_current, m_button - 1); return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (m_model->loading())
+            return;
+        if (m_button >= 0) {
+            if (onRowButton)
+                onRowButton(m_current, m_button);
+        } else if (onRowTap) {
+            onRowTap(m_current);
+        }
+        return;
+    default: QTableView::keyPressEvent(e);
+    }
+}
+
+void StockTableView::paintEvent(QPaintEvent *e)
+{
+    QTableView::paintEvent(e);
+    if (!hasFocus() || m_current < 0 || m_current >= m_model->rowCount())
+        return;
+    // The keyboard's stop: a ring round the row's band or round its button.
+    QPainter p(viewport());
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(TesmorTokens::accent(this), 2));
+    if (m_button >= 0) {
+        const QRect cell = visualRect(m_model->index(m_current, m_model->columnCount() - 1));
+        p.drawRoundedRect(QRectF(buttonRect(cell, m_button)).adjusted(-2, -2, 2, 2), 12, 12);
+    } else {
+        const QRect first = visualRect(m_model->index(m_current, 0));
+        const QRect last = visualRect(m_model->index(m_current, m_model->columnCount() - 1));
+        const QRectF band = QRectF(QRect(first.topLeft(), last.bottomRight())).adjusted(2, 3, -2, -3);
+        p.drawRoundedRect(band.intersected(QRectF(viewport()->rect()).adjusted(1, 0, -1, 0)), 12, 12);
+    }
 }
 
 // ---------------------------------------------------------------- card

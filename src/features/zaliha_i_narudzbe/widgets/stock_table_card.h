@@ -110,12 +110,24 @@ public:
     // The rectangles of the two row buttons inside a cell of the last column.
     static QRect buttonRect(const QRect &cell, int button);
 
+    // The keyboard's stop: a row (button -1) or one of its two buttons.
+    int currentRow() const { return m_current; }
+    int currentButton() const { return m_button; }
+
 protected:
     void mouseReleaseEvent(QMouseEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void focusInEvent(QFocusEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
 
 private:
+    void setStop(int row, int button);
+
     StockTableModel *m_model;
+    int m_current = -1;
+    int m_button = -1;
 };
 
 class StockTableCard : public QWidget

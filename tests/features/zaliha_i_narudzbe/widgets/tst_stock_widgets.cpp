@@ -17,6 +17,7 @@
 
 #include <QComboBox>
 #include <QFontMetricsF>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QtTest>
 
@@ -65,6 +66,7 @@ private slots:
     void sortArrowAndHeaderTaps();
     void columnsPastTheEdgeAreReachedFromTheTop();
     void loadingDisablesAllButTop();
+    void rowsAndRowButtonsByKeys();
     void refreshedFiguresReachCellsAndButtons();
     void emptyState_data();
     void emptyState();
@@ -184,6 +186,47 @@ void TstStockWidgets::loadingDisablesAllButTop()
     f.clickCell(4, 18, QPoint(10 + 36 + 8 + 18, 27));        // second button
     QCOMPARE(f.calls, (QStringList{"select S2 1", "suggested S3", "target S4"}));
     QCOMPARE(f.card.footerText(), QStringLiteral("Redaka: 40"));
+}
+
+// The table is a stop of the Tab order: the arrows move between rows and,
+// sideways, to the row's two buttons, which Enter and Space press; the
+// buttons' column comes into view; Tab goes on.
+void TstStockWidgets::rowsAndRowButtonsByKeys()
+{
+    TableFixture f;
+    auto *before = new QLineEdit(&f.card);
+    before->lower();
+    f.card.setState(rows(40), false, QStringLiteral("priority"), true, {}, false);
+    f.card.activateWindow();
+    QTRY_VERIFY(f.card.isActiveWindow());
+    StockTableView *v = f.card.view();
+    before->setFocus(Qt::TabFocusReason);
+    // Tab from the control before the table lands on it (or passes the
+    // card's own buttons first).
+    for (int i = 0; i < 10 && QApplication::focusWidget() != v; ++i)
+        userKey(&f.card, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), v);
+    QCOMPARE(v->currentRow(), 0);
+    QCOMPARE(v->currentButton(), -1);
+    userKey(&f.card, Qt::Key_Space);
+    userKey(&f.card, Qt::Key_Down);
+    userKey(&f.card, Qt::Key_Down);
+    userKey(&f.card, Qt::Key_Right);
+    QCOMPARE(v->currentButton(), 0);
+    // The buttons lie far to the right: the view went there.
+    QVERIFY(v->viewport()->rect().intersects(v->visualRect(v->model()->index(2, 18))));
+    userKey(&f.card, Qt::Key_Return);
+    userKey(&f.card, Qt::Key_Right);
+    userKey(&f.card, Qt::Key_Right);
+    userKey(&f.card, Qt::Key_Space);
+    userKey(&f.card, Qt::Key_End);
+    userKey(&f.card, Qt::Key_Left);
+    userKey(&f.card, Qt::Key_Left);
+    QCOMPARE(v->currentButton(), -1);
+    userKey(&f.card, Qt::Key_Enter);
+    QCOMPARE(f.calls, (QStringList{"select S0 1", "suggested S2", "target S2", "select S39 1"}));
+    userKey(&f.card, Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() != v);
 }
 
 void TstStockWidgets::refreshedFiguresReachCellsAndButtons()
