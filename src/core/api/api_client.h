@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <stop_token>
+#include <type_traits>
 #include <vector>
 
 class ApiStream;
@@ -30,8 +31,11 @@ struct TextPair : std::pair<QString, QString>
 {
     TextPair(QString name, QString text) : std::pair<QString, QString>(std::move(name), std::move(text)) {}
     TextPair(QString name, qint64 number);
-    TextPair(QString name, double) = delete;
-    TextPair(QString name, bool) = delete;
+    // A real, or a flag (which would write "1"), named exactly: a literal
+    // text's pointer must not be taken for a flag.
+    template <typename T>
+        requires(std::is_floating_point_v<T> || std::is_same_v<T, bool>)
+    TextPair(QString name, T) = delete;
 };
 // Ordered pairs, as the request carries them.
 using TextPairs = std::vector<TextPair>;
