@@ -170,6 +170,16 @@ long long advanceRollup(Db &db)
 
 Json rowJson(const Db::Row &r) { return r; }
 
+// A filter's code ("high", "a") in capitals, as the figures keep it: the codes
+// are a closed set of ASCII words, not names, so folding them by the byte is
+// exact.
+std::string codeInCapitals(std::string code)
+{
+    std::transform(code.begin(), code.end(), code.begin(),
+                   [](unsigned char c) { return char(c >= 'a' && c <= 'z' ? c - 32 : c); });
+    return code;
+}
+
 } // namespace
 
 TESMOR_ROUTES(stock)
@@ -207,19 +217,13 @@ TESMOR_ROUTES(stock)
         std::string where = " WHERE 1 = 1";
         std::vector<Json> args;
         where += foldedContains({"a.sku", "a.name"}, param(req, "q"), args);
-        // Codes ("high", "a") in capitals, as the figures keep them.
-        const auto capitals = [](std::string code) {
-            std::transform(code.begin(), code.end(), code.begin(),
-                           [](unsigned char c) { return char(c >= 'a' && c <= 'z' ? c - 32 : c); });
-            return code;
-        };
         if (const std::string p = param(req, "priority"); !p.empty()) {
             where += " AND f.priority = ?";
-            args.push_back(capitals(p));
+            args.push_back(codeInCapitals(p));
         }
         if (const std::string c = param(req, "class"); !c.empty()) {
             where += " AND f.class_abc = ?";
-            args.push_back(capitals(c));
+            args.push_back(codeInCapitals(c));
         }
         if (const auto id = wholeParam(req, "supplier_id"); id && *id >= 1) {
             where += " AND a.supplier_id = ?";

@@ -112,7 +112,7 @@ void showApkQrDialog(QWidget *context, const QString &link)
     close->setCursor(Qt::PointingHandCursor);
     col->addWidget(close, 0, Qt::AlignHCenter);
     (void)dark;
-    auto *overlay = new NeuModalOverlay(host, card, QColor(0, 0, 0, 120), 320, 16, true);
+    auto *overlay = NeuModalOverlay::open(host, card, QColor(0, 0, 0, 120), 320, 16, true);
     QObject::connect(close, &QPushButton::clicked, overlay, [overlay] { overlay->finish(NeuModalOverlay::None); });
     overlay->setDefaultControl(close);
     overlay->show();

@@ -241,7 +241,7 @@ QCoro::Task<void> _startUpdateFlow(QPointer<QWidget> context, PublishedVersion v
     dialog->closeButton()->hide();
     const int e = qRound(dialog->cardRect().left()); // the shadow room around the card
     QPointer<NeuModalOverlay> overlay =
-        new NeuModalOverlay(neuOverlayHost(context), dialog, tesmor::argb(0x8C000000), 520 + 2 * e, 24 - e, false);
+        NeuModalOverlay::open(neuOverlayHost(context), dialog, tesmor::argb(0x8C000000), 520 + 2 * e, 24 - e, false);
     overlay->show();
     overlay->raise();
     const auto closeProgress = [overlay] {

@@ -138,8 +138,8 @@ QCoro::Task<bool> GlobalWindowHandler::showConfirmDialog(QWidget *context, QStri
     QWidget *card = confirmCard(name, ctx, cancel, confirm);
     // Taken before the layer covers the window.
     const QImage backdrop = neuBlurredSnapshot(host);
-    auto *overlay = new NeuModalOverlay(host, card, QColor(0, 0, 0, 110),
-                                        420 + 2 * NeuPaint::shadowExtent(kCardDepth), 16, false);
+    auto *overlay = NeuModalOverlay::open(host, card, QColor(0, 0, 0, 110),
+                                          420 + 2 * NeuPaint::shadowExtent(kCardDepth), 16, false);
     *finish = overlay;
     overlay->setDefaultControl(confirm);
     overlay->setEscapeControl(cancel);

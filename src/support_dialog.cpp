@@ -410,7 +410,7 @@ QCoro::Task<void> SupportDialog::open(QPointer<QWidget> context, QString default
     if (!context)
         co_return;
     auto *dialog = new SupportDialog(context, defaultUserName, std::move(actions), appVersion);
-    auto *overlay = new NeuModalOverlay(neuOverlayHost(context), dialog, tesmor::argb(0x8C000000), 560, 16, true);
+    auto *overlay = NeuModalOverlay::open(neuOverlayHost(context), dialog, tesmor::argb(0x8C000000), 560, 16, true);
     dialog->m_overlay = overlay;
     // The fields as they open (the user's name) are the saved state.
     leave_guard::guardDialog(overlay);

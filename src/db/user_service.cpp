@@ -68,8 +68,8 @@ QList<Json> UserService::recentLoginsFromJson(const Json &answer)
 
 TextPairs UserService::logQuery(const UserLogQuery &query)
 {
-    TextPairs q{{QStringLiteral("limit"), QString::number(kLogPageSize)},
-                {QStringLiteral("offset"), QString::number(query.offset)}};
+    TextPairs q{{QStringLiteral("limit"), kLogPageSize},
+                {QStringLiteral("offset"), query.offset}};
     addIfNotBlank(q, "q", query.q);
     addIfNotBlank(q, "action", query.action);
     addIfNotBlank(q, "action_type", query.actionType);

@@ -118,10 +118,13 @@ QDateTime endOfDayInclusive(const QDateTime &moment)
 QString normalizeMoneyToStorage(const QString &text)
 {
     const std::optional<double> v = readTypedAmount(text);
-    if (!v)
-        return {};
+    return v ? moneyStorageText(*v) : QString();
+}
+
+QString moneyStorageText(double amount)
+{
     // No "-0.00" for an amount that rounds to nothing.
-    const QString fixed = QString::number(*v, 'f', 2);
+    const QString fixed = QString::number(amount, 'f', 2);
     return fixed == QLatin1String("-0.00") ? QStringLiteral("0.00") : fixed;
 }
 

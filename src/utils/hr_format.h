@@ -34,6 +34,8 @@ QDateTime endOfDayInclusive(const QDateTime &moment);
 // "12,5" are 12.50, "1.234,5" is 1234.50) as a number text with a point and
 // two decimals, or the empty text when it does not read.
 QString normalizeMoneyToStorage(const QString &text);
+// A stored amount as a committed money cell holds it: "1234.50", no "-0.00".
+QString moneyStorageText(double amount);
 // The live reading while typing, by the same rule as the committed cell, so
 // the totals shown while typing are the ones stored; 0 when it does not read.
 double parseMoneyLoose(const QString &text);

@@ -18,7 +18,7 @@ private slots:
         QTest::addColumn<QString>("named"); // empty: the check passes
         // The names are put together here, or the check would read this
         // test's planted rows as the table's.
-        const QByteArray overlay = QByteArray("new NeuModal") + "Overlay(";
+        const QByteArray overlay = QByteArray("NeuModal") + "Overlay::open(";
         const QByteArray formOpener = QByteArray("openNeuForm") + "Dialog(";
         const QByteArray row = QByteArray("t[S(\"src/") + "ponude/widgets/x.cpp:openX\")] = {};\n";
         const QByteArray many = "void openX(QWidget *w)\n{\n    auto *o = " + overlay + "w);\n}\n";
@@ -47,18 +47,9 @@ private slots:
             << "src/app/widgets/z.h" << "std::shared_ptr<NeuFormDialog> " + formOpener + "const QWidget *c);\n"
             << QByteArray() << QString();
         QTest::newRow("a busy layer built by a screen, no row")
-            << source << QByteArray("X::X(QWidget *w)\n{\n    m_busy = new NeuUpload") + "Overlay(w);\n}\n" << QByteArray()
+            << source << QByteArray("X::X(QWidget *w)\n{\n    m_busy = NeuUpload") + "Overlay::create(w);\n}\n" << QByteArray()
             << source;
         const QByteArray layer = QByteArray("NeuModal") + "Overlay";
-        QTest::newRow("a layer built with braces, no row")
-            << source << "void openX(QWidget *w)\n{\n    auto *o = new " + layer + "{w, card};\n}\n" << QByteArray()
-            << source;
-        QTest::newRow("a layer made unique, no row")
-            << source << "void openX(QWidget *w)\n{\n    auto o = std::make_unique<" + layer + ">(w, card);\n}\n"
-            << QByteArray() << source;
-        QTest::newRow("a layer of its own by value, no row")
-            << source << "void openX(QWidget *w)\n{\n    " + layer + " o(w, card);\n    o.exec();\n}\n" << QByteArray()
-            << source;
         QTest::newRow("a layer only pointed at")
             << source << "void keep(" + layer + " *o)\n{\n    QPointer<" + layer + "> held(o);\n}\n" << QByteArray()
             << QString();

@@ -109,7 +109,7 @@ private slots:
             << QStringLiteral("ReturnScreen::ReturnScreen()\n{\n    m_name = new NeuField(p);\n"
                               "    leave_guard::guardPage(this, {});\n}\n\n"
                               "void ReturnScreen::showEmails()\n{\n    auto *body = new EmailsBody;\n"
-                              "    auto *o = new NeuModalOverlay(host, body, c, 520, 18, true);\n}\n")
+                              "    auto *o = NeuModalOverlay::open(host, body, c, 520, 18, true);\n}\n")
             << QString() << QStringLiteral("src/returns/screens/return_screen.cpp:10");
         QTest::newRow("a dialog handed to an opener, not registered")
             << form << QStringLiteral("void showNote(QWidget *w)\n{\n    co_await showNeuDialogModal(w, dialog);\n}\n")

@@ -94,8 +94,8 @@ private slots:
         verifyPlanted(QStringLiteral("check-number-texts"), file, text, named);
     }
 
-    // A line the list allows passes; the same line elsewhere in the file, or
-    // an entry without its reason, does not.
+    // A line the list allows passes; the same line elsewhere in the file, an
+    // entry without its reason, or one that excuses no line any more, does not.
     void theAllowanceList()
     {
         QTemporaryDir dir;
@@ -113,6 +113,13 @@ private slots:
                   "src/features/alpha/vm/alpha_vm.cpp | QString::number(m_page) |\n");
         const ScriptRun run = runCheck(QStringLiteral("check-number-texts"), dir.path());
         QVERIFY2(run.exitCode != 0 && run.output.contains(QStringLiteral("reason")), qPrintable(run.output));
+
+        // The line mended (or moved to another file): its entry is stale.
+        writeFile(dir.path(), QStringLiteral("scripts/number-texts-allowed.txt"),
+                  "# comment\nsrc/features/alpha/vm/alpha_vm.cpp | QString::number(m_page) | a cache key\n");
+        writeFile(dir.path(), file, "key = QStringLiteral(\"|page=\") + pageKey(m_page);\n");
+        verifyVerdict(QStringLiteral("check-number-texts"), dir.path(),
+                      QStringLiteral("scripts/number-texts-allowed.txt:2"));
     }
 };
 

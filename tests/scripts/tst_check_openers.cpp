@@ -82,6 +82,25 @@ private slots:
             << false;
         QTest::newRow("the application's opener handed out")
             << "src/ponude/widgets/ui.cpp" << QByteArray("FileOpener o = desktopOpener();\n") << false;
+        // A written file is said by showWrittenFile's text, never by a
+        // message of the writer's own.
+        const QByteArray saved = QByteArray("QSave") + "File out(path);\nout.open(QIODevice::WriteOnly);\nout.commit();\n";
+        QTest::newRow("a file saved and announced by its own snack")
+            << "src/features/alpha/screens/alpha_screen.cpp"
+            << saved + "m_ui.snack(QStringLiteral(\"Spremljeno: \") + QDir::toNativeSeparators(path), false);\n" << true;
+        QTest::newRow("written at once, its folder said over two lines by a view model")
+            << "src/features/alpha/vm/alpha_vm.cpp"
+            << QByteArray("writeFile") + "Atomically(target, bytes);\nemit message(\n    QStringLiteral(\"Izvoz je u mapi \"\n"
+                   "                   \"Dokumenti.\"), false);\nemit message(QStringLiteral(\"Datoteka je spremljena.\"), false);\n"
+            << true;
+        QTest::newRow("a written file said by the one text")
+            << "src/features/alpha/vm/alpha_vm.cpp" << saved + "emit message(prefix + written.said, false);\n" << false;
+        QTest::newRow("a store of its own says what it stored, not a file")
+            << "src/core/prefs/store.cpp" << saved + "showNeuSnackBar(this, QStringLiteral(\"Postavke su spremljene.\"));\n"
+            << false;
+        QTest::newRow("a file named where nothing is written")
+            << "src/features/alpha/screens/alpha_screen.cpp"
+            << QByteArray("snack(QStringLiteral(\"Ne mogu pročitati datoteku \") + path, true);\n") << false;
     }
     void plantedFiles()
     {

@@ -3,7 +3,7 @@
 // routes, JSON read through the depth-limited readers and searches through
 // folded() pass; a plant that breaks a rule (a server's keep-alive, an import
 // route of its own, JSON parsed without the depth limit, a regular expression,
-// a search folding ASCII only) is named.
+// a search or a letter folded for ASCII only) is named.
 #include "support/planted_tree.h"
 
 #include <QTemporaryDir>
@@ -126,9 +126,62 @@ private slots:
             << QStringLiteral("server/main.cpp:3");
         QTest::newRow("folded searches and a sort without case pass")
             << QStringLiteral("server/routes_ponude.cpp")
-            << QStringLiteral("// lower() and LIKE fold ASCII only\nvoid f() {\n    sql += foldedContains({\"naziv\"}, q, args);\n"
-                              "    sql += \" ORDER BY naziv COLLATE NOCASE\";\n}\n")
+            << QStringLiteral("// lower(), LIKE and COLLATE NOCASE fold ASCII only\nvoid f() {\n"
+                              "    sql += foldedContains({\"naziv\"}, q, args);\n"
+                              "    sql += \" ORDER BY folded(naziv)\";\n}\n")
             << QString();
+        // The collation folds ASCII only wherever it stands.
+        QTest::newRow("the column first, then its collation")
+            << QStringLiteral("server/routes_primke.cpp")
+            << QStringLiteral("const char *sql = \"SELECT id FROM suppliers WHERE name COLLATE NOCASE = ?\";\n")
+            << QStringLiteral("server/routes_primke.cpp:1");
+        QTest::newRow("a sort by the collation, in lower case and spaced")
+            << QStringLiteral("server/routes_ponude.cpp")
+            << QStringLiteral("void f() {\n    sql += \" ORDER BY naziv   collate\\tNoCase\";\n}\n")
+            << QStringLiteral("server/routes_ponude.cpp:2");
+        QTest::newRow("the collation split over two pieces of a string")
+            << QStringLiteral("server/routes_users.cpp")
+            << QStringLiteral("void f() {\n    sql += \" WHERE username COLLATE \"\n           \"NOCASE = ?\";\n}\n")
+            << QStringLiteral("server/routes_users.cpp:2");
+        QTest::newRow("a column declared with the collation")
+            << QStringLiteral("server/schema.cpp")
+            << QStringLiteral("const char *ddl = \"CREATE TABLE t (name TEXT COLLATE NOCASE UNIQUE)\";\n")
+            << QStringLiteral("server/schema.cpp:1");
+        // Letters folded by hand, ASCII only.
+        QTest::newRow("the case bit set")
+            << QStringLiteral("server/routes_users.cpp")
+            << QStringLiteral("void key(std::string &s)\n{\n    for (char &c : s)\n        c = char(c | 0x20);\n}\n")
+            << QStringLiteral("server/routes_users.cpp:4");
+        QTest::newRow("the case bit cleared")
+            << QStringLiteral("server/routes_users.cpp")
+            << QStringLiteral("void key(std::string &s)\n{\n    for (char &c : s)\n        c &= ~0x20;\n}\n")
+            << QStringLiteral("server/routes_users.cpp:4");
+        QTest::newRow("32 added under a letter's bounds on the line before")
+            << QStringLiteral("server/routes_auth.cpp")
+            << QStringLiteral("void key(std::string &s)\n{\n    for (char &c : s)\n        if (c >= 'A' && c <= 'Z')\n"
+                              "            c += 32;\n}\n")
+            << QStringLiteral("server/routes_auth.cpp:5");
+        QTest::newRow("a letter moved to the other alphabet")
+            << QStringLiteral("server/routes_auth.cpp")
+            << QStringLiteral("char small(char c) { return isupper(c) ? char(c - 'A' + 'a') : c; }\n")
+            << QStringLiteral("server/routes_auth.cpp:1");
+        QTest::newRow("a control character below 0x20, UTF-8 lead bits and a width + 32 are no folding")
+            << QStringLiteral("server/routes_logs.cpp")
+            << QStringLiteral("bool f(unsigned char c, int width)\n{\n    if (c < 0x20)\n        return false;\n"
+                              "    out += char(0xC0 | (c >> 6));\n    return width + 32 > 40;\n}\n")
+            << QString();
+        QTest::newRow("the one folder of a text folds by hand")
+            << QStringLiteral("server/server.cpp")
+            << QStringLiteral("std::string foldedText(std::string_view text)\n{\n    std::string out;\n"
+                              "    for (const unsigned char b : text)\n        out += char(b >= 'A' && b <= 'Z' ? b + 32 : b);\n"
+                              "    return out;\n}\n")
+            << QString();
+        QTest::newRow("a hand folder beside the one folder")
+            << QStringLiteral("server/server.cpp")
+            << QStringLiteral("std::string lowered(std::string_view text)\n{\n    std::string out;\n"
+                              "    for (const unsigned char b : text)\n        out += char(b >= 'A' && b <= 'Z' ? b + 32 : b);\n"
+                              "    return out;\n}\n")
+            << QStringLiteral("server/server.cpp:5");
     }
     void plantedFiles()
     {

@@ -104,7 +104,7 @@ QCoro::Task<Answer> ask(const QWidget *context, QString message, bool offerSave)
     p.maxWidth = 480;
     auto *dialog = new NeuDialog(p);
     dialog->setObjectName(QStringLiteral("leaveQuestion"));
-    auto *overlay = new NeuModalOverlay(neuOverlayHost(context), dialog, QColor(0, 0, 0, 120), 528, 16, true);
+    auto *overlay = NeuModalOverlay::open(neuOverlayHost(context), dialog, QColor(0, 0, 0, 120), 528, 16, true);
     QPointer<NeuModalOverlay> layer(overlay);
     *finish = [layer](int r) {
         if (layer)

@@ -181,7 +181,7 @@ QCoro::Task<std::optional<bool>> showNeuDialogModal(const QWidget *context, NeuD
     // The card's widget carries its shadow room beyond the 520 limit.
     const int e = dialogExtent();
     QPointer<NeuModalOverlay> overlay =
-        new NeuModalOverlay(neuOverlayHost(context), dialog, argb(0x8C000000), 520 + 2 * e, 24 - e, true);
+        NeuModalOverlay::open(neuOverlayHost(context), dialog, argb(0x8C000000), 520 + 2 * e, 24 - e, true);
     g_current = overlay;
     // The close button closes as a press outside does: a form's leave check asks first.
     QObject::connect(dialog, &NeuDialog::closeRequested, overlay, [o = overlay.data()](std::optional<bool> r) {
@@ -327,7 +327,7 @@ QCoro::Task<std::optional<bool>> TesmorNeuConfirmDialog::show(const QWidget *con
     row->addWidget(remove);
     col->addLayout(row);
     QPointer<NeuModalOverlay> overlay =
-        new NeuModalOverlay(neuOverlayHost(context), card, argb(0x6E000000), 520 + 2 * e, 24 - e, true);
+        NeuModalOverlay::open(neuOverlayHost(context), card, argb(0x6E000000), 520 + 2 * e, 24 - e, true);
     overlay->setDefaultControl(remove);
     g_current = overlay;
     *finish = [overlay](int r) {
@@ -443,6 +443,6 @@ QWidget *NeuLogoutDialog::showOver(const QWidget *context)
     auto *card = new NeuLogoutDialog;
     // What lies behind the card, blurred, taken before the card covers it.
     card->m_backdrop = neuBlurredSnapshot(host);
-    auto *overlay = new NeuModalOverlay(host, card, argb(0x6E000000), 360, 40, false);
+    auto *overlay = NeuModalOverlay::open(host, card, argb(0x6E000000), 360, 40, false);
     return overlay;
 }

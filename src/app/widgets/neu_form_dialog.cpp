@@ -132,7 +132,7 @@ std::shared_ptr<NeuFormDialog> openNeuFormDialog(const QWidget *context, NeuForm
     dp.closeResult = false;
     auto *dialog = new NeuDialog(dp);
     state->overlay =
-        new NeuModalOverlay(neuOverlayHost(context), dialog, QColor(0, 0, 0, 140), p.maxWidth + 48, 18, false);
+        NeuModalOverlay::open(neuOverlayHost(context), dialog, QColor(0, 0, 0, 140), p.maxWidth + 48, 18, false);
     state->saveButton = saveButton;
     state->cancelButton = cancelButton;
     state->errorLine = errorLine;

@@ -200,6 +200,12 @@ bool NeuOverlayPlacer::eventFilter(QObject *o, QEvent *e)
     return false;
 }
 
+NeuModalOverlay *NeuModalOverlay::open(QWidget *host, QWidget *card, const QColor &barrier, double maxWidth, int edge,
+                                       bool barrierDismissible)
+{
+    return new NeuModalOverlay(host, card, barrier, maxWidth, edge, barrierDismissible);
+}
+
 NeuModalOverlay::NeuModalOverlay(QWidget *host, QWidget *card, const QColor &barrier, double maxWidth, int edge,
                                  bool barrierDismissible)
     : QWidget(host), m_card(card), m_barrier(barrier), m_maxWidth(maxWidth), m_edge(edge),

@@ -63,8 +63,12 @@ class NeuModalOverlay : public QWidget
     Q_OBJECT
 public:
     enum Result { None = -1, False = 0, True = 1 };
-    NeuModalOverlay(QWidget *host, QWidget *card, const QColor &barrier, double maxWidth, int edge,
-                    bool barrierDismissible);
+    // Opens a layer over `host` (a window of its own when null) showing
+    // `card`, which it takes over. The one way a layer is made: the function
+    // that calls it is a dialog factory the dialog key tests walk, which a
+    // layer built any other way (new, make_unique, by value) would escape.
+    static NeuModalOverlay *open(QWidget *host, QWidget *card, const QColor &barrier, double maxWidth, int edge,
+                                 bool barrierDismissible);
     // A layer taken down with its window still answers (without a value), so
     // that nobody waits for it forever.
     ~NeuModalOverlay() override;
@@ -122,6 +126,8 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    NeuModalOverlay(QWidget *host, QWidget *card, const QColor &barrier, double maxWidth, int edge,
+                    bool barrierDismissible);
     void layoutCard();
     static QCoro::Task<void> askThenFinish(QPointer<NeuModalOverlay> layer, QList<QPointer<QWidget>> forms, int result);
     bool pressKeyControl(QWidget *control);

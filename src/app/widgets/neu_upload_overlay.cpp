@@ -21,6 +21,8 @@
 using namespace tesmor::ui;
 using tesmor::withAlpha;
 
+NeuUploadOverlay *NeuUploadOverlay::create(QWidget *parent) { return new NeuUploadOverlay(parent); }
+
 NeuUploadOverlay::NeuUploadOverlay(QWidget *parent)
     : QWidget(parent), m_enter(new QVariantAnimation(this)), m_spinner(new QVariantAnimation(this))
 {

@@ -15,7 +15,10 @@ class NeuUploadOverlay : public QWidget
 {
     Q_OBJECT
 public:
-    explicit NeuUploadOverlay(QWidget *parent = nullptr);
+    // The one way a busy layer is made, over `parent` (hidden until
+    // setState shows it): the function that calls it is walked by the busy
+    // layers' key test, which a layer built any other way would escape.
+    static NeuUploadOverlay *create(QWidget *parent);
     void setState(bool visible, const QString &message, std::optional<double> progress);
     // A job the user may stop: an "Odustani" button under the progress (and
     // Escape) runs `onCancel`; an empty one takes the button away.
@@ -43,6 +46,7 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    explicit NeuUploadOverlay(QWidget *parent);
     void fitParent();
     void grabBackdrop();
     void placeCancel();

@@ -453,7 +453,7 @@ QCoro::Task<void> TesmorDatePickerCard::chooseRange()
     auto *cal = new TesmorRangeCalendar(m_first.date(), m_last.date(), m_current.start.date(), m_current.end.date());
     g_rangeCal = cal;
     QPointer<NeuModalOverlay> overlay =
-        new NeuModalOverlay(neuOverlayHost(this), cal, argb(0x6E000000), 420, 24, true);
+        NeuModalOverlay::open(neuOverlayHost(this), cal, argb(0x6E000000), 420, 24, true);
     connect(cal, &TesmorRangeCalendar::answered, overlay,
             [o = overlay.data()](bool saved) { o->finish(saved ? NeuModalOverlay::True : NeuModalOverlay::None); });
     overlay->setDefaultControl(cal->saveButton());
@@ -557,7 +557,7 @@ QCoro::Task<bool> runCard(const QWidget *context, TesmorDatePickerCard *card)
 {
     g_card = card;
     const int e = TesmorDatePickerCard::shadowExtent();
-    QPointer<NeuModalOverlay> overlay = new NeuModalOverlay(
+    QPointer<NeuModalOverlay> overlay = NeuModalOverlay::open(
         neuOverlayHost(context), card, argb(0x6E000000), TesmorDatePickerCard::maxWidthFor(card->isRange()) + 2 * e,
         std::max(0, 24 - e), true);
     QObject::connect(card, &TesmorDatePickerCard::answered, overlay, [o = overlay.data()](bool ok) {

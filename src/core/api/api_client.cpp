@@ -169,6 +169,8 @@ bool isLoopbackHost(const QString &host)
     return a.setAddress(host) && a.isLoopback();
 }
 
+TextPair::TextPair(QString name, qint64 number) : std::pair<QString, QString>(std::move(name), QString::number(number)) {}
+
 ApiClient::ApiClient(QString baseUrl, std::shared_ptr<AuthTokenStore> tokenStore, Preferences &prefs,
                      QObject *parent)
     : QObject(parent), m_baseUrl(std::move(baseUrl)), m_tokenStore(std::move(tokenStore)),

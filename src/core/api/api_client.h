@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <stop_token>
+#include <type_traits>
 #include <vector>
 
 class ApiStream;
@@ -21,8 +22,23 @@ class Preferences;
 class QIODevice;
 class QNetworkReply;
 
-// Ordered name -> text pairs (query parameters, form fields, multipart fields).
-using TextPairs = std::vector<std::pair<QString, QString>>;
+// A name -> text pair of a request (a query parameter, a form or multipart
+// field). A whole number (an id, a page) is given as it is and written here
+// in the request's own form, plain digits, so no caller writes one by hand
+// (a figure a user reads is grouped; a request's never is). A real has no
+// request form of its own: it does not compile.
+struct TextPair : std::pair<QString, QString>
+{
+    TextPair(QString name, QString text) : std::pair<QString, QString>(std::move(name), std::move(text)) {}
+    TextPair(QString name, qint64 number);
+    // A real, or a flag (which would write "1"), named exactly: a literal
+    // text's pointer must not be taken for a flag.
+    template <typename T>
+        requires(std::is_floating_point_v<T> || std::is_same_v<T, bool>)
+    TextPair(QString name, T) = delete;
+};
+// Ordered pairs, as the request carries them.
+using TextPairs = std::vector<TextPair>;
 
 // How a download is bounded and reported (ApiClient::download).
 struct DownloadOptions

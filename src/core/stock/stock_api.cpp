@@ -69,8 +69,8 @@ TextPairs StockApi::stockListQuery(int page, int pageSize, const QString &q, con
     if (pageSize > 200)
         pageSize = 200;
     TextPairs query{{str("q"), tesmor::trim(q)},
-                    {str("page"), QString::number(page)},
-                    {str("page_size"), QString::number(pageSize)},
+                    {str("page"), page},
+                    {str("page_size"), pageSize},
                     {str("sort_by"), sortBy},
                     {str("sort_dir"), sortDir}};
     if (given(f.priority))
@@ -78,7 +78,7 @@ TextPairs StockApi::stockListQuery(int page, int pageSize, const QString &q, con
     if (given(f.classAbc))
         query.emplace_back(str("class"), tesmor::trim(*f.classAbc));
     if (f.supplierId && *f.supplierId >= 1)
-        query.emplace_back(str("supplier_id"), QString::number(*f.supplierId));
+        query.emplace_back(str("supplier_id"), *f.supplierId);
     if (given(f.supplierQ))
         query.emplace_back(str("supplier_q"), tesmor::trim(*f.supplierQ));
     const std::pair<bool, const char *> flags[] = {
@@ -196,7 +196,7 @@ QCoro::Task<void> StockApi::sendOrderEmail(qint64 orderId, QStringList recipient
 QCoro::Task<void> StockApi::sendOrderEmailWithAttachment(QString filePath, QString fileName, qint64 orderId,
                                                          QStringList recipients)
 {
-    TextPairs fields{{str("order_id"), QString::number(orderId)},
+    TextPairs fields{{str("order_id"), orderId},
                      {str("recipients_json"), json::dumpText(json::textArray(recipients))}};
     // The attachment's name heads it in the mail: one line, no folder.
     if (const QString name = tesmor::limits::plainFileName(fileName); !name.isEmpty())
@@ -216,7 +216,7 @@ QCoro::Task<OrderAdminList> StockApi::fetchOrderAdminList()
 
 QCoro::Task<OrderAdminDetail> StockApi::fetchOrderAdminDetail(qint64 orderId)
 {
-    TextPairs query{{str("id"), QString::number(orderId)}};
+    TextPairs query{{str("id"), orderId}};
     const Json answer = co_await get(str("/order_get.php"), std::move(query));
     co_return OrderAdminDetail::fromApi(payloadOf(answer));
 }
@@ -260,7 +260,7 @@ QCoro::Task<QStringList> StockApi::fetchPrimkeSupplierEmails(qint64 supplierId)
 {
     TextPairs query;
     if (supplierId > 0)
-        query.emplace_back(str("supplier_id"), QString::number(supplierId));
+        query.emplace_back(str("supplier_id"), supplierId);
     const Json answer = co_await get(str("/primke_supplier_emails.php"), std::move(query));
     QStringList out;
     const Json &data = json::at(answer, "data");

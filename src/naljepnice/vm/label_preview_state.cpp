@@ -840,7 +840,7 @@ QString LabelPreviewScreenState::overrideInputProblem(const QString &text)
 
 QString LabelPreviewScreenState::overridePrefill(double value)
 {
-    return QString::number(value, 'f', 2).replace(u'.', u',');
+    return tesmor::formatDecimalHr(value, 2);
 }
 
 QCoro::Task<void> LabelPreviewScreenState::_showPriceOverrideDialog(LabelItem item)

@@ -277,7 +277,7 @@ QCoro::Task<bool> showLabelImportDialog(const QWidget *context, LabelImportDialo
     auto *card = new NeuCard(content, NeuCard::Params{QMargins(18, 16, 18, 16), std::nullopt, 0, 22});
     card->setObjectName(QStringLiteral("labelImportCard"));
     QPointer<NeuModalOverlay> overlay =
-        new NeuModalOverlay(neuOverlayHost(context), card, QColor(0, 0, 0, 110), 1040, 10, true);
+        NeuModalOverlay::open(neuOverlayHost(context), card, QColor(0, 0, 0, 110), 1040, 10, true);
     g_current = content;
     QObject::connect(content, &LabelImportDialog::finished, overlay, [o = overlay.data()](bool apply) {
         if (apply)

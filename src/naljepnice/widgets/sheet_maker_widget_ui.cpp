@@ -35,7 +35,7 @@ SheetMakerWidgetUi::SheetMakerWidgetUi(QWidget *screen, OpenTypeEditor openTypeE
     // The print's progress layer, made once over the maker and shown while
     // pages are drawn.
     if (m_screen) {
-        m_progress = new NeuUploadOverlay(m_screen);
+        m_progress = NeuUploadOverlay::create(m_screen);
         m_progress->setObjectName(QStringLiteral("printProgress"));
     }
 }

@@ -78,8 +78,8 @@ QString DocParseApi::_debugLine(const QString &tag, const QString &text)
 QCoro::Task<ParsedDocResponse> DocParseApi::parsePdf(QString filePath, qint64 userId, std::optional<QString> vendorKey)
 {
     const bool withKey = vendorKey && !vendorKey->isEmpty();
-    TextPairs query{{QStringLiteral("user_id"), QString::number(userId)}, {QStringLiteral("include_raw"), QStringLiteral("1")}};
-    TextPairs fields{{QStringLiteral("created_by_user_id"), QString::number(userId)}};
+    TextPairs query{{QStringLiteral("user_id"), userId}, {QStringLiteral("include_raw"), QStringLiteral("1")}};
+    TextPairs fields{{QStringLiteral("created_by_user_id"), userId}};
     if (withKey) {
         query.emplace_back(QStringLiteral("vendor_key"), *vendorKey);
         fields.emplace_back(QStringLiteral("vendor_key"), *vendorKey);
@@ -155,7 +155,7 @@ QCoro::Task<ParsedDocResponse> DocParseApi::parsePdf(QString filePath, qint64 us
 
 QCoro::Task<QList<VendorProfile>> DocParseApi::listVendorProfiles(qint64 userId)
 {
-    const TextPairs query{{QStringLiteral("user_id"), QString::number(userId)}};
+    const TextPairs query{{QStringLiteral("user_id"), userId}};
     const Json answer = co_await m_api.getJson(QStringLiteral("/doc_parse/list.php"), query);
     Json rows;
     if (const Json *data = tj::find(answer, "data")) {

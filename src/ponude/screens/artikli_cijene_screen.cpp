@@ -528,7 +528,7 @@ QCoro::Task<void> ArtikliCijeneScreen::_showPovijest(qint64 id, QString naziv)
         col->addWidget(new NeuCard(chart, NeuCard::Params{QMargins(12, 12, 12, 12), std::nullopt, 0, 16}));
     }
     auto *card = new NeuCard(sheet, NeuCard::Params{QMargins(16, 10, 16, 16), std::nullopt, 0, 22});
-    QPointer<NeuModalOverlay> overlay = new NeuModalOverlay(neuOverlayHost(this), card, QColor(0, 0, 0, 140), 760, 18, true);
+    QPointer<NeuModalOverlay> overlay = NeuModalOverlay::open(neuOverlayHost(this), card, QColor(0, 0, 0, 140), 760, 18, true);
     *layer = overlay;
     overlay->setDefaultControl(close); // a sheet to read: Enter closes it
     m_history = card;

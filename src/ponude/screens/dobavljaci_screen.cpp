@@ -611,7 +611,7 @@ QCoro::Task<void> DobavljaciScreen::_showPrimkeSupplierEmailsDialog(DobavljacPri
     dp.closeResult = false;
     auto *dialog = new NeuDialog(dp);
     QPointer<NeuModalOverlay> overlay =
-        new NeuModalOverlay(neuOverlayHost(this), dialog, QColor(0, 0, 0, 140), 520 + 48, 18, true);
+        NeuModalOverlay::open(neuOverlayHost(this), dialog, QColor(0, 0, 0, 140), 520 + 48, 18, true);
     leave_guard::guardForm(overlay->card(), [b = QPointer<PurchaseEmailsBody>(body)] { return b && b->holdsATypedAddress(); });
     QObject::connect(dialog, &NeuDialog::closeRequested, overlay.data(), [o = overlay](std::optional<bool>) {
         if (o)

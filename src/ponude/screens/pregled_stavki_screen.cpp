@@ -490,7 +490,7 @@ QCoro::Task<void> PregledStavkiScreen::_otkljucajUredjivanje()
     dp.closeResult = false;
     auto *dialog = new NeuDialog(dp);
     // Not closed by a press outside: the code is typed on purpose.
-    auto *overlay = new NeuModalOverlay(neuOverlayHost(this), dialog, QColor(0, 0, 0, 140), 440 + 48, 24, false);
+    auto *overlay = NeuModalOverlay::open(neuOverlayHost(this), dialog, QColor(0, 0, 0, 140), 440 + 48, 24, false);
     connect(dialog, &NeuDialog::closeRequested, overlay, [overlay](std::optional<bool>) { overlay->finish(0); });
     QPointer<NeuModalOverlay> op(overlay);
     *finish = [op](int r) {
@@ -570,7 +570,7 @@ QCoro::Task<void> PregledStavkiScreen::_otvoriEditorStavke(int index)
         self->m_calc = t;
         saveMarginCalcPrefs(self->m_prefs, t);
     };
-    auto *overlay = new NeuModalOverlay(neuOverlayHost(this), dialog, QColor(0, 0, 0, 150), 1120, 24, true);
+    auto *overlay = NeuModalOverlay::open(neuOverlayHost(this), dialog, QColor(0, 0, 0, 150), 1120, 24, true);
     QPointer<NeuModalOverlay> op(overlay);
     // The layer deletes the dialog once it ends: the edited copy is taken first.
     auto edited = std::make_shared<std::optional<PonudaStavka>>();

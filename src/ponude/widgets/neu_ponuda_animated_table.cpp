@@ -452,7 +452,7 @@ void NeuPercentEditor::_commit()
         return;
     if (m_onApply && m_onApply(*v)) {
         m_lastApplied = *v;
-        m_ctrl->setText(QString::number(*v, 'f', 2).replace(QLatin1Char('.'), QLatin1Char(',')));
+        m_ctrl->setText(tesmor::formatDecimalHr(*v, 2));
     }
 }
 

@@ -15,15 +15,12 @@ namespace {
     throw TesmorException(QStringLiteral("Exception: Neispravan odgovor API-a (%1)").arg(QLatin1String(what)));
 }
 
-QString num(qint64 n) { return QString::number(n); }
-
 } // namespace
 
-std::vector<std::pair<QString, QString>> ServisApi::_listQuery(std::optional<QDate> from, const QString &q,
-                                                               std::optional<QDate> to, qint64 userId)
+TextPairs ServisApi::_listQuery(std::optional<QDate> from, const QString &q, std::optional<QDate> to, qint64 userId)
 {
     TextPairs query;
-    query.emplace_back(QStringLiteral("user_id"), num(userId));
+    query.emplace_back(QStringLiteral("user_id"), userId);
     if (from)
         query.emplace_back(QStringLiteral("from"), tesmor::yyyyMmDd(*from));
     if (to)
@@ -56,7 +53,7 @@ QCoro::Task<QList<ServisForm>> ServisApi::listServisForms(std::optional<QDate> f
 
 QCoro::Task<ServisForm> ServisApi::fetchServisForm(qint64 formId, qint64 userId)
 {
-    const TextPairs query{{QStringLiteral("user_id"), num(userId)}, {QStringLiteral("id"), num(formId)}};
+    const TextPairs query{{QStringLiteral("user_id"), userId}, {QStringLiteral("id"), formId}};
     const Json answer = co_await m_api.getJson(QStringLiteral("/servis_forms/get.php"), query);
     const Json &data = tj::at(answer, "data");
     if (!data.is_object())

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+struct TextPair;
+
 class ApiClient;
 
 // The client of the service forms' endpoints ("/servis_forms/*.php"). Holds
@@ -38,8 +40,8 @@ public:
     QCoro::Task<void> deleteServisForm(qint64 formId, qint64 userId);
 
     // The query of listServisForms, in its order.
-    static std::vector<std::pair<QString, QString>> _listQuery(std::optional<QDate> from, const QString &q,
-                                                               std::optional<QDate> to, qint64 userId);
+    static std::vector<TextPair> _listQuery(std::optional<QDate> from, const QString &q, std::optional<QDate> to,
+                                            qint64 userId);
 
 private:
     ApiClient &m_api;

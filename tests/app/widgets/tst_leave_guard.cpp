@@ -12,6 +12,7 @@
 #include "app/widgets/neu_overlay.h"
 #include "app/widgets/neu_primary_button.h"
 #include "app/widgets/neu_soft_button.h"
+#include "app/widgets/neu_upload_overlay.h"
 #include "app/widgets/page_stack.h"
 #include "ponude/widgets/catalogue_dialogs.h"
 #include "support/test_env.h"
@@ -29,6 +30,14 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <memory>
+#include <type_traits>
+
+// A layer is made only by NeuModalOverlay::open, the call the dialog check
+// finds and the dialog key tests walk: new, make_unique or a layer by value
+// cannot be written (NeuUploadOverlay::create likewise for busy layers).
+static_assert(!std::is_constructible_v<NeuModalOverlay, QWidget *, QWidget *, const QColor &, double, int, bool>);
+static_assert(!std::is_copy_constructible_v<NeuModalOverlay> && !std::is_move_constructible_v<NeuModalOverlay>);
+static_assert(!std::is_constructible_v<NeuUploadOverlay, QWidget *> && !std::is_default_constructible_v<NeuUploadOverlay>);
 
 namespace {
 
@@ -181,7 +190,7 @@ private slots:
                 col->addWidget(odustani);
                 cancel = odustani;
                 leave_guard::guardForm(body);
-                layer = new NeuModalOverlay(&w.window, card, QColor(0, 0, 0, 120), 480, 16, true);
+                layer = NeuModalOverlay::open(&w.window, card, QColor(0, 0, 0, 120), 480, 16, true);
             } else if (opener == QLatin1String("catalogue")) {
                 catalogue = openCatalogueFormDialog(&w.window, QStringLiteral("Dodaj kupca"), QStringLiteral("add"),
                                                     body, 520, []() -> QCoro::Task<void> { co_return; });
@@ -242,7 +251,7 @@ private slots:
             QCOMPARE(await(std::move(shown)), true);
         } else {
             leave_guard::guardForm(body);
-            QPointer<NeuModalOverlay> layer = new NeuModalOverlay(&w.window, body, QColor(0, 0, 0, 120), 480, 16, true);
+            QPointer<NeuModalOverlay> layer = NeuModalOverlay::open(&w.window, body, QColor(0, 0, 0, 120), 480, 16, true);
             userType(field->editor(), QStringLiteral("Novi"));
             layer->finish(NeuModalOverlay::True);
             QTRY_VERIFY(!layer);
@@ -258,7 +267,7 @@ private slots:
             auto *body = new QWidget;
             new QVBoxLayout(body);
             leave_guard::guardForm(body, [unsaved] { return unsaved; });
-            QPointer<NeuModalOverlay> layer = new NeuModalOverlay(&w.window, body, QColor(0, 0, 0, 120), 480, 16, true);
+            QPointer<NeuModalOverlay> layer = NeuModalOverlay::open(&w.window, body, QColor(0, 0, 0, 120), 480, 16, true);
             layer->dismiss(NeuModalOverlay::None);
             if (unsaved) {
                 answerLeaveQuestion(QStringLiteral("leaveDiscard"));

@@ -216,7 +216,7 @@ private slots:
         button->setGeometry(10, 10, 120, 40);
         int clicks = 0;
         connect(button, &QPushButton::clicked, [&] { ++clicks; });
-        auto *overlay = new NeuUploadOverlay(&screen);
+        auto *overlay = NeuUploadOverlay::create(&screen);
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
         QTest::mouseClick(button, Qt::LeftButton);
@@ -272,7 +272,7 @@ private slots:
                 l->addWidget(new TesmorEmptyState(e));
                 shots::Host host(box);
                 host.resize(620, 640);
-                auto *overlay = new NeuUploadOverlay(&host);
+                auto *overlay = NeuUploadOverlay::create(&host);
                 host.show();
                 QVERIFY(QTest::qWaitForWindowExposed(&host));
                 shots::save(shots::grab(&host), QStringLiteral("placeholders_%1").arg(dark ? "dark" : "light"));

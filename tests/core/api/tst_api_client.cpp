@@ -8,6 +8,7 @@
 #include <QPair>
 #include <atomic>
 #include <stdexcept>
+#include <type_traits>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -72,6 +73,29 @@ private slots:
         auto client = env.client(srv.baseUrl());
         await(client->getJson(QStringLiteral("/s.php"), {{QStringLiteral("q"), QStringLiteral("3+1 čep")}}));
         QCOMPARE(QString::fromStdString(seen), QStringLiteral("3+1 čep"));
+    }
+
+    // A request's whole numbers are handed over as they are and reach the
+    // server as plain digits, never in the grouped form a user reads; a real
+    // has no request form and does not compile.
+    void wholeNumbersReachTheServerAsDigits()
+    {
+        static_assert(!std::is_constructible_v<TextPair, QString, double>);
+        static_assert(!std::is_constructible_v<TextPair, QString, bool>);
+        TestServer srv;
+        std::string id, page;
+        srv.get("/public/s.php", [&](const httplib::Request &req, httplib::Response &res) {
+            id = req.get_param_value("id");
+            page = req.get_param_value("page");
+            TestServer::json(res, Json{{"ok", true}});
+        });
+        TestEnv env;
+        auto client = env.client(srv.baseUrl());
+        const qint64 largeId = 1234567890123;
+        const int pageNumber = -2;
+        await(client->getJson(QStringLiteral("/s.php"), {{QStringLiteral("id"), largeId}, {QStringLiteral("page"), pageNumber}}));
+        QCOMPARE(id, std::string("1234567890123"));
+        QCOMPARE(page, std::string("-2"));
     }
 
     void headersAndBodies()

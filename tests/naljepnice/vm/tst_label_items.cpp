@@ -10,6 +10,7 @@
 #include "support/biff8_writer.h"
 #include "support/test_env.h"
 #include "utils/json_utils.h"
+#include "utils/typed_amount.h"
 
 #include <QDir>
 #include <QFile>
@@ -346,7 +347,11 @@ private slots:
         await(f.state->_showPriceOverrideDialog(f.state->items()[1]));
         QCOMPARE(f.ui.texts(LabelSnackKind::warning), QStringList{QString::fromUtf8("Prepravak cijene traži SKU.")});
         QCOMPARE(f.ui.overrideTitles.size(), 4);
-        QCOMPARE(LabelPreviewScreenState::overridePrefill(1234.5), QStringLiteral("1234,50"));
+        // The first text is in the form a user reads, and reads back as the
+        // dialog reads it (a lone point before three digits is refused there).
+        const QString prefill = LabelPreviewScreenState::overridePrefill(1234.5);
+        QCOMPARE(prefill, QStringLiteral("1.234,50"));
+        QCOMPARE(tesmor::readTypedPrice(prefill, tesmor::PointBeforeThree::refused).value, std::optional<double>(1234.5));
     }
 
     void overrideReachesImportedRowsWithTheCode()

@@ -347,8 +347,8 @@ void DailySalesVM::_loadForm()
     }
     if (found) {
         for (Employee e : kEmployees) {
-            m_form.set(e, SalesType::maloprodaja, QString::number(found->pair(e).mp, 'f', 2));
-            m_form.set(e, SalesType::veleprodaja, QString::number(found->pair(e).vp, 'f', 2));
+            m_form.set(e, SalesType::maloprodaja, tesmor::moneyStorageText(found->pair(e).mp));
+            m_form.set(e, SalesType::veleprodaja, tesmor::moneyStorageText(found->pair(e).vp));
         }
     } else {
         m_form.reset();

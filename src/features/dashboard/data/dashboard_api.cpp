@@ -33,7 +33,7 @@ Json DashboardApi::_itemList(const Json &answer)
     return tj::payloadList(answer);
 }
 
-QCoro::Task<Json> DashboardApi::get(QString path, std::vector<std::pair<QString, QString>> query)
+QCoro::Task<Json> DashboardApi::get(QString path, TextPairs query)
 {
     Json answer = co_await m_api.getJson(std::move(path), std::move(query));
     _acceptedOrThrow(answer);

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+struct TextPair;
+
 class ApiClient;
 
 // The five read-only calls behind the sales and stock dashboard. Each is one
@@ -36,6 +38,6 @@ public:
     static const Json &_acceptedOrThrow(const Json &answer);
 
 private:
-    QCoro::Task<Json> get(QString path, std::vector<std::pair<QString, QString>> query);
+    QCoro::Task<Json> get(QString path, std::vector<TextPair> query);
     ApiClient &m_api;
 };

@@ -253,7 +253,7 @@ PrimkeImportScreen::PrimkeImportScreen(PrimkeApi &api, Preferences &prefs, QWidg
     auto *hint = new DragHint(m_body);
     m_dragHint = hint;
     hint->hide();
-    m_overlay = new NeuUploadOverlay(m_body);
+    m_overlay = NeuUploadOverlay::create(m_body);
 
     TesmorScreenShell::Params sp;
     sp.appBar = bar;

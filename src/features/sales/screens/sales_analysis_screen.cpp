@@ -248,7 +248,7 @@ void SalesAnalysisScreen::build()
 
     m_dragOverlay = new analysis_ui::DragOverlay(m_body);
     m_dragOverlay->hide();
-    m_overlay = new NeuUploadOverlay(m_body);
+    m_overlay = NeuUploadOverlay::create(m_body);
 }
 
 bool SalesAnalysisScreen::sideBySide() const { return m_pairLayout->direction() == QBoxLayout::LeftToRight; }

@@ -45,7 +45,7 @@ QCoro::Task<int> askChoice(const QWidget *context, QString title, QString messag
     p.actions = actions;
     p.maxWidth = maxWidth;
     auto *dialog = new NeuDialog(p);
-    auto *overlay = new NeuModalOverlay(neuOverlayHost(context), dialog, QColor(0, 0, 0, 120), maxWidth + 48, 16, true);
+    auto *overlay = NeuModalOverlay::open(neuOverlayHost(context), dialog, QColor(0, 0, 0, 120), maxWidth + 48, 16, true);
     QPointer<NeuModalOverlay> guard(overlay);
     *finish = [guard](int r) {
         if (guard)
@@ -121,7 +121,7 @@ QCoro::Task<bool> confirmTypedWipe(const QWidget *context)
     p.actions = {new NeuSoftButton(cancel), wipe};
     p.maxWidth = 480;
     auto *dialog = new NeuDialog(p);
-    auto *overlay = new NeuModalOverlay(neuOverlayHost(context), dialog, QColor(0, 0, 0, 120), 528, 16, true);
+    auto *overlay = NeuModalOverlay::open(neuOverlayHost(context), dialog, QColor(0, 0, 0, 120), 528, 16, true);
     QPointer<NeuModalOverlay> guard(overlay);
     *finish = [guard, wipe](int r) {
         if (guard && (r == 0 || wipe->isEnabled()))

@@ -40,7 +40,7 @@ QCoro::Task<void> showWideDialog(const QWidget *context, NeuDialog *dialog, doub
     // The card's widget carries its shadow room on both sides of the width.
     const int e = NeuPaint::shadowExtent(8);
     QPointer<NeuModalOverlay> overlay =
-        new NeuModalOverlay(neuOverlayHost(context), dialog, QColor(0, 0, 0, 140), maxWidth + 2 * e, 24 - e, true);
+        NeuModalOverlay::open(neuOverlayHost(context), dialog, QColor(0, 0, 0, 140), maxWidth + 2 * e, 24 - e, true);
     QObject::connect(dialog, &NeuDialog::closeRequested, overlay,
                      [o = overlay.data()](std::optional<bool>) { o->dismiss(NeuModalOverlay::None); });
     if (close)

@@ -152,7 +152,7 @@ QCoro::Task<std::optional<DraftSubmitChoice>> pickDraftSubmitAction(const QWidge
                                   .actions = {cancel, keep, sendButton},
                                   .maxWidth = 520});
     QPointer<NeuModalOverlay> overlay =
-        new NeuModalOverlay(neuOverlayHost(context), dialog, QColor(0, 0, 0, 140), 520 + 48, 18, true);
+        NeuModalOverlay::open(neuOverlayHost(context), dialog, QColor(0, 0, 0, 140), 520 + 48, 18, true);
     *finish = [overlay](int r) {
         if (overlay)
             overlay->finish(r);

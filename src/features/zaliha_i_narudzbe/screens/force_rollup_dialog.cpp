@@ -69,7 +69,7 @@ QCoro::Task<std::optional<StockOverviewVM::ForceAnswer>> showForceRollupDialog(c
                                   .maxWidth = 520,
                                   .closeResult = false});
     QPointer<NeuModalOverlay> overlay =
-        new NeuModalOverlay(neuOverlayHost(context), dialog, QColor(0, 0, 0, 140), 520 + 48, 18, false);
+        NeuModalOverlay::open(neuOverlayHost(context), dialog, QColor(0, 0, 0, 140), 520 + 48, 18, false);
     *finish = [overlay](int r) {
         if (overlay)
             overlay->finish(r);

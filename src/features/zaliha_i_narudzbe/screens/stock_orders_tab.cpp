@@ -15,6 +15,7 @@
 #include "features/zaliha_i_narudzbe/utils/stock_format.h"
 #include "features/zaliha_i_narudzbe/utils/stock_orders_logic.h"
 #include "utils/coro_utils.h"
+#include "utils/hr_format.h"
 #include "utils/text_utils.h"
 
 #include <QClipboard>
@@ -250,7 +251,7 @@ QLineEdit *StockOrdersTab::qtyEditor(const OrderDraftLine &line)
 {
     QLineEdit *e = m_qty.value(line.sku);
     if (!e) {
-        e = new QLineEdit(QString::number(line.qty), this);
+        e = new QLineEdit(tesmor::formatIntHr(line.qty), this);
         e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         e->setFixedWidth(kCols[5] - 10);
         e->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -258,8 +259,8 @@ QLineEdit *StockOrdersTab::qtyEditor(const OrderDraftLine &line)
         const QString sku = line.sku;
         connect(e, &QLineEdit::returnPressed, this, [this, sku] { commitQty(sku); });
         m_qty.insert(line.sku, e);
-    } else if (!e->hasFocus() && e->text() != QString::number(line.qty)) {
-        e->setText(QString::number(line.qty));
+    } else if (!e->hasFocus() && e->text() != tesmor::formatIntHr(line.qty)) {
+        e->setText(tesmor::formatIntHr(line.qty));
         e->deselect();
     }
     e->show();
@@ -291,7 +292,7 @@ void StockOrdersTab::commitQty(const QString &sku)
     if (!qty) {
         showNeuSnackBar(this, QStringLiteral("Neispravna količina."), NeuSnackType::error);
         if (line)
-            e->setText(QString::number(line->qty));
+            e->setText(tesmor::formatIntHr(line->qty));
         return;
     }
     if (line && *qty == line->qty)

@@ -108,7 +108,7 @@ StockOverviewScreen::StockOverviewScreen(StockApi &api, Preferences &prefs, User
     m_tabs = new QStackedWidget;
     m_tabs->addWidget(m_overview);
     m_tabs->addWidget(m_orders);
-    m_exportLayer = new NeuUploadOverlay(m_tabs);
+    m_exportLayer = NeuUploadOverlay::create(m_tabs);
 
     m_exportAction = new NeuIconAction(QStringLiteral("download"), QStringLiteral("Export u XLSX"),
                                        [this] { tesmor::fireAndForget(m_vm->exportToExcel(), "stock export"); });

@@ -291,7 +291,7 @@ QCoro::Task<void> showSupplierInquiryDialog(const QWidget *context, StockApi &ap
                                   .actions = {cancel, send, sendingButton},
                                   .maxWidth = 640});
     QPointer<NeuModalOverlay> overlay =
-        new NeuModalOverlay(neuOverlayHost(context), dialog, QColor(0, 0, 0, 140), 640 + 48, 18, true);
+        NeuModalOverlay::open(neuOverlayHost(context), dialog, QColor(0, 0, 0, 140), 640 + 48, 18, true);
     *overlayHolder = overlay;
     QObject::connect(dialog, &NeuDialog::closeRequested, overlay, [o = overlay.data(), weakVm](std::optional<bool>) {
         if (!weakVm || !weakVm->sending())
