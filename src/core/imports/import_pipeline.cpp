@@ -37,7 +37,12 @@ QByteArray readWhole(const QString &path, const QString &missing)
 QString withSkipped(const QString &text, const SkippedRows &skipped)
 {
     const QString notes = skipped.notes();
-    return notes.isEmpty() ? text : text + u' ' + notes;
+    if (notes.isEmpty())
+        return text;
+    // The notes are a sentence of their own: a text that does not end one
+    // ("… (linije: 3)") is closed first.
+    const bool closed = text.endsWith(u'.') || text.endsWith(u'!') || text.endsWith(u'?');
+    return text + (closed ? QStringLiteral(" ") : QStringLiteral(". ")) + notes;
 }
 
 // A success text and, after it, how many already imported documents the

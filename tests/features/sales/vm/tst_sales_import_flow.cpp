@@ -174,9 +174,9 @@ private slots:
         const QString csv = write(dir, QStringLiteral("promet.csv"), bytes);
         await(vm->importFlow().uploadDroppedPaths({csv}));
         QCOMPARE(shown.snacks.size(), 1);
-        QVERIFY2(shown.snacks[0].startsWith(QStringLiteral("ok: Uspješno učitano: 4 zapisa")), qPrintable(shown.snacks[0]));
-        QVERIFY2(shown.snacks[0].endsWith(QStringLiteral(" Preskočeno redaka: 1 (Datum nije ispravan; redak 6).")),
-                 qPrintable(shown.snacks[0]));
+        // Two sentences: the count of stored records, then the rows left out.
+        QCOMPARE(shown.snacks[0], QStringLiteral("ok: Uspješno učitano: 4 zapisa (linije: 3). "
+                                                 "Preskočeno redaka: 1 (Datum nije ispravan; redak 6)."));
 
         const QString bad = write(dir, QStringLiteral("los.csv"),
                                   "BROJ;DATUM;SIFRA;KOLICINA\n1;32.01.2025;A;1\n2;00.00.0000;B;1\n");
@@ -193,9 +193,8 @@ private slots:
                                     "91;07.02.2024;C;1\xC2\xA0" "234\n");
         await(vm->importFlow().uploadDroppedPaths({zeros}));
         QCOMPARE(shown.snacks.size(), 3);
-        QVERIFY2(shown.snacks[2].startsWith(QStringLiteral("ok: Uspješno učitano: 1 zapisa")), qPrintable(shown.snacks[2]));
-        QVERIFY2(shown.snacks[2].endsWith(QStringLiteral(" Preskočeno redaka: 2 (količina 0; redci 2, 3).")),
-                 qPrintable(shown.snacks[2]));
+        QCOMPARE(shown.snacks[2], QStringLiteral("ok: Uspješno učitano: 1 zapisa (linije: 3). "
+                                                 "Preskočeno redaka: 2 (količina 0; redci 2, 3)."));
     }
 
     void twoDroppedFilesGoInTheirOrder()
