@@ -32,10 +32,16 @@ install_missing() {
 # TESMOR_DEBUG_LEVEL: 1 (line tables, the test build) or 2 (full, scripts/run).
 # TESMOR_BUILD_TYPE: RelWithDebInfo, or Debug for the sanitizer build.
 # TESMOR_CMAKE_ARGS (an array): more options for the configure step.
+# CMAKE_BUILD_PARALLEL_LEVEL: the most compiler jobs at once (ninja's own
+# default, the number of cores plus two, when unset).
+# TESMOR_LOAD: ninja starts no new job while the load average is above it, so
+# a build beside other builds on a shared machine takes its share instead of
+# doubling the load (default: the number of cores plus two).
+TESMOR_LOAD="${TESMOR_LOAD:-$(( $(nproc) + 2 ))}"
 build() {
   say "Configuring in $BUILD"
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE="${TESMOR_BUILD_TYPE:-RelWithDebInfo}" \
     -DTESMOR_DEBUG_LEVEL="${TESMOR_DEBUG_LEVEL:-1}" "${TESMOR_CMAKE_ARGS[@]}" >/dev/null
   say "Building"
-  cmake --build "$BUILD" "$@"
+  cmake --build "$BUILD" "$@" -- -l "$TESMOR_LOAD"
 }
