@@ -246,7 +246,7 @@ private slots:
         // asking first when a price was typed ("Odustani" keeps it typed).
         auto removing = f.state._showPriceOverrideDialog(f.state.items().first());
         overlay = neuCurrentDialog();
-        QCOMPARE(overlay->findChild<NeuField *>(QStringLiteral("priceOverrideField"))->text(), QStringLiteral("1234,50"));
+        QCOMPARE(overlay->findChild<NeuField *>(QStringLiteral("priceOverrideField"))->text(), QStringLiteral("1.234,50"));
         f.click(overlay->findChild<QWidget *>(QStringLiteral("removeOverride")));
         await(std::move(removing));
         QVERIFY(f.state.priceOverrides().isEmpty());
