@@ -130,6 +130,17 @@ QString moneyStorageText(double amount)
 
 double parseMoneyLoose(const QString &text) { return readTypedAmount(text).value_or(0.0); }
 
+QString countWordsHr(qint64 n, const QString &one, const QString &few, const QString &many)
+{
+    const quint64 mag = n < 0 ? quint64(0) - quint64(n) : quint64(n);
+    const quint64 last = mag % 10, lastTwo = mag % 100;
+    if (last == 1 && lastTwo != 11)
+        return one;
+    if (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14))
+        return few;
+    return many;
+}
+
 QString formatIntHr(qint64 n)
 {
     const bool negative = n < 0;

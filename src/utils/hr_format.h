@@ -45,6 +45,11 @@ double parseMoneyLoose(const QString &text);
 // 1.234,50 € (no-break space before €), quantities, percents 33,2 %, axis
 // figures 200 tis., dates 16.12.2026. (formatDateHr, utils/date_range.h).
 QString formatIntHr(qint64 n);
+// The words after a count that agree with it, as Croatian counts: `one`
+// after 1, 21, 101 (not 11), `few` after 2 to 4, 22 to 24 (not 12 to 14),
+// `many` after the rest: countWordsHr(1, "radni dan", "radna dana",
+// "radnih dana"). The words may go on with the verb that agrees too.
+QString countWordsHr(qint64 n, const QString &one, const QString &few, const QString &many);
 // A real with exactly `decimals` decimals, grouped, decimal comma, rounded
 // as formatMoneyHr rounds, no "-0" (12,5 with 1; 1.234,000 with 3); a value
 // that is not finite shows 0.

@@ -792,13 +792,10 @@ QString missingFromDraft(const ParsedDocResponse &result)
 {
     QStringList parts;
     if (const qsizetype unread = result.unreadLines.size(); unread > 0) {
-        const qsizetype ones = unread % 10, tens = unread % 100;
-        if (ones == 1 && tens != 11)
-            parts << QString::fromUtf8("%1 redak stavki dokumenta nije pročitan").arg(unread);
-        else if (ones >= 2 && ones <= 4 && (tens < 12 || tens > 14))
-            parts << QString::fromUtf8("%1 retka stavki dokumenta nisu pročitana").arg(unread);
-        else
-            parts << QString::fromUtf8("%1 redaka stavki dokumenta nije pročitano").arg(unread);
+        parts << tesmor::formatIntHr(unread) + u' ' +
+                     tesmor::countWordsHr(unread, QString::fromUtf8("redak stavki dokumenta nije pročitan"),
+                                          QString::fromUtf8("retka stavki dokumenta nisu pročitana"),
+                                          QString::fromUtf8("redaka stavki dokumenta nije pročitano"));
     }
     if (result.doc && !result.doc->items.isEmpty()) {
         const ParsedDoc &doc = *result.doc;

@@ -585,6 +585,8 @@ private slots:
         QCOMPARE(backend->count("wholesale_import_start.php"), 1);
         QCOMPARE(vm->range().start.date(), QDate(2025, 2, 3));
         QCOMPARE(vm->range().end.date(), QDate(2025, 2, 7));
+        // The file's dates are no quick range: the chip of the period is the custom one.
+        QCOMPARE(vm->rangeFilter(), ActiveRangeFilter::custom);
         QCOMPARE(vm->page(), 1);
         QVERIFY(!vm->uploading() && !vm->prepText() && !vm->uploadProgress());
         // The wholesale texts end in three dots, and the overlay turns to the upload.

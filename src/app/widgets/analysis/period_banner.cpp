@@ -40,7 +40,10 @@ PeriodBanner::PeriodBanner(const QString &fromText, const QString &toText, qint6
 void PeriodBanner::set(const QString &fromText, const QString &toText, qint64 dayCount)
 {
     m_period->setText(QStringLiteral("Razdoblje: ") + fromText + QString::fromUtf8(" \u2013 ") + toText);
-    m_days->setText(QStringLiteral("Ukupno %1 radnih dana s prodajom").arg(tesmor::formatIntHr(dayCount)));
+    m_days->setText(QStringLiteral("Ukupno ") + tesmor::formatIntHr(dayCount) + u' ' +
+                    tesmor::countWordsHr(dayCount, QStringLiteral("radni dan"), QStringLiteral("radna dana"),
+                                         QStringLiteral("radnih dana")) +
+                    QStringLiteral(" s prodajom"));
 }
 
 QString PeriodBanner::periodText() const { return m_period->text(); }

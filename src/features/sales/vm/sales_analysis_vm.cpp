@@ -582,8 +582,12 @@ void SalesAnalysisVM::importSetError(const QString &text)
 
 void SalesAnalysisVM::importShowPeriod(std::optional<QDate> from, std::optional<QDate> to)
 {
-    if (from && to)
+    // The file's own dates are no quick range: the chip shown must be the
+    // one of the period in force.
+    if (from && to) {
         m_range = {from->startOfDay(), to->startOfDay()};
+        m_rangeFilter = ActiveRangeFilter::custom;
+    }
     m_page = 1;
     safeNotify();
 }

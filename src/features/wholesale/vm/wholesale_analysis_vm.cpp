@@ -648,8 +648,12 @@ void WholesaleAnalysisVM::importSetError(const QString &text)
 
 void WholesaleAnalysisVM::importShowPeriod(std::optional<QDate> from, std::optional<QDate> to)
 {
-    if (from && to && from->isValid() && to->isValid())
+    // The file's own dates are no quick range: the chip shown must be the
+    // one of the period in force.
+    if (from && to && from->isValid() && to->isValid()) {
         m_range = {QDateTime(*from, QTime(0, 0)), QDateTime(*to, QTime(0, 0))};
+        m_rangeFilter = ActiveRangeFilter::custom;
+    }
     m_page = 1;
     safeNotify();
 }

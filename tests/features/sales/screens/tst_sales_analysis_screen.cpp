@@ -1,6 +1,7 @@
 // The retail analysis screen against the in-process sales server: its
 // arrangement at the three widths, what a load or an import disables, and
 // an article opened on the entry's page stack.
+#include "app/widgets/neu_dialog.h"
 #include "app/widgets/neu_field.h"
 #include "app/widgets/neu_icon_action.h"
 #include "app/widgets/neu_upload_overlay.h"
@@ -8,6 +9,7 @@
 #include "app/widgets/tesmor_kpi_wrap.h"
 #include "app/widgets/tesmor_metric_chip.h"
 #include "app/widgets/tesmor_primary_button.h"
+#include "core/imports/import_file_keys.h"
 #include "core/sales/sales_api.h"
 #include "features/sales/fake_sales_server.h"
 #include "features/sales/screens/product_details_screen.h"
@@ -275,6 +277,45 @@ private slots:
         QVERIFY(!pickActive.contains(true));
         QVERIFY(!screen->busyOverlay()->overlayVisible());
         QCOMPARE(screen->viewModel()->range().start.date(), QDate(2025, 2, 3));
+    }
+
+    // An import moves the period to the file's dates: the period chip shown
+    // is then "Ručni odabir", never the quick range that no longer holds.
+    void anImportShowsTheChipOfItsPeriod()
+    {
+        QTemporaryDir files;
+        QFile f(files.filePath(QStringLiteral("promet.csv")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("BROJ;DATUM;SIFRA;NAZIV;KOLICINA\n1;03.02.2025;A1;Kabel;2\n");
+        f.close();
+        env.prefs->setString(imports::kSalesFileKeys.folder, files.path());
+        env.prefs->setString(imports::kSalesFileKeys.filename, QStringLiteral("promet.csv"));
+        SalesAnalysisScreen *screen = nullptr;
+        auto stack = open(1200, &screen);
+        const auto chipSelected = [screen](const QString &label) -> std::optional<bool> {
+            for (TesmorMetricChip *chip : screen->findChildren<TesmorMetricChip *>())
+                if (chip->params().label == label && chip->isVisible())
+                    return chip->params().selected;
+            return std::nullopt;
+        };
+        QTRY_COMPARE(chipSelected(QStringLiteral("Ova godina")), std::optional<bool>(true));
+        QTRY_VERIFY(allAnswered(*client) && !screen->viewModel()->loading());
+        TesmorPrimaryButton *quick = nullptr;
+        QTRY_VERIFY([&] {
+            for (TesmorPrimaryButton *b : screen->importCard()->findChildren<TesmorPrimaryButton *>())
+                if (b->params().label == QStringLiteral("Direktno učitavanje") && b->isVisible())
+                    quick = b;
+            return quick != nullptr;
+        }());
+        QTRY_VERIFY(viewSettled(stack.get()));
+        userClickCentre(quick, quick->rect());
+        // "Potvrda uvoza": Enter imports.
+        QTRY_VERIFY(neuCurrentDialog() && QApplication::focusWidget());
+        userKey(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(screen->viewModel()->range().start.date(), QDate(2025, 2, 3));
+        QTRY_VERIFY(!screen->viewModel()->uploading() && !screen->viewModel()->loading());
+        QTRY_COMPARE(chipSelected(QStringLiteral("Ručni odabir")), std::optional<bool>(true));
+        QCOMPARE(chipSelected(QStringLiteral("Ova godina")), std::optional<bool>(false));
     }
 
     void rowsOpenTheArticleOnThePageStack()

@@ -263,10 +263,12 @@ private slots:
         if (withPeriod) {
             QCOMPARE(vm->range().start, QDate(2025, 2, 3).startOfDay());
             QCOMPARE(vm->range().end, QDate(2025, 2, 9).startOfDay());
+            // The file's dates are no quick range: the chip of the period is the custom one.
+            QCOMPARE(vm->rangeFilter(), ActiveRangeFilter::custom);
         } else {
             QCOMPARE(vm->range(), before);
+            QCOMPARE(vm->rangeFilter(), ActiveRangeFilter::thisYear);
         }
-        QCOMPARE(vm->rangeFilter(), ActiveRangeFilter::thisYear);
     }
 
     // A dropped legacy workbook is converted in a private folder that goes

@@ -435,8 +435,17 @@ private slots:
         PeriodBanner banner(QStringLiteral("01.01.2025."), QStringLiteral("31.12.2025."), 250);
         QCOMPARE(banner.periodText(), QString::fromUtf8("Razdoblje: 01.01.2025. – 31.12.2025."));
         QCOMPARE(banner.daysText(), QStringLiteral("Ukupno 250 radnih dana s prodajom"));
-        banner.set(QStringLiteral("a"), QStringLiteral("b"), 0);
-        QCOMPARE(banner.daysText(), QStringLiteral("Ukupno 0 radnih dana s prodajom"));
+        // The noun agrees with the count as Croatian counts.
+        const std::pair<qint64, const char *> days[] = {
+            {0, "0 radnih dana"},    {1, "1 radni dan"},       {2, "2 radna dana"},    {4, "4 radna dana"},
+            {5, "5 radnih dana"},    {11, "11 radnih dana"},   {12, "12 radnih dana"}, {14, "14 radnih dana"},
+            {21, "21 radni dan"},    {22, "22 radna dana"},    {101, "101 radni dan"}, {111, "111 radnih dana"},
+            {112, "112 radnih dana"}, {1234, "1.234 radna dana"},
+        };
+        for (const auto &[count, said] : days) {
+            banner.set(QStringLiteral("a"), QStringLiteral("b"), count);
+            QCOMPARE(banner.daysText(), QStringLiteral("Ukupno ") + QString::fromUtf8(said) + QStringLiteral(" s prodajom"));
+        }
     }
 };
 
