@@ -20,6 +20,7 @@
 #include "nav_rail_widget.h"
 #include "app/widgets/neu_dialog.h"
 #include "app/widgets/neu_field.h"
+#include "app/widgets/page_stack.h"
 #include "app/widgets/neu_overlay.h"
 #include "app/widgets/tesmor_soft_background.h"
 #include "features/daily_sales/screens/daily_sales_header_bar.h"
@@ -472,6 +473,13 @@ void TstShellScreens::railFromTheKeyboard()
     QTRY_VERIFY(railButton(m, QStringLiteral("primke")));
     userKey(m, Qt::Key_Return);
     QTRY_COMPARE(m->selectedKey(), QStringLiteral("primke"));
+    // The screen the search opened takes the keyboard on its first control:
+    // Tab and typing go on into what the user now sees.
+    QTRY_VERIFY2(m->shownStack() && m->shownStack()->isAncestorOf(QApplication::focusWidget()),
+                 qPrintable(QStringLiteral("focus on %1").arg(QApplication::focusWidget()
+                                                                   ? QString::fromUtf8(QApplication::focusWidget()->metaObject()->className())
+                                                                   : QStringLiteral("nothing"))));
+    QCOMPARE(QApplication::focusWidget(), PageStack::firstControl(m->shownStack()->top()));
 
     auto tabTo = [&](auto found) {
         for (int i = 0; i < 30; ++i) {
