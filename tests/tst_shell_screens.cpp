@@ -306,6 +306,7 @@ private slots:
     void apkQrDialog();
     void searchClearButton();
     void railFromTheKeyboard();
+    void screenBarComesFirstInTheTabOrder();
     void railSearchShowsEveryLabelWhole();
     void longNameKeepsLogoutInView();
     void mainScreenshots();
@@ -517,6 +518,33 @@ void TstShellScreens::railFromTheKeyboard()
     QVERIFY2(tabTo(entry(QStringLiteral("stock"))), "Tab never reaches \"stock\"");
     userKey(m, Qt::Key_Space);
     QTRY_COMPARE(m->selectedKey(), QStringLiteral("stock"));
+}
+
+void TstShellScreens::screenBarComesFirstInTheTabOrder()
+{
+    Shell shell(QStringLiteral("user"), QStringLiteral("ponude_list"));
+    MainScreen *m = shell.main();
+    QCOMPARE(screenName(m), QStringLiteral("PregledPonudaScreen"));
+    QTRY_VERIFY(allAnswered(shell.services->apiClient()));
+    auto *customer = m->shownScreen()->findChild<NeuField *>(QStringLiteral("customerSearch"));
+    QVERIFY(customer);
+    QLineEdit *edit = customer->lineEdit();
+    userClickCentre(edit, QRectF(edit->rect()));
+    QTRY_VERIFY(edit->hasFocus());
+    auto inBar = [](QWidget *w) {
+        for (; w; w = w->parentWidget())
+            if (qobject_cast<TesmorNeuAppBar *>(w))
+                return true;
+        return false;
+    };
+    // Shift+Tab from the first filter goes up the page, to the bar's actions
+    // above it; Tab from there comes back down to the filter.
+    userKey(m, Qt::Key_Tab, Qt::ShiftModifier);
+    QWidget *up = QApplication::focusWidget();
+    QVERIFY2(inBar(up), qPrintable(QStringLiteral("Shift+Tab went to %1")
+                                       .arg(up ? QString::fromUtf8(up->metaObject()->className()) : QStringLiteral("nothing"))));
+    userKey(m, Qt::Key_Tab);
+    QTRY_VERIFY(edit->hasFocus());
 }
 
 void TstShellScreens::searchOpensTheGroupsOfItsHits_data()
