@@ -21,6 +21,7 @@
 #include "app/widgets/neu_dialog.h"
 #include "app/widgets/neu_field.h"
 #include "app/widgets/page_stack.h"
+#include "ponude/widgets/neu_ponuda_card.h"
 #include "app/widgets/neu_overlay.h"
 #include "app/widgets/tesmor_soft_background.h"
 #include "features/daily_sales/screens/daily_sales_header_bar.h"
@@ -109,6 +110,20 @@ struct Backend
         });
         server.get("/public/versions/latest.php", [this](const httplib::Request &, httplib::Response &res) {
             TestServer::json(res, Json{{"ok", latestStatus == 200}, {"data", latestVersion}}, latestStatus);
+        });
+        // Two offers for the offer list's cards.
+        server.get("/public/ponude_list.php", [](const httplib::Request &, httplib::Response &res) {
+            Json rows = Json::array();
+            for (int id : {1, 2})
+                rows.push_back(Json{{"id", id},
+                                    {"broj_ponude", std::to_string(id) + "/2026"},
+                                    {"kupac", "Građevinar Kovač d.o.o."},
+                                    {"datum", "2026-03-05"},
+                                    {"ukupno", 384.75},
+                                    {"ukupni_ruc", 37.8},
+                                    {"prihvacena", 0},
+                                    {"created_by_name", "Iva Korisnik"}});
+            TestServer::json(res, Json{{"ok", true}, {"data", rows}});
         });
         server.post("/public/auth/logout.php", [](const httplib::Request &, httplib::Response &res) {
             TestServer::json(res, Json{{"ok", true}});
@@ -545,6 +560,20 @@ void TstShellScreens::screenBarComesFirstInTheTabOrder()
                                        .arg(up ? QString::fromUtf8(up->metaObject()->className()) : QStringLiteral("nothing"))));
     userKey(m, Qt::Key_Tab);
     QTRY_VERIFY(edit->hasFocus());
+    // Down from the filters Tab goes on to the first card of the list, which
+    // came after the screen was shown, not out of the screen.
+    QTRY_VERIFY(m->shownScreen()->findChild<NeuPonudaCard *>());
+    auto inCard = [](QWidget *w) {
+        for (; w; w = w->parentWidget())
+            if (qobject_cast<NeuPonudaCard *>(w))
+                return true;
+        return false;
+    };
+    for (int i = 0; i < 8 && !inCard(QApplication::focusWidget()); ++i) {
+        userKey(m, Qt::Key_Tab);
+        QVERIFY2(m->shownScreen()->isAncestorOf(QApplication::focusWidget()), "Tab left the screen before a card");
+    }
+    QVERIFY(inCard(QApplication::focusWidget()));
 }
 
 void TstShellScreens::searchOpensTheGroupsOfItsHits_data()
