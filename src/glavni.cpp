@@ -53,6 +53,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 // Text of the navigation panel in the on-surface colour with a fixed alpha,
 // read when painted, so a theme switch recolours it. One line cut with an
 // ellipsis (a long user name must not push the logout button out of the
@@ -383,6 +385,7 @@ QCoro::Task<void> MainScreen::_selectScreen(QString key, bool closeDrawer)
         if (!self)
             co_return;
         if (!leave) {
+            m_focusNextScreen = false;
             rebuild(); // the rail shows the entry that stays
             co_return;
         }
@@ -397,6 +400,15 @@ QCoro::Task<void> MainScreen::_selectScreen(QString key, bool closeDrawer)
     showContent();
     if (closeDrawer && drawerOpen())
         _closeDrawer();
+    // A screen opened from the keyboard takes it on its first control, so
+    // Tab and typing act on what the user now sees.
+    if (std::exchange(m_focusNextScreen, false) && m_cachedScreen) {
+        QWidget *page = m_cachedScreen->top();
+        if (QWidget *first = PageStack::firstControl(page))
+            first->setFocus(Qt::TabFocusReason);
+        else if (page)
+            page->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 QWidget *MainScreen::_screenFor(const QString &key)
@@ -660,8 +672,11 @@ QWidget *MainScreen::_buildNavPanel()
     sp.fontSize = 13;
     // Enter opens the one entry a search left, or goes to the first of its hits.
     sp.onEditingComplete = [this] {
-        if (m_rail && !tesmor::isBlank(m_searchText))
-            m_rail->openSingleHit();
+        if (!m_rail || tesmor::isBlank(m_searchText))
+            return;
+        m_focusNextScreen = true;
+        if (m_rail->openSingleHit() != GroupedRail::SearchHit::Opened)
+            m_focusNextScreen = false;
     };
     m_search = new NeuField(sp);
     // Every change of the text filters the rail, typed or set (the clear button).

@@ -111,6 +111,9 @@ private:
     QString m_cachedScreenKey;
     QString m_searchText;
     bool m_narrow = false;
+    // The next screen shown came from the keyboard (Enter in the search):
+    // the keyboard goes on into it.
+    bool m_focusNextScreen = false;
     bool m_askingLeave = false; // a leave question is open: further switches wait for it
 
     // Widgets.

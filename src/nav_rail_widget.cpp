@@ -456,21 +456,21 @@ QList<RailGroupHeader *> GroupedRail::headers() const
     return m_content ? m_content->findChildren<RailGroupHeader *>() : QList<RailGroupHeader *>{};
 }
 
-bool GroupedRail::openSingleHit()
+GroupedRail::SearchHit GroupedRail::openSingleHit()
 {
     QList<NavItemButton *> hits;
     for (NavItemButton *b : itemButtons())
         if (b->focusPolicy() != Qt::NoFocus)
             hits << b;
     if (hits.isEmpty())
-        return false;
+        return SearchHit::None;
     if (hits.size() == 1) {
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QCoreApplication::sendEvent(hits.front(), &enter);
-    } else {
-        hits.front()->setFocus(Qt::TabFocusReason);
+        return SearchHit::Opened;
     }
-    return true;
+    hits.front()->setFocus(Qt::TabFocusReason);
+    return SearchHit::Focused;
 }
 
 void GroupedRail::rebuild()

@@ -112,10 +112,10 @@ public:
     QList<RailGroupHeader *> headers() const;
     bool showsNoResults() const { return m_noResults; }
     void tapHeader(const QString &groupKey);
+    enum class SearchHit { None, Opened, Focused };
     // Opens the one enabled entry a search left, as a click on it does;
-    // with several, the keyboard goes to the first of them. False when
-    // nothing is shown.
-    bool openSingleHit();
+    // with several, the keyboard goes to the first of them.
+    SearchHit openSingleHit();
 
 protected:
     void changeEvent(QEvent *e) override;

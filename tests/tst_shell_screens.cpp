@@ -20,6 +20,8 @@
 #include "nav_rail_widget.h"
 #include "app/widgets/neu_dialog.h"
 #include "app/widgets/neu_field.h"
+#include "app/widgets/page_stack.h"
+#include "ponude/widgets/neu_ponuda_card.h"
 #include "app/widgets/neu_overlay.h"
 #include "app/widgets/tesmor_soft_background.h"
 #include "features/daily_sales/screens/daily_sales_header_bar.h"
@@ -108,6 +110,20 @@ struct Backend
         });
         server.get("/public/versions/latest.php", [this](const httplib::Request &, httplib::Response &res) {
             TestServer::json(res, Json{{"ok", latestStatus == 200}, {"data", latestVersion}}, latestStatus);
+        });
+        // Two offers for the offer list's cards.
+        server.get("/public/ponude_list.php", [](const httplib::Request &, httplib::Response &res) {
+            Json rows = Json::array();
+            for (int id : {1, 2})
+                rows.push_back(Json{{"id", id},
+                                    {"broj_ponude", std::to_string(id) + "/2026"},
+                                    {"kupac", "Građevinar Kovač d.o.o."},
+                                    {"datum", "2026-03-05"},
+                                    {"ukupno", 384.75},
+                                    {"ukupni_ruc", 37.8},
+                                    {"prihvacena", 0},
+                                    {"created_by_name", "Iva Korisnik"}});
+            TestServer::json(res, Json{{"ok", true}, {"data", rows}});
         });
         server.post("/public/auth/logout.php", [](const httplib::Request &, httplib::Response &res) {
             TestServer::json(res, Json{{"ok", true}});
@@ -305,6 +321,7 @@ private slots:
     void apkQrDialog();
     void searchClearButton();
     void railFromTheKeyboard();
+    void screenBarComesFirstInTheTabOrder();
     void railSearchShowsEveryLabelWhole();
     void longNameKeepsLogoutInView();
     void mainScreenshots();
@@ -472,6 +489,13 @@ void TstShellScreens::railFromTheKeyboard()
     QTRY_VERIFY(railButton(m, QStringLiteral("primke")));
     userKey(m, Qt::Key_Return);
     QTRY_COMPARE(m->selectedKey(), QStringLiteral("primke"));
+    // The screen the search opened takes the keyboard on its first control:
+    // Tab and typing go on into what the user now sees.
+    QTRY_VERIFY2(m->shownStack() && m->shownStack()->isAncestorOf(QApplication::focusWidget()),
+                 qPrintable(QStringLiteral("focus on %1").arg(QApplication::focusWidget()
+                                                                   ? QString::fromUtf8(QApplication::focusWidget()->metaObject()->className())
+                                                                   : QStringLiteral("nothing"))));
+    QCOMPARE(QApplication::focusWidget(), PageStack::firstControl(m->shownStack()->top()));
 
     auto tabTo = [&](auto found) {
         for (int i = 0; i < 30; ++i) {
@@ -509,6 +533,47 @@ void TstShellScreens::railFromTheKeyboard()
     QVERIFY2(tabTo(entry(QStringLiteral("stock"))), "Tab never reaches \"stock\"");
     userKey(m, Qt::Key_Space);
     QTRY_COMPARE(m->selectedKey(), QStringLiteral("stock"));
+}
+
+void TstShellScreens::screenBarComesFirstInTheTabOrder()
+{
+    Shell shell(QStringLiteral("user"), QStringLiteral("ponude_list"));
+    MainScreen *m = shell.main();
+    QCOMPARE(screenName(m), QStringLiteral("PregledPonudaScreen"));
+    QTRY_VERIFY(allAnswered(shell.services->apiClient()));
+    auto *customer = m->shownScreen()->findChild<NeuField *>(QStringLiteral("customerSearch"));
+    QVERIFY(customer);
+    QLineEdit *edit = customer->lineEdit();
+    userClickCentre(edit, QRectF(edit->rect()));
+    QTRY_VERIFY(edit->hasFocus());
+    auto inBar = [](QWidget *w) {
+        for (; w; w = w->parentWidget())
+            if (qobject_cast<TesmorNeuAppBar *>(w))
+                return true;
+        return false;
+    };
+    // Shift+Tab from the first filter goes up the page, to the bar's actions
+    // above it; Tab from there comes back down to the filter.
+    userKey(m, Qt::Key_Tab, Qt::ShiftModifier);
+    QWidget *up = QApplication::focusWidget();
+    QVERIFY2(inBar(up), qPrintable(QStringLiteral("Shift+Tab went to %1")
+                                       .arg(up ? QString::fromUtf8(up->metaObject()->className()) : QStringLiteral("nothing"))));
+    userKey(m, Qt::Key_Tab);
+    QTRY_VERIFY(edit->hasFocus());
+    // Down from the filters Tab goes on to the first card of the list, which
+    // came after the screen was shown, not out of the screen.
+    QTRY_VERIFY(m->shownScreen()->findChild<NeuPonudaCard *>());
+    auto inCard = [](QWidget *w) {
+        for (; w; w = w->parentWidget())
+            if (qobject_cast<NeuPonudaCard *>(w))
+                return true;
+        return false;
+    };
+    for (int i = 0; i < 8 && !inCard(QApplication::focusWidget()); ++i) {
+        userKey(m, Qt::Key_Tab);
+        QVERIFY2(m->shownScreen()->isAncestorOf(QApplication::focusWidget()), "Tab left the screen before a card");
+    }
+    QVERIFY(inCard(QApplication::focusWidget()));
 }
 
 void TstShellScreens::searchOpensTheGroupsOfItsHits_data()

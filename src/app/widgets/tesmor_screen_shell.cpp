@@ -35,18 +35,21 @@ private:
 
 TesmorScreenShell::TesmorScreenShell(Params p, QWidget *parent) : QWidget(parent), m_p(p)
 {
+    // The bar joins first: Tab reaches a widget in the order it joined, and
+    // the bar's actions stand above the body, so Tab and Shift+Tab go
+    // through them before the body's first control, as the eye reads.
+    if (m_p.appBar)
+        m_p.appBar->setParent(this);
     m_bodyHost = new QWidget(this);
     auto *l = new QVBoxLayout(m_bodyHost);
     l->setContentsMargins(m_p.padding.value_or(QMargins()));
     if (m_p.body)
         l->addWidget(m_p.body);
     m_shadow = new AppBarShadow(m_p.appBar, this);
-    if (m_p.appBar) {
-        m_p.appBar->setParent(this);
+    if (m_p.appBar)
         m_p.appBar->raise();
-    } else {
+    else
         m_shadow->hide();
-    }
 }
 
 void TesmorScreenShell::resizeEvent(QResizeEvent *)

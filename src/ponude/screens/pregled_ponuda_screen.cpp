@@ -1,5 +1,7 @@
 #include "ponude/screens/pregled_ponuda_screen.h"
 
+#include "app/widgets/tab_order.h"
+
 #include "utils/work_group.h"
 #include "app/theme/tesmor_icons.h"
 #include "app/theme/tesmor_material_theme.h"
@@ -371,6 +373,19 @@ void PregledPonudaScreen::rebuildCards()
         };
         m_list->insertWidget(at++, card);
         m_cards << card;
+    }
+    // Cards made after the screen was shown join the Tab order at the
+    // window's end; put them after the filters, where they stand.
+    QWidget *prev = m_clearButton;
+    for (NeuPonudaCard *card : std::as_const(m_cards)) {
+        QList<QWidget *> stops{card};
+        stops << card->findChildren<QWidget *>();
+        for (QWidget *w : stops) {
+            if (!(w->focusPolicy() & Qt::TabFocus))
+                continue;
+            placeInTabOrderAfter(prev, w);
+            prev = w;
+        }
     }
 }
 
