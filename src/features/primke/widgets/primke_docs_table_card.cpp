@@ -113,6 +113,14 @@ QVariant PrimkeDocsModel::headerData(int section, Qt::Orientation o, int role) c
 
 // ---------------------------------------------------------------- card
 
+// A shown card that is destroyed hides its table in QWidget's own
+// destructor, after this part is gone; the header's geometry signal then
+// would reach fitColumns() on a dead card.
+PrimkeDocsTableCard::~PrimkeDocsTableCard()
+{
+    m_table->horizontalHeader()->disconnect(this);
+}
+
 PrimkeDocsTableCard::PrimkeDocsTableCard(Actions actions, double tableHeight, QWidget *parent)
     : QWidget(parent), m_actions(std::move(actions))
 {

@@ -68,6 +68,7 @@ public:
         std::function<void(const QString &)> onSearchChanged;
     };
     explicit PrimkeDocsTableCard(Actions actions, double tableHeight = 1062, QWidget *parent = nullptr);
+    ~PrimkeDocsTableCard() override;
     void setState(const State &s);
 
     NeuField *searchField() const { return m_search; }
