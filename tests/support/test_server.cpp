@@ -34,17 +34,9 @@ TestServer::TestServer()
         return httplib::Server::HandlerResponse::Unhandled;
     });
     m_server.set_post_routing_handler([this](const httplib::Request &req, httplib::Response &) {
+        recordBody(req);
         std::lock_guard lock(m_mutex);
-        auto it = m_pendingIndex.find(&req);
-        if (it == m_pendingIndex.end())
-            return;
-        if (it->second < m_requests.size()) {
-            RecordedRequest &r = m_requests[it->second];
-            r.body = req.body;
-            r.params = req.params;
-            r.files = req.files;
-        }
-        m_pendingIndex.erase(it);
+        m_pendingIndex.erase(&req);
     });
     // Without it, small answers wait for the peer's delayed ACK (tens of ms each).
     m_server.set_tcp_nodelay(true);
@@ -177,4 +169,24 @@ Json TestServer::bodyJson(const httplib::Request &req)
     } catch (...) {
         return Json();
     }
+}
+
+void TestServer::recordBody(const httplib::Request &req)
+{
+    std::lock_guard lock(m_mutex);
+    auto it = m_pendingIndex.find(&req);
+    if (it == m_pendingIndex.end() || it->second >= m_requests.size())
+        return;
+    RecordedRequest &r = m_requests[it->second];
+    r.body = req.body;
+    r.params = req.params;
+    r.files = req.files;
+}
+
+TestServer::Handler TestServer::withBodyRecorded(Handler h)
+{
+    return [this, h = std::move(h)](const httplib::Request &req, httplib::Response &res) {
+        recordBody(req);
+        h(req, res);
+    };
 }

@@ -75,9 +75,9 @@ public:
     QString baseUrl(const QString &prefix = QStringLiteral("/public")) const;
 
     using Handler = std::function<void(const httplib::Request &, httplib::Response &)>;
-    void get(const std::string &pattern, Handler h) { m_server.Get(pattern, std::move(h)); }
-    void post(const std::string &pattern, Handler h) { m_server.Post(pattern, std::move(h)); }
-    void del(const std::string &pattern, Handler h) { m_server.Delete(pattern, std::move(h)); }
+    void get(const std::string &pattern, Handler h) { m_server.Get(pattern, withBodyRecorded(std::move(h))); }
+    void post(const std::string &pattern, Handler h) { m_server.Post(pattern, withBodyRecorded(std::move(h))); }
+    void del(const std::string &pattern, Handler h) { m_server.Delete(pattern, withBodyRecorded(std::move(h))); }
 
     std::vector<RecordedRequest> requests() const;
     RecordedRequest lastRequest() const;
@@ -98,6 +98,13 @@ public:
     void stop();
 
 private:
+    // The body is read after the request is first recorded; a handler's own
+    // counters must not run ahead of what `requests()` shows, so the body is
+    // filled in before the handler runs (and again after routing, for a
+    // request no handler takes).
+    Handler withBodyRecorded(Handler h);
+    void recordBody(const httplib::Request &req);
+
     httplib::Server m_server;
     std::thread m_thread;
     int m_port = 0;
