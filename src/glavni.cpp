@@ -16,6 +16,7 @@
 #include "app/widgets/page_stack.h"
 #include "app/widgets/company_logo_view.h"
 #include "app/widgets/neu_field.h"
+#include "app/widgets/neu_search_field.h"
 #include "app/widgets/neu_icon_action.h"
 #include "app/widgets/neu_icon_box.h"
 #include "app/widgets/neu_snack_bar.h"
@@ -678,7 +679,7 @@ QWidget *MainScreen::_buildNavPanel()
         if (m_rail->openSingleHit() != GroupedRail::SearchHit::Opened)
             m_focusNextScreen = false;
     };
-    m_search = new NeuField(sp);
+    m_search = new NeuSearchField(sp);
     // Every change of the text filters the rail, typed or set (the clear button).
     connect(m_search->lineEdit(), &QLineEdit::textChanged, this, &MainScreen::_onSearchText);
     col->addWidget(m_search);

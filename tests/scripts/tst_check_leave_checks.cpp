@@ -14,7 +14,11 @@ class TstCheckLeaveChecks : public QObject
     static void writeBaseTree(const QString &root)
     {
         writeFile(root, QStringLiteral("src/screen_table.cpp"),
-                  "QList<ScreenRow> buildTable() { return {{\"ret_new\", [] { return new ReturnScreen(); }}}; }\n");
+                  "QList<ScreenRow> buildTable() { return {{\"ret_new\", [] { return new ReturnScreen(); }},"
+                  " {\"find\", [] { return new FindScreen(); }}}; }\n");
+        // A screen of the rail whose only input is a search field.
+        writeFile(root, QStringLiteral("src/customers/screens/find_screen.cpp"),
+                  "FindScreen::FindScreen() { m_search = new NeuSearchField(p); }\n");
         writeFile(root, QStringLiteral("src/returns/screens/return_screen.cpp"),
                   "#include \"returns/widgets/item_cell.h\"\n"
                   "ReturnScreen::ReturnScreen()\n{\n    m_name = new NeuField(p);\n"
@@ -26,6 +30,13 @@ class TstCheckLeaveChecks : public QObject
         // Inputs of the project's own, named nowhere in the check.
         writeFile(root, QStringLiteral("src/customers/widgets/code_edit.h"),
                   "class CodeEdit : public QLineEdit\n{\n};\nclass PinEdit final : public CodeEdit\n{\n};\n");
+        // The search inputs, and one of the project's own built on them.
+        writeFile(root, QStringLiteral("src/app/widgets/neu_search_field.h"),
+                  "class NeuSearchField final : public NeuField\n{\n};\n");
+        writeFile(root, QStringLiteral("src/app/widgets/neu_dropdown.h"),
+                  "class NeuFilterDropdown final : public NeuDropdown\n{\n};\n");
+        writeFile(root, QStringLiteral("src/customers/widgets/code_search.h"),
+                  "class CodeSearch : public NeuSearchField\n{\n};\n");
     }
 
 private slots:
@@ -50,16 +61,54 @@ private slots:
             << form
             << QStringLiteral("void f() { auto *e = new NeuField(p); openCatalogueFormDialog(this, t, i, e, 520, s); }\n")
             << QString() << QString();
-        QTest::newRow("a search listed as search")
+        // Search and filter inputs hold no work by their type; anything else
+        // named beside them makes the file a place again.
+        QTest::newRow("a search field, known by its type")
+            << search << QStringLiteral("void f() { m_search = new NeuSearchField(p); }\n") << QString() << QString();
+        QTest::newRow("filter drop-downs and a search of the project's own")
+            << search
+            << QStringLiteral("void f()\n{\n    m_kind = new NeuFilterDropdown(i);\n    m_code = new CodeSearch(p);\n}\n")
+            << QString() << QString();
+        QTest::newRow("a search field's include and its editor's signal build nothing")
+            << search
+            << QStringLiteral("#include <QLineEdit>\nvoid f()\n{\n    m_search = new NeuSearchField(p);\n"
+                              "    connect(m_search->lineEdit(), &QLineEdit::textChanged, this, g);\n}\n")
+            << QString() << QString();
+        QTest::newRow("a plain field beside a search field")
+            << search << QStringLiteral("void f()\n{\n    m_search = new NeuSearchField(p);\n    m_note = new NeuField(p);\n}\n")
+            << QString() << search;
+        QTest::newRow("a plain editor beside a filter, named only through the signal's class")
+            << search
+            << QStringLiteral("void f()\n{\n    m_kind = new NeuFilterDropdown(i);\n    auto *e = new QLineEdit;\n"
+                              "    connect(e, &QLineEdit::textChanged, this, g);\n}\n")
+            << QString() << search;
+        QTest::newRow("a kept choice passed where a filter is built")
+            << search << QStringLiteral("void f(NeuDropdown *role)\n{\n    m_kind = new NeuFilterDropdown(i);\n}\n")
+            << QString() << search;
+        QTest::newRow("a search-only file still listed")
+            << search << QStringLiteral("void f() { m_search = new NeuSearchField(p); }\n")
+            << QStringLiteral("src/customers/screens/customer_list.cpp | none | the customer search\n")
+            << QStringLiteral("scripts/leave-checks.txt:1");
+        QTest::newRow("a search listed by a kind the list no longer has")
             << search << QStringLiteral("void f() { m_search = new NeuField(p); }\n")
-            << QStringLiteral("src/customers/screens/customer_list.cpp | search | the customer search\n") << QString();
+            << QStringLiteral("src/customers/screens/customer_list.cpp | search | the customer search\n")
+            << QStringLiteral("scripts/leave-checks.txt:1");
+        const QString find = QStringLiteral("src/customers/screens/find_screen.cpp");
+        QTest::newRow("a screen of the rail with a search field only")
+            << find << QStringLiteral("FindScreen::FindScreen() { m_search = new NeuSearchField(p); }\n") << QString()
+            << QString();
+        QTest::newRow("a screen of the rail with a plain field beside its search")
+            << find
+            << QStringLiteral("FindScreen::FindScreen()\n{\n    m_search = new NeuSearchField(p);\n"
+                              "    m_name = new NeuField(p);\n}\n")
+            << QString() << find;
         QTest::newRow("a listed search that registers now")
             << search << QStringLiteral("void f() { m_search = new NeuField(p); leave_guard::guardPage(this, {}); }\n")
-            << QStringLiteral("src/customers/screens/customer_list.cpp | search | the customer search\n")
+            << QStringLiteral("src/customers/screens/customer_list.cpp | none | the customer search\n")
             << QStringLiteral("scripts/leave-checks.txt:1");
         QTest::newRow("a listed file that is gone")
             << QStringLiteral("src/utils/x.cpp") << QStringLiteral("int x;\n")
-            << QStringLiteral("src/customers/screens/gone.cpp | search | the customer search\n")
+            << QStringLiteral("src/customers/screens/gone.cpp | none | the customer search\n")
             << QStringLiteral("scripts/leave-checks.txt:1");
         QTest::newRow("a listed file without inputs")
             << search << QStringLiteral("void f() { m_title = new QLabel; }\n")
@@ -82,7 +131,7 @@ private slots:
             << QString() << form;
         QTest::newRow("a line of the list without a reason")
             << search << QStringLiteral("void f() { m_search = new NeuField(p); }\n")
-            << QStringLiteral("src/customers/screens/customer_list.cpp | search\n")
+            << QStringLiteral("src/customers/screens/customer_list.cpp | none\n")
             << QStringLiteral("scripts/leave-checks.txt:1");
         QTest::newRow("a screen of the rail without inputs, not listed")
             << QStringLiteral("src/screen_table.cpp")

@@ -114,11 +114,11 @@ LogsTab::LogsTab(UserService &service, std::unique_ptr<OneShotTimer> timer, QWid
     bl->addWidget(m_resetSlot);
     bl->addWidget(new HelpActionButton(QStringLiteral("Logovi aktivnosti"), QStringLiteral("Logovi aktivnosti"), true));
 
-    m_action = new NeuDropdown(QStringLiteral("filter_alt"));
+    m_action = new NeuFilterDropdown(QStringLiteral("filter_alt"));
     m_action->setObjectName(QStringLiteral("logsAction"));
-    m_type = new NeuDropdown(QStringLiteral("category"));
+    m_type = new NeuFilterDropdown(QStringLiteral("category"));
     m_type->setObjectName(QStringLiteral("logsType"));
-    m_user = new NeuDropdown(QStringLiteral("person_search"));
+    m_user = new NeuFilterDropdown(QStringLiteral("person_search"));
     m_user->setObjectName(QStringLiteral("logsUser"));
     auto *filters = new DsWrap(12, 8);
     filters->addWidget(captioned(QStringLiteral("Akcija"), m_action));

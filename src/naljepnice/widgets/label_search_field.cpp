@@ -57,7 +57,7 @@ LabelSearchField::LabelSearchField(LabelPreviewScreenState &state, QWidget *pare
             return;
         self->m_state->_addItem(self->m_shown[index]);
     };
-    m_field = new TypeAheadField(p);
+    m_field = new TypeAheadSearchField(p);
     m_field->setObjectName(QStringLiteral("labelSearch"));
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);

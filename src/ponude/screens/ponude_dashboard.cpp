@@ -104,7 +104,7 @@ PonudeDashboard::PonudeDashboard(PonudaApi &api, Preferences &prefs, CompanyProf
     auto *th = new QHBoxLayout(top);
     th->setContentsMargins(0, 0, 0, 0);
     th->setSpacing(12);
-    m_year = new NeuDropdown(QStringLiteral("calendar_month"));
+    m_year = new NeuFilterDropdown(QStringLiteral("calendar_month"));
     m_year->setObjectName(QStringLiteral("yearSelector"));
     QList<std::pair<QString, QString>> years;
     for (const QString &y : ponude::yearsOffered(QDate::currentDate()))

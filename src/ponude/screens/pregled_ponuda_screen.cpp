@@ -17,6 +17,7 @@
 #include "app/widgets/neu_card.h"
 #include "app/widgets/neu_dialog.h"
 #include "app/widgets/neu_field.h"
+#include "app/widgets/neu_search_field.h"
 #include "app/widgets/neu_icon_action.h"
 #include "app/widgets/neu_icon_box.h"
 #include "app/widgets/neu_info_pill.h"
@@ -144,7 +145,7 @@ PregledPonudaScreen::PregledPonudaScreen(PonudaApi &api, UserActivityLogger &log
         if (self)
             self->m_vm->setCustomerText(t);
     };
-    m_customer = new NeuField(cp);
+    m_customer = new NeuSearchField(cp);
     m_customer->setObjectName(QStringLiteral("customerSearch"));
     NeuFieldParams sp = cp;
     sp.label = QStringLiteral("Dobavljač");
@@ -153,7 +154,7 @@ PregledPonudaScreen::PregledPonudaScreen(PonudaApi &api, UserActivityLogger &log
         if (self)
             self->m_vm->setSupplierText(t);
     };
-    m_supplier = new NeuField(sp);
+    m_supplier = new NeuSearchField(sp);
     m_supplier->setObjectName(QStringLiteral("supplierSearch"));
     TesmorMetricChipParams chip;
     chip.label = QStringLiteral("Samo prihvaćene");

@@ -9,6 +9,7 @@
 #include "app/widgets/fade_stack.h"
 #include "app/widgets/neu_dialog.h"
 #include "app/widgets/neu_field.h"
+#include "app/widgets/neu_search_field.h"
 #include "app/widgets/neu_icon_action.h"
 #include "app/widgets/neu_info_pill.h"
 #include "app/widgets/neu_popup_menu.h"
@@ -99,7 +100,7 @@ PregledPovrataScreen::PregledPovrataScreen(PovratServices services, QWidget *par
         if (self)
             self->m_vm->onSearchChanged(t);
     };
-    m_search = new NeuField(sp);
+    m_search = new NeuSearchField(sp);
     m_search->setObjectName(QStringLiteral("searchField"));
     m_pillSlot = new QWidget;
     auto *ps = new QVBoxLayout(m_pillSlot);

@@ -7,6 +7,7 @@
 #include "app/widgets/ds_surfaces.h"
 #include "app/widgets/neu_dialog.h"
 #include "app/widgets/neu_field.h"
+#include "app/widgets/neu_search_field.h"
 #include "app/widgets/neu_icon_action.h"
 #include "app/widgets/neu_info_pill.h"
 #include "app/widgets/neu_popup_menu.h"
@@ -77,7 +78,7 @@ PregledServisDokumenataScreen::PregledServisDokumenataScreen(ServisApi &api, Pre
         if (self)
             self->m_vm->setSearchText(t);
     };
-    m_search = new NeuField(fp);
+    m_search = new NeuSearchField(fp);
     m_search->setObjectName(QStringLiteral("servisSearch"));
     auto chip = [this, self](const QString &label, const QString &icon, std::function<void()> flip) {
         TesmorMetricChipParams p;

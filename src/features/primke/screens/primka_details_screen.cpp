@@ -8,6 +8,7 @@
 #include "app/widgets/ds_text.h"
 #include "app/widgets/neu_field.h"
 #include "app/widgets/neu_icon_action.h"
+#include "app/widgets/neu_search_field.h"
 #include "app/widgets/neu_snack_bar.h"
 #include "app/widgets/neu_surface.h"
 #include "app/widgets/page_stack.h"
@@ -139,7 +140,7 @@ PrimkaDetailsScreen::PrimkaDetailsScreen(PrimkeApi &api, qint64 docNo, QString d
     fp.icon = QStringLiteral("search");
     fp.dense = true;
     fp.suffix = clear;
-    m_search = new NeuField(fp);
+    m_search = new NeuSearchField(fp);
     m_search->setObjectName(QStringLiteral("linesSearch"));
     QPointer<PrimkaDetailsScreen> self(this);
     clear->setOnTap([self] {

@@ -12,6 +12,7 @@
 #include "app/widgets/neu_field.h"
 #include "app/widgets/neu_icon_action.h"
 #include "app/widgets/neu_progress_indeterminate.h"
+#include "app/widgets/neu_search_field.h"
 #include "app/widgets/neu_surface.h"
 #include "app/widgets/neu_tap_surface.h"
 #include "app/widgets/neu_upload_overlay.h"
@@ -183,7 +184,7 @@ PrimkeImportScreen::PrimkeImportScreen(PrimkeApi &api, Preferences &prefs, QWidg
     fp.label = QStringLiteral("Pretraži dobavljača");
     fp.icon = QStringLiteral("search");
     fp.suffix = clearSupplier;
-    m_supplierSearch = new NeuField(fp);
+    m_supplierSearch = new NeuSearchField(fp);
     m_supplierSearch->setObjectName(QStringLiteral("supplierSearch"));
     clearSupplier->hide();
     connect(m_supplierSearch->lineEdit(), &QLineEdit::textChanged, this, [self, clearSupplier](const QString &t) {

@@ -7,6 +7,7 @@
 #include "app/widgets/ds_text.h"
 #include "app/widgets/neu_field.h"
 #include "app/widgets/neu_icon_action.h"
+#include "app/widgets/neu_search_field.h"
 #include "app/widgets/neu_snack_bar.h"
 #include "app/widgets/neu_tap_surface.h"
 #include "app/widgets/page_stack.h"
@@ -95,7 +96,7 @@ SupplierPrimkeDetailsScreen::SupplierPrimkeDetailsScreen(PrimkeApi &api, qint64 
     fp.icon = QStringLiteral("search");
     fp.dense = true;
     fp.suffix = clear;
-    m_search = new NeuField(fp);
+    m_search = new NeuSearchField(fp);
     m_search->setObjectName(QStringLiteral("skuSearch"));
     connect(m_search->lineEdit(), &QLineEdit::textChanged, this, [self](const QString &t) {
         if (self)

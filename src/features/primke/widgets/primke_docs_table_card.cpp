@@ -9,6 +9,7 @@
 #include "app/widgets/ds_surfaces.h"
 #include "app/widgets/ds_text.h"
 #include "app/widgets/neu_field.h"
+#include "app/widgets/neu_search_field.h"
 #include "app/widgets/neu_icon_action.h"
 #include "app/widgets/neu_surface.h"
 #include "features/primke/utils/primke_view_logic.h"
@@ -149,7 +150,7 @@ PrimkeDocsTableCard::PrimkeDocsTableCard(Actions actions, double tableHeight, QW
     fp.label = QStringLiteral("Pretraži primke");
     fp.icon = QStringLiteral("search");
     fp.suffix = clear;
-    m_search = new NeuField(fp);
+    m_search = new NeuSearchField(fp);
     m_search->setObjectName(QStringLiteral("docsSearch"));
     // Every change, a move of the cursor too, reaches the screen.
     connect(m_search->lineEdit(), &QLineEdit::textChanged, this, [this](const QString &t) {

@@ -13,6 +13,7 @@
 #include "app/widgets/neu_card.h"
 #include "app/widgets/neu_dialog.h"
 #include "app/widgets/neu_field.h"
+#include "app/widgets/neu_search_field.h"
 #include "app/widgets/neu_icon_action.h"
 #include "app/widgets/neu_pill.h"
 #include "app/widgets/neu_snack_bar.h"
@@ -231,7 +232,7 @@ void SalesAnalysisScreen::build()
         if (self && !self->m_vm->busy())
             tesmor::fireAndForget(self->m_vm->search(t), "sales search");
     };
-    m_search = new NeuField(sp);
+    m_search = new NeuSearchField(sp);
     lc->addWidget(m_search);
     m_table = new SalesTable({});
     lc->addWidget(m_table);

@@ -21,9 +21,9 @@
 #include "app/widgets/ds_wrap.h"
 #include "app/widgets/neu_card.h"
 #include "app/widgets/neu_dialog.h"
-#include "app/widgets/neu_field.h"
 #include "app/widgets/neu_icon_action.h"
 #include "app/widgets/neu_progress_indeterminate.h"
+#include "app/widgets/neu_search_field.h"
 #include "app/widgets/neu_snack_bar.h"
 #include "app/widgets/tesmor_date_pickers.h"
 #include "app/widgets/tesmor_kpi_wrap.h"
@@ -224,7 +224,7 @@ WholesaleAnalysisScreen::WholesaleAnalysisScreen(WholesaleApi &api, std::unique_
         self->m_search->setText(QString());
         tesmor::fireAndForget(self->m_vm->clearSearch(), "wholesale clear search");
     }, 30);
-    m_search = new NeuField({.label = QStringLiteral("Pretraži po dokumentu ili kupcu..."),
+    m_search = new NeuSearchField({.label = QStringLiteral("Pretraži po dokumentu ili kupcu..."),
                              .icon = QStringLiteral("search"),
                              .suffix = clear,
                              .onChanged = [self](const QString &t) {

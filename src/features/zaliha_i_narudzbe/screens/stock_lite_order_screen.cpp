@@ -7,7 +7,7 @@
 #include "app/widgets/ds_wrap.h"
 #include "app/widgets/neu_card.h"
 #include "app/widgets/neu_dropdown.h"
-#include "app/widgets/neu_field.h"
+#include "app/widgets/neu_search_field.h"
 #include "app/widgets/neu_icon_action.h"
 #include "app/widgets/neu_pill.h"
 #include "app/widgets/page_stack.h"
@@ -419,7 +419,7 @@ QWidget *StockLiteOrderScreen::buildFiltersCard()
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(10);
     col->addWidget(new DsText(QStringLiteral("Pretraga i filteri"), 14.5, 700, onSurface(235, 220)));
-    m_search = new NeuField({.icon = QStringLiteral("search"),
+    m_search = new NeuSearchField({.icon = QStringLiteral("search"),
                              .onChanged = [this](const QString &t) { m_vm->setSearchText(t); },
                              .showLabel = false,
                              .dense = true,
@@ -436,8 +436,8 @@ QWidget *StockLiteOrderScreen::buildFiltersCard()
     wrap->addWidget(m_reorderChip);
     wrap->addWidget(m_urgentChip);
     wrap->addWidget(m_selectAllChip);
-    m_class = new NeuDropdown(QStringLiteral("category"));
-    m_priority = new NeuDropdown(QStringLiteral("flag"));
+    m_class = new NeuFilterDropdown(QStringLiteral("category"));
+    m_priority = new NeuFilterDropdown(QStringLiteral("flag"));
     m_class->setHandler([this](const QString &v) {
         if (!m_syncing)
             m_vm->setClassAbc(v.isEmpty() ? std::nullopt : std::optional<QString>(v));
@@ -448,7 +448,7 @@ QWidget *StockLiteOrderScreen::buildFiltersCard()
     });
     wrap->addWidget(m_class);
     wrap->addWidget(m_priority);
-    m_supplier = new NeuField({.icon = QStringLiteral("local_shipping"),
+    m_supplier = new NeuSearchField({.icon = QStringLiteral("local_shipping"),
                                .onChanged = [this](const QString &t) { m_vm->setSupplierText(t); },
                                .showLabel = false,
                                .dense = true,
@@ -456,7 +456,7 @@ QWidget *StockLiteOrderScreen::buildFiltersCard()
     m_supplier->setObjectName(QStringLiteral("LiteSupplierField"));
     m_supplier->setFixedWidth(260);
     wrap->addWidget(m_supplier);
-    m_sort = new NeuDropdown(QStringLiteral("sort"));
+    m_sort = new NeuFilterDropdown(QStringLiteral("sort"));
     m_sort->setHandler([this](const QString &v) {
         if (!m_syncing)
             m_vm->setSortBy(v.isEmpty() ? std::nullopt : std::optional<QString>(v));

@@ -8,6 +8,7 @@
 #include "app/widgets/neu_card.h"
 #include "app/widgets/neu_dropdown.h"
 #include "app/widgets/neu_field.h"
+#include "app/widgets/neu_search_field.h"
 #include "app/widgets/neu_progress_indeterminate.h"
 #include "app/widgets/tesmor_metric_chip.h"
 #include "app/widgets/tesmor_primary_button.h"
@@ -112,7 +113,7 @@ StockFiltersPanel::StockFiltersPanel(StockOverviewVM &vm, QWidget *parent) : QWi
         m_searchClear->setVisible(!tesmor::isBlank(t));
     };
     sp.onSubmitted = [this](const QString &) { m_vm.search(); };
-    m_search = new NeuField(sp);
+    m_search = new NeuSearchField(sp);
     searchRow->addWidget(m_search, 1);
     m_searchButton = new TesmorPrimaryButton({.label = QStringLiteral("Traži"),
                                               .icon = QStringLiteral("search"),
@@ -144,8 +145,8 @@ StockFiltersPanel::StockFiltersPanel(StockOverviewVM &vm, QWidget *parent) : QWi
         quick->addWidget(c);
     col->addWidget(quick);
 
-    m_priority = new NeuDropdown(QStringLiteral("flag"));
-    m_class = new NeuDropdown(QStringLiteral("category"));
+    m_priority = new NeuFilterDropdown(QStringLiteral("flag"));
+    m_class = new NeuFilterDropdown(QStringLiteral("category"));
     m_priority->setMinimumWidth(220);
     m_class->setMinimumWidth(220);
     m_dropRow = new QBoxLayout(QBoxLayout::LeftToRight);
@@ -170,9 +171,9 @@ StockFiltersPanel::StockFiltersPanel(StockOverviewVM &vm, QWidget *parent) : QWi
     m_auto = makeChip();
     for (auto *c : {m_manage, m_reorder, m_urgent, m_auto})
         advRow->addWidget(c);
-    m_supplier = new NeuDropdown(QStringLiteral("local_shipping"));
+    m_supplier = new NeuFilterDropdown(QStringLiteral("local_shipping"));
     m_supplier->setMinimumWidth(320);
-    m_pageSize = new NeuDropdown(QStringLiteral("view_week"));
+    m_pageSize = new NeuFilterDropdown(QStringLiteral("view_week"));
     m_pageSize->setMinimumWidth(190);
     advRow->addWidget(labelledFilter(QStringLiteral("Dobavljač"), m_supplier));
     advRow->addWidget(labelledFilter(QStringLiteral("Page size"), m_pageSize));
@@ -189,7 +190,7 @@ StockFiltersPanel::StockFiltersPanel(StockOverviewVM &vm, QWidget *parent) : QWi
     cp.dense = true;
     cp.showLabel = true;
     cp.onChanged = [this](const QString &t) { m_vm.setMaxCoverDays(parseDouble(t)); };
-    m_maxCover = new NeuField(cp);
+    m_maxCover = new NeuSearchField(cp);
     m_maxCover->setMaximumWidth(320);
     adv->addWidget(m_maxCover);
     col->addWidget(m_advanced);

@@ -27,7 +27,7 @@ using tesmor::withAlpha;
 // ---------------------------------------------------------------- bar
 
 namespace {
-QWidget *pill(const QString &label, const QString &icon, NeuDropdown *drop, int width)
+QWidget *pill(const QString &label, const QString &icon, QWidget *drop, int width)
 {
     auto *w = new QWidget;
     w->setFixedWidth(width);
@@ -75,11 +75,11 @@ ReportFilterBar::ReportFilterBar(DailySalesVM *vm, QWidget *parent) : QWidget(pa
     lay->setContentsMargins(16, 16, 16, 16);
     m_wrap = new DsWrap(12, 12);
     lay->addWidget(m_wrap);
-    m_period = new NeuDropdown(QStringLiteral("date_range"));
-    m_month = new NeuDropdown(QStringLiteral("calendar_month"));
-    m_year = new NeuDropdown(QStringLiteral("event"));
-    m_employee = new NeuDropdown(QStringLiteral("person"));
-    m_source = new NeuDropdown(QStringLiteral("storage"));
+    m_period = new NeuFilterDropdown(QStringLiteral("date_range"));
+    m_month = new NeuFilterDropdown(QStringLiteral("calendar_month"));
+    m_year = new NeuFilterDropdown(QStringLiteral("event"));
+    m_employee = new NeuFilterDropdown(QStringLiteral("person"));
+    m_source = new NeuFilterDropdown(QStringLiteral("storage"));
     m_wrap->addWidget(pill(QStringLiteral("Period"), QStringLiteral("date_range"), m_period, 240));
     m_wrap->addWidget(m_monthPill = pill(QStringLiteral("Mjesec"), QStringLiteral("calendar_month"), m_month, 240));
     m_wrap->addWidget(m_yearPill = pill(QStringLiteral("Godina"), QStringLiteral("event"), m_year, 170));
