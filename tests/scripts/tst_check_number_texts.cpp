@@ -70,6 +70,30 @@ private slots:
         QTest::newRow("a list entry's key beside its icon's name")
             << widget << QByteArray("m_type->setEntries(entries, QString::number(chosen),\n"
                                     "                   QStringLiteral(\"sell\"));\n") << "";
+        // Written for a program or as it is known, not a figure: a record's
+        // id, a key, a request, a file's or a part's name.
+        QTest::newRow("a record's id beside its label")
+            << vm << QByteArray("t = QStringLiteral(\"ID: \") + QString::number(user.id);\n"
+                                "m_model->appendRow(new QStandardItem(QString::number(u.id)));\n"
+                                "return QStringLiteral(\"Dobavlja\u010d: \") + QString::number(*m_supplierId);\n")
+            << "";
+        QTest::newRow("keys, a request and file names")
+            << core << QByteArray("key = QStringLiteral(\"|page=\") + QString::number(m_page);\n"
+                                  "const std::string k = \"logins_day\" + std::to_string(n);\n"
+                                  "name = base + QStringLiteral(\"__tmp_\") + QString::number(stamp) + QStringLiteral(\".xlsx\");\n"
+                                  "part = QStringLiteral(\"xl/worksheets/sheet%1.xml\").arg(n);\n")
+            << "";
+        // ... but a text a user reads beside them still counts.
+        QTest::newRow("a page number in a reader's text beside a key")
+            << vm << QByteArray("t = QStringLiteral(\"Stranica \") + QString::number(m_page) + QStringLiteral(\"|x=\");\n")
+            << vm + ":1";
+        QTest::newRow("the standard library's text in a reader's text beside a file name")
+            << core << QByteArray("label = \"Ukupno: \" + std::to_string(n) + \".xlsx\";\n") << core + ":1";
+        QTest::newRow("a count handed to a label, of rows kept by their id")
+            << widget << QByteArray("m_count->setText(QString::number(m_rowsById.size()));\n") << widget + ":1";
+        QTest::newRow("a count joined to an icon's name and a reader's text")
+            << widget << QByteArray("m_pill->set(QStringLiteral(\"Stavki: \") + QString::number(total), QStringLiteral(\"format_bold\"));\n")
+            << widget + ":1";
         QTest::newRow("through the formatters")
             << widget
             << QByteArray("m_label->setText(QStringLiteral(\"Prikazano \") + tesmor::formatIntHr(total));\n"
@@ -102,22 +126,22 @@ private slots:
         QVERIFY(dir.isValid());
         const QString file = QStringLiteral("src/features/alpha/vm/alpha_vm.cpp");
         writeFile(dir.path(), file,
-                  "key = QStringLiteral(\"|page=\") + QString::number(m_page);\n"
+                  "debug(QStringLiteral(\"Pro\u010ditano %1 bajtova\").arg(data.size()));\n"
                   "m_pageText->setText(QStringLiteral(\"Stranica \") + QString::number(m_pageCount));\n");
         writeFile(dir.path(), QStringLiteral("scripts/number-texts-allowed.txt"),
-                  "# comment\nsrc/features/alpha/vm/alpha_vm.cpp | QString::number(m_page) | a cache key\n");
+                  "# comment\nsrc/features/alpha/vm/alpha_vm.cpp | debug(QStringLiteral | a developer's line\n");
         verifyVerdict(QStringLiteral("check-number-texts"), dir.path(), file + QStringLiteral(":2"));
-        writeFile(dir.path(), file, "key = QStringLiteral(\"|page=\") + QString::number(m_page);\n");
+        writeFile(dir.path(), file, "debug(QStringLiteral(\"Pro\u010ditano %1 bajtova\").arg(data.size()));\n");
         verifyVerdict(QStringLiteral("check-number-texts"), dir.path(), QString());
         writeFile(dir.path(), QStringLiteral("scripts/number-texts-allowed.txt"),
-                  "src/features/alpha/vm/alpha_vm.cpp | QString::number(m_page) |\n");
+                  "src/features/alpha/vm/alpha_vm.cpp | debug(QStringLiteral |\n");
         const ScriptRun run = runCheck(QStringLiteral("check-number-texts"), dir.path());
         QVERIFY2(run.exitCode != 0 && run.output.contains(QStringLiteral("reason")), qPrintable(run.output));
 
         // The line mended (or moved to another file): its entry is stale.
         writeFile(dir.path(), QStringLiteral("scripts/number-texts-allowed.txt"),
-                  "# comment\nsrc/features/alpha/vm/alpha_vm.cpp | QString::number(m_page) | a cache key\n");
-        writeFile(dir.path(), file, "key = QStringLiteral(\"|page=\") + pageKey(m_page);\n");
+                  "# comment\nsrc/features/alpha/vm/alpha_vm.cpp | debug(QStringLiteral | a developer's line\n");
+        writeFile(dir.path(), file, "m_log->add(QStringLiteral(\"Pro\u010ditano %1 bajtova\").arg(tesmor::formatIntHr(data.size())));\n");
         verifyVerdict(QStringLiteral("check-number-texts"), dir.path(),
                       QStringLiteral("scripts/number-texts-allowed.txt:2"));
     }

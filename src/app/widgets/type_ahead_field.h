@@ -9,7 +9,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <utility>
 
 class DsText;
 class NeuTypeAheadPopup;
@@ -103,17 +102,4 @@ private:
     quint64 m_generation = 0;
     int m_current = -1;
     QList<QPointer<QObject>> m_watched;
-};
-
-// A type-ahead that finds something to act on at once (an article to add,
-// a screen to open): its text is no work, like a NeuSearchField's. A
-// type-ahead whose pick fills a form (a customer of an offer) stays a
-// TypeAheadField.
-class TypeAheadSearchField final : public TypeAheadField
-{
-public:
-    explicit TypeAheadSearchField(TypeAheadFieldParams p, QWidget *parent = nullptr)
-        : TypeAheadField(std::move(p), parent)
-    {
-    }
 };

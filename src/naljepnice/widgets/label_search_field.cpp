@@ -1,6 +1,6 @@
 #include "naljepnice/widgets/label_search_field.h"
 
-#include "app/widgets/type_ahead_field.h"
+#include "app/widgets/type_ahead_search_field.h"
 #include "naljepnice/vm/label_preview_state.h"
 #include "utils/hr_format.h"
 #include "utils/one_shot_timer.h"

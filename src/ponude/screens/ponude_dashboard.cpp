@@ -8,7 +8,7 @@
 #include "app/widgets/ds_surfaces.h"
 #include "app/widgets/ds_text.h"
 #include "app/widgets/neu_card.h"
-#include "app/widgets/neu_dropdown.h"
+#include "app/widgets/neu_filter_dropdown.h"
 #include "app/widgets/neu_icon_action.h"
 #include "app/widgets/neu_info_pill.h"
 #include "app/widgets/neu_snack_bar.h"

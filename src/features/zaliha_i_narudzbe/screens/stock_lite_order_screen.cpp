@@ -6,7 +6,7 @@
 #include "app/widgets/ds_text.h"
 #include "app/widgets/ds_wrap.h"
 #include "app/widgets/neu_card.h"
-#include "app/widgets/neu_dropdown.h"
+#include "app/widgets/neu_filter_dropdown.h"
 #include "app/widgets/neu_search_field.h"
 #include "app/widgets/neu_icon_action.h"
 #include "app/widgets/neu_pill.h"

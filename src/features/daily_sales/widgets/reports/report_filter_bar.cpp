@@ -6,7 +6,7 @@
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/neu_surface.h"
 #include "features/daily_sales/vm/daily_sales_vm.h"
-#include "app/widgets/neu_dropdown.h"
+#include "app/widgets/neu_filter_dropdown.h"
 #include "app/widgets/ds_wrap.h"
 #include "app/widgets/ds_color.h"
 #include "app/widgets/ds_icon.h"
