@@ -138,6 +138,28 @@ private slots:
                            QStringLiteral("src/features/alpha/screens/alpha_screen.cpp"),
                            QStringLiteral("const auto written = co_await writeAlphaPdf(services);\n")}
             << QByteArray() << QStringLiteral("src/features/alpha/screens/alpha_screen.cpp");
+        // A flow that answers the written file hands it on to its caller,
+        // which says it; a call beside it that is not handed on is a site.
+        const QString flow = QStringLiteral("src/features/alpha/vm/alpha_flow.cpp");
+        const QString handsOn = QStringLiteral("QCoro::Task<WrittenFile> runAlphaSave(Services s)\n{\n"
+                                               "    WrittenFile w = co_await showWrittenFile(s.opener, path);\n"
+                                               "    co_return w;\n}\n");
+        const QString callsFlow = QStringLiteral("WrittenFile w = co_await runAlphaSave(m_services);\n");
+        QTest::newRow("a flow that hands the outcome on, its caller listed")
+            << QStringList{flow, handsOn, site, callsFlow, test, checks} << line << QString();
+        QTest::newRow("a flow that hands one outcome on and takes another itself")
+            << QStringList{flow,
+                           handsOn + QStringLiteral("void AlphaFlow::reprint()\n{\n"
+                                                    "    WrittenFile w = co_await showWrittenFile(m_opener, path);\n}\n"),
+                           site, callsFlow, test, checks}
+            << line << flow;
+        QTest::newRow("a flow declared, the file taking the outcome itself")
+            << QStringList{flow,
+                           QStringLiteral("QCoro::Task<WrittenFile> runAlphaSave(Services s);\n"
+                                          "void AlphaFlow::reprint()\n{\n"
+                                          "    WrittenFile w = co_await showWrittenFile(m_opener, path);\n}\n"),
+                           site, callsFlow, test, checks}
+            << line << flow;
         QTest::newRow("a call only in a comment leaves the line stale")
             << QStringList{site, QStringLiteral("// was: showWrittenFile(m_opener, path)\n"), test, checks} << line << list;
         QTest::newRow("a line naming a test that is not there")
