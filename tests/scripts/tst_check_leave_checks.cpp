@@ -114,16 +114,34 @@ private slots:
             << search << QStringLiteral("void f() { m_title = new QLabel; }\n")
             << QStringLiteral("src/customers/screens/customer_list.cpp | none | a title\n")
             << QStringLiteral("scripts/leave-checks.txt:1");
+        // A piece of a page's form takes the page's registration in every
+        // constructor of the classes that build its inputs.
+        const QString cell = QStringLiteral("src/returns/widgets/item_cell.cpp");
+        const QString piece = QStringLiteral("ItemCell::ItemCell(const leave_guard::GuardedPage &form, QWidget *parent)\n"
+                                             "    : QWidget(parent), m_edit(new QLineEdit(this))\n{\n}\n");
         QTest::newRow("a part of a form that asks")
-            << QStringLiteral("src/returns/widgets/item_cell.cpp") << QStringLiteral("void f() { new QLineEdit; }\n")
-            << QStringLiteral("src/returns/widgets/item_cell.cpp | part | src/returns/screens/return_screen.cpp\n")
-            << QString();
+            << cell << piece << QString() << QString();
+        QTest::newRow("a piece of a piece, handed the registration")
+            << cell
+            << piece + QStringLiteral("\nPercentEditor::PercentEditor(const leave_guard::GuardedPage &, "
+                                      "std::function<bool(double)> onApply)\n{\n    m_edit = new QLineEdit(this);\n}\n")
+            << QString() << QString();
         QTest::newRow("a part of a form that does not ask")
-            << QStringLiteral("src/returns/widgets/item_cell.cpp") << QStringLiteral("void f() { new QLineEdit; }\n")
-            << QStringLiteral("src/returns/widgets/item_cell.cpp | part | src/returns/screens/other.cpp\n")
+            << cell << QStringLiteral("void f() { new QLineEdit; }\n") << QString() << cell;
+        QTest::newRow("a piece beside a free function that builds an input")
+            << cell << piece + QStringLiteral("\nQWidget *makeNote()\n{\n    return new QPlainTextEdit;\n}\n") << QString()
+            << cell;
+        QTest::newRow("a piece whose other constructor takes no registration")
+            << cell << piece + QStringLiteral("\nItemCell::ItemCell(QWidget *parent)\n    : QWidget(parent)\n{\n}\n")
+            << QString() << cell;
+        QTest::newRow("a piece beside a class of its file that builds an input without it")
+            << cell << piece + QStringLiteral("\nNoteBox::NoteBox()\n{\n    m_edit = new NeuField(p);\n}\n") << QString()
+            << cell;
+        QTest::newRow("a piece still listed")
+            << cell << piece << QStringLiteral("src/returns/widgets/item_cell.cpp | stored | its cell\n")
             << QStringLiteral("scripts/leave-checks.txt:1");
         QTest::newRow("a part listed under a form that asks but never builds it")
-            << QStringLiteral("src/returns/widgets/item_cell.cpp") << QStringLiteral("void f() { new QLineEdit; }\n")
+            << cell << QStringLiteral("void f() { new QLineEdit; }\n")
             << QStringLiteral("src/returns/widgets/item_cell.cpp | part | src/returns/screens/return_note.cpp\n")
             << QStringLiteral("scripts/leave-checks.txt:1");
         QTest::newRow("a form that only mentions the mechanism")

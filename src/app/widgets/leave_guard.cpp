@@ -124,11 +124,12 @@ QCoro::Task<Answer> ask(const QWidget *context, QString message, bool offerSave)
     co_return Answer::stay;
 }
 
-void guardPage(QWidget *page, PageGuard guard)
+GuardedPage guardPage(QWidget *page, PageGuard guard)
 {
     QPointer<QWidget> self(page);
     // Not a coroutine itself: the check's copy may go before the task ends.
     PageStack::setLeaveCheck(page, [self, guard]() -> QCoro::Task<bool> { return askForPage(self, guard); });
+    return GuardedPage();
 }
 
 void guardForm(QWidget *form)

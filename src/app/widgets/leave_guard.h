@@ -15,6 +15,8 @@
 // each change needs neither. scripts/check-leave-checks lists every screen,
 // page and dialog that holds inputs and fails on one that neither registers
 // here nor is named there with the reason it keeps no unsaved work.
+#include "app/widgets/guarded_page.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <QStringList>
@@ -49,8 +51,9 @@ struct PageGuard
 };
 
 // Registers `page`'s leave check: nothing is asked while it holds no unsaved
-// work; otherwise the question decides.
-void guardPage(QWidget *page, PageGuard guard);
+// work; otherwise the question decides. The pieces of the page's form that it
+// builds take the answer (guarded_page.h).
+GuardedPage guardPage(QWidget *page, PageGuard guard);
 
 // Registers the leave check of a dialog's form: its inputs as they are now
 // (`inputSnapshot`) count as saved, and closing the dialog that holds it

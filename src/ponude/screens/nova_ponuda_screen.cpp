@@ -269,6 +269,12 @@ NovaPonudaScreen::NovaPonudaScreen(NovaPonudaServices services, QWidget *parent)
     setObjectName(QStringLiteral("NovaPonudaScreen"));
     UserActivityLogger *logger = &services.logger;
     m_state = new NovaPonudaScreenState(withPlatformDefaults(std::move(services)), this, this);
+    // A rail click, signing out or closing the window asks before typed work
+    // goes; the table built with the first item takes the registration.
+    QPointer<NovaPonudaScreenState> state(m_state);
+    m_form = leave_guard::guardPage(this, {.hasUnsavedWork = [state] { return state && state->hasUnsavedWork(); },
+                                           .message = [state] { return state ? state->unsavedWorkText() : QString(); },
+                                           .save = {}});
     build();
     connect(m_state, &SafeChangeNotifier::changed, this, &NovaPonudaScreen::sync);
     sync();
@@ -281,11 +287,6 @@ NovaPonudaScreen::NovaPonudaScreen(NovaPonudaServices services, QWidget *parent)
                                   "offer editor: opening entry");
     });
     tesmor::fireAndForget(m_state->_initAsync(), "offer editor: start");
-    // A rail click, signing out or closing the window asks before typed work goes.
-    QPointer<NovaPonudaScreenState> state(m_state);
-    leave_guard::guardPage(this, {.hasUnsavedWork = [state] { return state && state->hasUnsavedWork(); },
-                                  .message = [state] { return state ? state->unsavedWorkText() : QString(); },
-                                  .save = {}});
 }
 
 NovaPonudaScreen::~NovaPonudaScreen()
@@ -959,7 +960,7 @@ void NovaPonudaScreen::sync()
     const bool any = !st.stavke().empty();
     if (any && !m_table) {
         QPointer<NovaPonudaScreen> self(this);
-        m_table = new NeuPonudaAnimatedTable(*m_state, [self](const QString &message) {
+        m_table = new NeuPonudaAnimatedTable(*m_form, *m_state, [self](const QString &message) {
             if (self)
                 showNeuSnackBar(self, message, NeuSnackType::error, 3000);
         });

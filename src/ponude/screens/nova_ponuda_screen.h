@@ -2,6 +2,7 @@
 #include "utils/work_group.h"
 
 #include <memory>
+#include "app/widgets/guarded_page.h"
 #include "app/widgets/neu_number_field.h"
 #include "ponude/vm/nova_ponuda_state.h"
 
@@ -131,6 +132,7 @@ private:
     QWidget *m_tableCard = nullptr;
     QVBoxLayout *m_tableCardBody = nullptr;
     NeuPonudaAnimatedTable *m_table = nullptr;
+    std::optional<leave_guard::GuardedPage> m_form; // the page registered; its table takes it
     QList<nova_ponuda::ResponsiveBox *> m_responsive;
     NeuNumberFieldParams m_itemParams[8];
     NeuNumberFieldParams m_calcParams[4];

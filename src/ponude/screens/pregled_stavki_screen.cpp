@@ -69,15 +69,16 @@ PregledStavkiScreen::PregledStavkiScreen(PonudaApi &api, Preferences &prefs, Com
     setObjectName(QStringLiteral("PregledStavkiScreen"));
     m_offer.napomena = tesmor::trim(m_offer.napomena.value_or(QString()));
     m_savedOffer = m_offer;
+    // Back, Escape, another rail entry or signing out ask before unlocked edits
+    // go; the rows built below take the registration.
+    QPointer<PregledStavkiScreen> self(this);
+    m_form = leave_guard::guardPage(this, {.hasUnsavedWork = [self] { return self && self->hasUnsavedWork(); },
+                                           .message =
+                                               [] { return QStringLiteral("Promjene stavki ponude nisu spremljene."); },
+                                           .save = {}});
     build();
     connect(m_vm, &PregledStavkiVM::changed, this, [this] { refresh(); });
     tesmor::fireAndForget(_loadMinimalnaMarza(), "offer details minimum margin");
-    // Back, Escape, another rail entry or signing out ask before unlocked edits go.
-    QPointer<PregledStavkiScreen> self(this);
-    leave_guard::guardPage(this, {.hasUnsavedWork = [self] { return self && self->hasUnsavedWork(); },
-                                  .message =
-                                      [] { return QStringLiteral("Promjene stavki ponude nisu spremljene."); },
-                                  .save = {}});
 }
 
 bool PregledStavkiScreen::hasUnsavedWork() const
@@ -273,7 +274,7 @@ void PregledStavkiScreen::rebuildTable()
     m_rows.clear();
     QPointer<PregledStavkiScreen> self(this);
     for (int i = 0; i < m_offer.stavke.size(); ++i) {
-        auto *row = new PregledStavkiRow(m_offer.stavke[i], m_unlocked);
+        auto *row = new PregledStavkiRow(*m_form, m_offer.stavke[i], m_unlocked);
         row->onCellEdited = [self, i](PregledStavkiRow::Column c, const QString &t) {
             if (self)
                 self->cellEdited(i, int(c), t);

@@ -3,6 +3,7 @@
 // unlocked (an admin or a manager at once, anyone else with the editing
 // code); unlocked, the validity, the note and every item's numbers and note
 // are edited in place or in the item dialog and saved in one request.
+#include "app/widgets/guarded_page.h"
 #include "core/offers/ponuda.h"
 #include "ponude/vm/pregled_stavki_logic.h"
 #include "ponude/vm/pregled_stavki_vm.h"
@@ -104,6 +105,7 @@ private:
     ponude::MarginCalcTexts m_calc;
     PregledStavkiVM *m_vm;
     bool m_unlocked = false;
+    std::optional<leave_guard::GuardedPage> m_form; // the page registered; its rows take it
     bool m_hasAuthorPill = false;
 
     NeuIconAction *m_lock = nullptr;

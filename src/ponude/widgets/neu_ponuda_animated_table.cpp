@@ -420,7 +420,8 @@ void RemovedRow::paintEvent(QPaintEvent *)
 // ---------------------------------------------------------------------------
 // NeuPercentEditor
 
-NeuPercentEditor::NeuPercentEditor(std::function<bool(double)> onApply, QWidget *parent)
+NeuPercentEditor::NeuPercentEditor(const leave_guard::GuardedPage &, std::function<bool(double)> onApply,
+                                   QWidget *parent)
     : QWidget(parent), m_onApply(std::move(onApply))
 {
     m_ctrl = new QLineEdit(QStringLiteral("0"));
@@ -475,9 +476,9 @@ bool NeuPercentEditor::eventFilter(QObject *o, QEvent *e)
 // ---------------------------------------------------------------------------
 // MpcAdjuster
 
-MpcAdjuster::MpcAdjuster(std::function<void(double)> onApplyTotal, std::function<bool(double)> onApplyPercent,
-                         QWidget *parent)
-    : QWidget(parent), m_onApplyTotal(std::move(onApplyTotal)), m_onApplyPercent(std::move(onApplyPercent))
+MpcAdjuster::MpcAdjuster(const leave_guard::GuardedPage &form, std::function<void(double)> onApplyTotal,
+                         std::function<bool(double)> onApplyPercent, QWidget *parent)
+    : QWidget(parent), m_form(form), m_onApplyTotal(std::move(onApplyTotal)), m_onApplyPercent(std::move(onApplyPercent))
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -552,7 +553,7 @@ void MpcAdjuster::buildEditor()
         m_percent.clear();
         fresh = m_total;
     } else {
-        m_percent = new NeuPercentEditor(m_onApplyPercent);
+        m_percent = new NeuPercentEditor(m_form, m_onApplyPercent);
         m_total.clear();
         fresh = m_percent;
     }
@@ -585,7 +586,7 @@ void MpcAdjuster::buildEditor()
 
 using namespace ponuda_table;
 
-NeuPonudaAnimatedTable::NeuPonudaAnimatedTable(NovaPonudaScreenState &state,
+NeuPonudaAnimatedTable::NeuPonudaAnimatedTable(const leave_guard::GuardedPage &form, NovaPonudaScreenState &state,
                                                std::function<void(const QString &)> onPercentRefused, QWidget *parent)
     : QWidget(parent), m_state(state), m_onPercentRefused(std::move(onPercentRefused)),
       m_plan(std::make_shared<ponuda_table::ColumnPlan>())
@@ -623,6 +624,7 @@ NeuPonudaAnimatedTable::NeuPonudaAnimatedTable(NovaPonudaScreenState &state,
     rl->addStretch(1);
     QPointer<NeuPonudaAnimatedTable> self(this);
     m_adjuster = new MpcAdjuster(
+        form,
         [self](double total) {
             if (self)
                 self->m_state._recalculateAll(total);

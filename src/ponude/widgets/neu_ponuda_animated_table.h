@@ -4,6 +4,8 @@
 // re-pricing every item at once (a new sum, a percentage, back to the prices
 // the items were added with). Its figures are read from the editor's state
 // at every sync(); rows are kept per item and only repainted.
+#include "app/widgets/guarded_page.h"
+
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -126,7 +128,8 @@ class NeuPercentEditor : public QWidget
 {
     Q_OBJECT
 public:
-    explicit NeuPercentEditor(std::function<bool(double)> onApply, QWidget *parent = nullptr);
+    NeuPercentEditor(const leave_guard::GuardedPage &form, std::function<bool(double)> onApply,
+                     QWidget *parent = nullptr);
     QLineEdit *lineEdit() const { return m_ctrl; }
     std::optional<double> lastApplied() const { return m_lastApplied; }
     void _commit();
@@ -149,8 +152,8 @@ class MpcAdjuster : public QWidget
 {
     Q_OBJECT
 public:
-    MpcAdjuster(std::function<void(double)> onApplyTotal, std::function<bool(double)> onApplyPercent,
-                QWidget *parent = nullptr);
+    MpcAdjuster(const leave_guard::GuardedPage &form, std::function<void(double)> onApplyTotal,
+                std::function<bool(double)> onApplyPercent, QWidget *parent = nullptr);
     void setTotal(double total);
     MpcAdjustMode mode() const { return m_mode; }
     void setMode(MpcAdjustMode m);
@@ -161,6 +164,7 @@ public:
 private:
     void buildEditor();
 
+    leave_guard::GuardedPage m_form; // handed to the percent editor it builds
     std::function<void(double)> m_onApplyTotal;
     std::function<bool(double)> m_onApplyPercent;
     MpcAdjustMode m_mode = MpcAdjustMode::manual;
@@ -178,8 +182,9 @@ class NeuPonudaAnimatedTable : public QWidget
     Q_OBJECT
 public:
     // `onPercentRefused` shows the error of a percent of -100 or less.
-    NeuPonudaAnimatedTable(NovaPonudaScreenState &state, std::function<void(const QString &)> onPercentRefused,
-                           QWidget *parent = nullptr);
+    // Built by the offer page, whose leave check counts what its rows hold.
+    NeuPonudaAnimatedTable(const leave_guard::GuardedPage &form, NovaPonudaScreenState &state,
+                           std::function<void(const QString &)> onPercentRefused, QWidget *parent = nullptr);
 
     // Brings rows and footer in line with the state: new items get a row
     // (animated once the table is on screen), gone items lose theirs.

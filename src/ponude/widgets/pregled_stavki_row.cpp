@@ -181,7 +181,8 @@ void FrozenLead::paintEvent(QPaintEvent *)
     p.fillRect(QRectF(width() - 1, 0, 1, height()), edge);
 }
 
-PregledStavkiRow::PregledStavkiRow(const PonudaStavka &item, bool unlocked, QWidget *parent)
+PregledStavkiRow::PregledStavkiRow(const leave_guard::GuardedPage &, const PonudaStavka &item, bool unlocked,
+                                   QWidget *parent)
     : QWidget(parent), m_unlocked(unlocked)
 {
     auto *h = new QHBoxLayout(this);

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/widgets/guarded_page.h"
 #include "core/offers/ponuda_stavka.h"
 
 #include <QString>
@@ -43,7 +44,9 @@ class PregledStavkiRow : public QWidget
     Q_OBJECT
 public:
     enum Column { kolicina, nabavna, rabat, pdv, marza, kupcevRabat, ruc, mpc, columnCount };
-    PregledStavkiRow(const PonudaStavka &item, bool unlocked, QWidget *parent = nullptr);
+    // Built by the offer details page, whose leave check counts its edits.
+    PregledStavkiRow(const leave_guard::GuardedPage &form, const PonudaStavka &item, bool unlocked,
+                     QWidget *parent = nullptr);
     QLineEdit *cell(Column c) const { return m_cells[c]; }
     QLineEdit *noteCell() const { return m_note; }
     QWidget *editButton() const { return m_edit; }

@@ -38,6 +38,10 @@
 static_assert(!std::is_constructible_v<NeuModalOverlay, QWidget *, QWidget *, const QColor &, double, int, bool>);
 static_assert(!std::is_copy_constructible_v<NeuModalOverlay> && !std::is_move_constructible_v<NeuModalOverlay>);
 static_assert(!std::is_constructible_v<NeuUploadOverlay, QWidget *> && !std::is_default_constructible_v<NeuUploadOverlay>);
+// A piece of a page's form is built only with the registration its page's
+// guardPage answered: nothing else makes one.
+static_assert(!std::is_default_constructible_v<leave_guard::GuardedPage>);
+static_assert(std::is_same_v<decltype(leave_guard::guardPage(nullptr, {})), leave_guard::GuardedPage>);
 
 namespace {
 

@@ -24,25 +24,26 @@ DailySalesScreen::DailySalesScreen(DailySalesApi &api, OrdersPageFactory ordersP
     setObjectName(QStringLiteral("DailySalesScreen"));
     m_vm = new DailySalesVM(api, this);
     m_pages = new QStackedLayout(this);
+    // Another rail entry, signing out or closing the window asks before typed
+    // takings go; "Spremi" stores them first. The takings' cells are built
+    // with the registration.
+    QPointer<DailySalesVM> vm(m_vm);
+    const leave_guard::GuardedPage form = leave_guard::guardPage(
+        this, {.hasUnsavedWork = [vm] { return vm && vm->hasUnsavedWork(); },
+               .message = [] { return QStringLiteral("Upisani iznosi dnevne prodaje nisu spremljeni."); },
+               .save = [vm]() -> QCoro::Task<bool> {
+                   if (!vm)
+                       co_return true;
+                   const bool stored = co_await vm->storeCurrent();
+                   co_return stored;
+               }});
     QPointer<DailySalesScreen> self(this);
-    m_view = new DailySalesView(m_vm, [self] {
+    m_view = new DailySalesView(form, m_vm, [self] {
         if (self)
             self->openOrders();
     });
     m_pages->addWidget(m_view);
     tesmor::fireAndForget(m_vm->init(), "daily sales: init");
-    // Another rail entry, signing out or closing the window asks before typed
-    // takings go; "Spremi" stores them first.
-    QPointer<DailySalesVM> vm(m_vm);
-    leave_guard::guardPage(this, {.hasUnsavedWork = [vm] { return vm && vm->hasUnsavedWork(); },
-                                  .message =
-                                      [] { return QStringLiteral("Upisani iznosi dnevne prodaje nisu spremljeni."); },
-                                  .save = [vm]() -> QCoro::Task<bool> {
-                                      if (!vm)
-                                          co_return true;
-                                      const bool stored = co_await vm->storeCurrent();
-                                      co_return stored;
-                                  }});
 }
 
 DailySalesScreen::~DailySalesScreen()

@@ -84,7 +84,8 @@ private:
 };
 } // namespace
 
-DailySalesView::DailySalesView(DailySalesVM *vm, std::function<void()> onOrders, QWidget *parent)
+DailySalesView::DailySalesView(const leave_guard::GuardedPage &form, DailySalesVM *vm, std::function<void()> onOrders,
+                               QWidget *parent)
     : QWidget(parent), m_vm(vm), m_onOrders(std::move(onOrders)), m_errorAnim(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("DailySalesView"));
@@ -97,7 +98,7 @@ DailySalesView::DailySalesView(DailySalesVM *vm, std::function<void()> onOrders,
 
     m_tabArea = new QWidget;
     m_tabStack = new QStackedLayout(m_tabArea);
-    m_unos = new UnosTabResponsive(vm);
+    m_unos = new UnosTabResponsive(form, vm);
     m_reports = new ReportsTab(vm);
     m_tabStack->addWidget(m_unos);
     m_tabStack->addWidget(m_reports);

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/widgets/guarded_page.h"
 #include "core/daily_sales/daily_sales_enums.h"
 #include "features/daily_sales/models/period_stats.h"
 #include "utils/file_opener.h"
@@ -24,7 +25,8 @@ class DailySalesView : public QWidget
 {
     Q_OBJECT
 public:
-    DailySalesView(DailySalesVM *vm, std::function<void()> onOrders, QWidget *parent = nullptr);
+    DailySalesView(const leave_guard::GuardedPage &form, DailySalesVM *vm, std::function<void()> onOrders,
+                   QWidget *parent = nullptr);
 
     void sync();
     bool isCompact() const { return width() < 720; }

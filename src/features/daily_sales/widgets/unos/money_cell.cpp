@@ -18,8 +18,8 @@
 
 using tesmor::withAlpha;
 
-MoneyCell::MoneyCell(const QString &value, TextCallback onDraft, TextCallback onCommit, bool enabled, int width,
-                     QColor accent, QWidget *parent)
+MoneyCell::MoneyCell(const leave_guard::GuardedPage &, const QString &value, TextCallback onDraft,
+                     TextCallback onCommit, bool enabled, int width, QColor accent, QWidget *parent)
     : QWidget(parent), m_value(value), m_onDraft(std::move(onDraft)), m_onCommit(std::move(onCommit)),
       m_accent(accent), m_edit(new QLineEdit(this))
 {

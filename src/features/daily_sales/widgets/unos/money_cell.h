@@ -1,4 +1,6 @@
 #pragma once
+#include "app/widgets/guarded_page.h"
+
 #include <QColor>
 #include <QWidget>
 #include <functional>
@@ -14,8 +16,9 @@ class MoneyCell : public QWidget
 public:
     using TextCallback = std::function<void(const QString &)>;
 
-    MoneyCell(const QString &value, TextCallback onDraft, TextCallback onCommit, bool enabled, int width,
-              QColor accent, QWidget *parent = nullptr);
+    // Built within the takings page, whose leave check counts the cell's draft.
+    MoneyCell(const leave_guard::GuardedPage &form, const QString &value, TextCallback onDraft, TextCallback onCommit,
+              bool enabled, int width, QColor accent, QWidget *parent = nullptr);
 
     // A new value from the caller; ignored while the cell has the focus.
     void setValue(const QString &value);

@@ -88,7 +88,7 @@ DsNeuButton::Look actionLook(const QString &label, const QString &icon, bool hig
 
 } // namespace
 
-UnosProdajeCard::UnosProdajeCard(QWidget *parent) : QWidget(parent)
+UnosProdajeCard::UnosProdajeCard(const leave_guard::GuardedPage &form, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("UnosProdajeCard"));
     auto *body = new QWidget;
@@ -132,6 +132,7 @@ UnosProdajeCard::UnosProdajeCard(QWidget *parent) : QWidget(parent)
         for (SalesType t : {SalesType::maloprodaja, SalesType::veleprodaja}) {
             const Employee e = row.e;
             auto *cell = new MoneyCell(
+                form,
                 QStringLiteral("0"),
                 [this, e, t](const QString &text) {
                     if (m_p.onDraft)

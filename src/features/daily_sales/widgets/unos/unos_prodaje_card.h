@@ -1,4 +1,5 @@
 #pragma once
+#include "app/widgets/guarded_page.h"
 #include "features/daily_sales/models/daily_sales_form.h"
 #include "core/daily_sales/daily_sales_record.h"
 
@@ -32,7 +33,7 @@ public:
         CellCallback onCommit;
     };
 
-    explicit UnosProdajeCard(QWidget *parent = nullptr);
+    explicit UnosProdajeCard(const leave_guard::GuardedPage &form, QWidget *parent = nullptr);
     void setParams(const Params &p);
 
     MoneyCell *cell(Employee e, SalesType t) const;

@@ -192,11 +192,12 @@ void UnosTabDesktop::take(const UnosCards &cards)
 
 // ---------------------------------------------------------------- responsive
 
-UnosTabResponsive::UnosTabResponsive(DailySalesVM *vm, QWidget *parent) : QWidget(parent), m_vm(vm)
+UnosTabResponsive::UnosTabResponsive(const leave_guard::GuardedPage &form, DailySalesVM *vm, QWidget *parent)
+    : QWidget(parent), m_vm(vm)
 {
     setObjectName(QStringLiteral("UnosTabResponsive"));
     m_cards.date = new DateShiftCard;
-    m_cards.sales = new UnosProdajeCard;
+    m_cards.sales = new UnosProdajeCard(form);
     m_cards.visitors = new VisitorsCard(vm);
     m_cards.summary = new DailySummaryCard(vm);
     m_cards.recipients = new EmailRecipientsCard(vm);

@@ -1,4 +1,6 @@
 #pragma once
+#include "app/widgets/guarded_page.h"
+
 #include <QScrollArea>
 #include <array>
 #include <functional>
@@ -75,7 +77,7 @@ class UnosTabResponsive : public QWidget
 {
     Q_OBJECT
 public:
-    explicit UnosTabResponsive(DailySalesVM *vm, QWidget *parent = nullptr);
+    UnosTabResponsive(const leave_guard::GuardedPage &form, DailySalesVM *vm, QWidget *parent = nullptr);
     void sync();
     bool isDesktop() const { return m_desktopShown; }
     const UnosCards &cards() const { return m_cards; }
