@@ -539,6 +539,77 @@ private slots:
         QCOMPARE(recipients(), QStringList{QStringLiteral("c@d.hr")});
     }
 
+    // An address as long as the limit allows, added by typing it and Enter:
+    // its chip fits the row, keeps the delete icon and the start of the
+    // address in view, and names the whole address on hover; the heading
+    // counts with the noun that agrees ("1 primatelj", "3 primatelja").
+    void aLongRecipientFitsItsRow()
+    {
+        Fixture f;
+        auto *root = new QWidget;
+        PageStack *stack = f.show(root);
+        auto *page = new DailySalesScheduleScreen(f.sales);
+        stack->push(page);
+        QTRY_VERIFY(page->vm().edited().has_value());
+        auto heading = [page] {
+            for (auto *t : page->findChildren<DsText *>())
+                if (t->isVisible() && t->text().startsWith(QStringLiteral("Primatelji · ")))
+                    return t->text();
+            return QString();
+        };
+        QTRY_COMPARE(heading(), QStringLiteral("Primatelji · 2 primatelja"));
+        QLineEdit *email = nullptr;
+        for (auto *field : page->findChildren<NeuField *>())
+            if (field->params().label == QStringLiteral("Dodaj email"))
+                email = field->lineEdit();
+        QVERIFY(email);
+        const QString address = QString(60, u'a') + u'@' + QString(60, u'b') + u'.' + QString(60, u'c') + u'.'
+            + QString(60, u'd') + QStringLiteral(".hr");
+        email->setFocus();
+        QTest::keyClicks(email, address);
+        QTest::keyClick(email, Qt::Key_Return);
+        QTRY_COMPARE(page->vm().edited()->recipients.size(), 3);
+        QTRY_COMPARE(heading(), QStringLiteral("Primatelji · 3 primatelja"));
+        LongPressChip *chip = nullptr;
+        QTRY_VERIFY([&] {
+            for (auto *c : page->findChildren<LongPressChip *>(QStringLiteral("recipientChip")))
+                if (c->params().label == address && c->isVisible())
+                    chip = c;
+            return chip != nullptr;
+        }());
+        QWidget *row = chip->parentWidget();
+        QVERIFY2(chip->width() <= row->width(), qPrintable(QStringLiteral("chip %1 px in a row of %2 px")
+                                                               .arg(chip->width())
+                                                               .arg(row->width())));
+        const QRectF content = chip->contentRect(), face = chip->faceRect();
+        QVERIFY2(face.adjusted(-0.5, -0.5, 0.5, 0.5).contains(content),
+                 qPrintable(QStringLiteral("drawn at %1..%2 on a face of %3..%4")
+                                .arg(content.left())
+                                .arg(content.right())
+                                .arg(face.left())
+                                .arg(face.right())));
+        QVERIFY(chip->shownLabel().startsWith(QStringLiteral("aaaa")));
+        QVERIFY(chip->shownLabel().endsWith(QChar(0x2026)));
+        QVERIFY(chip->toolTip().contains(address));
+
+        // Two taken away leave one, counted in the singular.
+        for (const QString &gone : {QStringLiteral("a@b.hr"), QStringLiteral("c@d.hr")}) {
+            LongPressChip *c = nullptr;
+            QTRY_VERIFY([&] {
+                for (auto *x : page->findChildren<LongPressChip *>(QStringLiteral("recipientChip")))
+                    if (x->params().label == gone && x->isVisible())
+                        c = x;
+                return c != nullptr;
+            }());
+            c->setFocus();
+            QTest::keyClick(c, Qt::Key_Delete);
+            QTRY_VERIFY(neuCurrentDialog());
+            neuCurrentDialog()->finish(NeuModalOverlay::True);
+            QTRY_VERIFY(!page->vm().edited()->recipients.contains(gone));
+        }
+        QTRY_COMPARE(heading(), QStringLiteral("Primatelji · 1 primatelj"));
+    }
+
     // The mail settings' switches: a click on the switch or on its row's
     // label flips it and stores the flag at once.
     void mailSwitchesStoreAtOnce()
