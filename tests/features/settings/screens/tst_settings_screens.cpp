@@ -133,6 +133,24 @@ struct Fixture
     }
 };
 
+// The shown text under `page` that starts with `prefix`, empty for none.
+QString shownTextStarting(QWidget *page, const QString &prefix)
+{
+    for (DsText *t : page->findChildren<DsText *>())
+        if (t->isVisible() && t->text().startsWith(prefix))
+            return t->text();
+    return QString();
+}
+
+// The shown chip of the schedule's recipient `address`, nullptr for none.
+LongPressChip *shownChip(QWidget *page, const QString &address)
+{
+    for (auto *c : page->findChildren<LongPressChip *>(QStringLiteral("recipientChip")))
+        if (c->params().label == address && c->isVisible())
+            return c;
+    return nullptr;
+}
+
 } // namespace
 
 class TstSettingsScreens : public QObject
@@ -388,12 +406,7 @@ private slots:
         auto *page = new DailySalesScheduleScreen(f.sales);
         stack->push(page);
         QTRY_VERIFY(page->vm().edited().has_value());
-        auto shownNow = [page] {
-            for (DsText *t : page->findChildren<DsText *>())
-                if (t->isVisible() && t->text().startsWith(QStringLiteral("Trenutno: ")))
-                    return t->text();
-            return QString();
-        };
+        auto shownNow = [page] { return shownTextStarting(page, QStringLiteral("Trenutno: ")); };
         QCOMPARE(shownNow(), QStringLiteral("Trenutno: 3 min"));
         NeuSlider *slider = page->graceSlider();
         QTRY_VERIFY(slider->isVisible());
@@ -494,12 +507,7 @@ private slots:
         auto *page = new DailySalesScheduleScreen(f.sales);
         stack->push(page);
         QTRY_VERIFY(page->vm().edited().has_value());
-        auto chipFor = [page](const QString &address) -> LongPressChip * {
-            for (auto *c : page->findChildren<LongPressChip *>(QStringLiteral("recipientChip")))
-                if (c->params().label == address && c->isVisible())
-                    return c;
-            return nullptr;
-        };
+        auto chipFor = [page](const QString &address) { return shownChip(page, address); };
         auto recipients = [page] { return page->vm().edited()->recipients; };
         LongPressChip *chip = nullptr;
         QTRY_VERIFY((chip = chipFor(QStringLiteral("a@b.hr")))); // shown once the page has come in
@@ -551,12 +559,7 @@ private slots:
         auto *page = new DailySalesScheduleScreen(f.sales);
         stack->push(page);
         QTRY_VERIFY(page->vm().edited().has_value());
-        auto heading = [page] {
-            for (auto *t : page->findChildren<DsText *>())
-                if (t->isVisible() && t->text().startsWith(QStringLiteral("Primatelji · ")))
-                    return t->text();
-            return QString();
-        };
+        auto heading = [page] { return shownTextStarting(page, QStringLiteral("Primatelji · ")); };
         QTRY_COMPARE(heading(), QStringLiteral("Primatelji · 2 primatelja"));
         QLineEdit *email = nullptr;
         for (auto *field : page->findChildren<NeuField *>())
@@ -571,12 +574,7 @@ private slots:
         QTRY_COMPARE(page->vm().edited()->recipients.size(), 3);
         QTRY_COMPARE(heading(), QStringLiteral("Primatelji · 3 primatelja"));
         LongPressChip *chip = nullptr;
-        QTRY_VERIFY([&] {
-            for (auto *c : page->findChildren<LongPressChip *>(QStringLiteral("recipientChip")))
-                if (c->params().label == address && c->isVisible())
-                    chip = c;
-            return chip != nullptr;
-        }());
+        QTRY_VERIFY((chip = shownChip(page, address)));
         QWidget *row = chip->parentWidget();
         QVERIFY2(chip->width() <= row->width(), qPrintable(QStringLiteral("chip %1 px in a row of %2 px")
                                                                .arg(chip->width())
@@ -595,12 +593,7 @@ private slots:
         // Two taken away leave one, counted in the singular.
         for (const QString &gone : {QStringLiteral("a@b.hr"), QStringLiteral("c@d.hr")}) {
             LongPressChip *c = nullptr;
-            QTRY_VERIFY([&] {
-                for (auto *x : page->findChildren<LongPressChip *>(QStringLiteral("recipientChip")))
-                    if (x->params().label == gone && x->isVisible())
-                        c = x;
-                return c != nullptr;
-            }());
+            QTRY_VERIFY((c = shownChip(page, gone)));
             c->setFocus();
             QTest::keyClick(c, Qt::Key_Delete);
             QTRY_VERIFY(neuCurrentDialog());
