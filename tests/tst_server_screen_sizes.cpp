@@ -1,6 +1,7 @@
 // Every screen of the rail at the shop's small displays, 1280 × 720 and
-// 1366 × 768, with the stand-in server's demo data, as the main screen lays it
-// out beside the rail: each list shows a usable height that nothing of its own
+// 1366 × 768, in a narrow window (700 × 900, the rail folded into its menu)
+// and at full HD, with the stand-in server's demo data, as the main screen
+// lays it out: each list shows a usable height that nothing of its own
 // covers, no text field is too narrow to show what is typed, nothing lies
 // beyond the window's edge where no scrolling reaches it, no part is squeezed
 // below the height its content needs, and a page's column takes the room it
@@ -54,6 +55,10 @@ constexpr int kUsableListHeight = 240;
 // field needs less.
 constexpr int kUsableFieldWidth = 100;
 constexpr int kUsableNumberWidth = 48;
+
+// The windows a screen is laid out in: the shop's small displays, a narrow
+// window beside another (the rail folded into its menu) and a full-HD display.
+const QSize kWindowSizes[] = {QSize(1280, 720), QSize(1366, 768), QSize(700, 900), QSize(1920, 1080)};
 
 bool isNumberField(const QLineEdit *line)
 {
@@ -278,7 +283,7 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QSize>("size");
         for (const ScreenRow &row : screenTable())
-            for (const QSize size : {QSize(1280, 720), QSize(1366, 768)})
+            for (const QSize size : kWindowSizes)
                 QTest::newRow(qPrintable(QStringLiteral("%1 %2x%3").arg(row.key).arg(size.width()).arg(size.height())))
                     << row.key << size;
     }
@@ -302,7 +307,7 @@ private slots:
         QTest::addColumn<QString>("page");
         QTest::addColumn<QSize>("size");
         for (const QString &page : {QStringLiteral("servis_pdf"), QStringLiteral("ponude_pdf")})
-            for (const QSize size : {QSize(1280, 720), QSize(1366, 768)})
+            for (const QSize size : kWindowSizes)
                 QTest::newRow(qPrintable(QStringLiteral("%1 %2x%3").arg(page).arg(size.width()).arg(size.height())))
                     << page << size;
     }

@@ -143,6 +143,7 @@ LogsTab::LogsTab(UserService &service, std::unique_ptr<OneShotTimer> timer, QWid
         for (QWidget *w : {static_cast<QWidget *>(search), pill, buttons, static_cast<QWidget *>(filters)})
             hg->removeWidget(w);
         if (wide) {
+            hg->setVerticalSpacing(10);
             search->setFixedWidth(360);
             hg->addWidget(search, 0, 0, Qt::AlignBottom);
             hg->addWidget(pill, 0, 1, Qt::AlignBottom);
@@ -152,11 +153,14 @@ LogsTab::LogsTab(UserService &service, std::unique_ptr<OneShotTimer> timer, QWid
         } else {
             search->setMinimumWidth(0);
             search->setMaximumWidth(QWIDGETSIZE_MAX);
+            // The buttons beside the summary, and the lines closer: a line
+            // of their own took the room the summary needed in a low window.
+            hg->setVerticalSpacing(6);
             hg->addWidget(search, 0, 0, 1, 3);
-            hg->addWidget(pill, 1, 0, 1, 3);
+            hg->addWidget(pill, 1, 0, 1, 2);
+            hg->addWidget(buttons, 1, 2, Qt::AlignBottom);
             hg->addWidget(filters, 2, 0, 1, 3);
-            hg->addWidget(buttons, 3, 0, 1, 3);
-            hg->setColumnStretch(1, 0);
+            hg->setColumnStretch(1, 1);
         }
     });
     auto *swl = new QVBoxLayout(sw);

@@ -28,8 +28,62 @@ void NeuSoftButton::setLabel(const QString &label)
     if (label == m_p.label)
         return;
     m_p.label = label;
+    updateTooltip();
     updateGeometry();
     update();
+}
+
+void NeuSoftButton::resizeEvent(QResizeEvent *e)
+{
+    TesmorPressable::resizeEvent(e);
+    updateTooltip();
+}
+
+void NeuSoftButton::updateTooltip()
+{
+    // Touched only when the label is cut or whole again: a tooltip set from
+    // outside stays while the label fits.
+    const bool cut = !m_p.label.isEmpty() && shownLabel() != m_p.label;
+    if (cut == m_labelCut && !cut)
+        return;
+    m_labelCut = cut;
+    QStringList lines;
+    if (cut)
+        lines << m_p.label;
+    if (!tesmor::isBlank(m_p.tooltip))
+        lines << m_p.tooltip;
+    setToolTip(lines.join(QLatin1Char('\n')));
+}
+
+QString NeuSoftButton::shownLabel() const
+{
+    if (m_p.label.isEmpty())
+        return m_p.label;
+    const QFontMetricsF fm(TesmorMaterialTheme::font(m_p.labelSize, m_p.labelWeight, m_p.letterSpacing));
+    const QRectF in = faceRect().marginsRemoved(QMarginsF(m_p.padding));
+    const double room = in.width() - (m_p.icon.isEmpty() ? 0 : m_p.iconSize + m_p.gap);
+    if (fm.horizontalAdvance(m_p.label) <= room)
+        return m_p.label;
+    return fm.elidedText(m_p.label, Qt::ElideRight, std::max(0.0, room));
+}
+
+QRectF NeuSoftButton::contentRect() const
+{
+    const QFontMetricsF fm(TesmorMaterialTheme::font(m_p.labelSize, m_p.labelWeight, m_p.letterSpacing));
+    const QRectF in = faceRect().marginsRemoved(QMarginsF(m_p.padding));
+    const QString label = shownLabel();
+    double w = 0, h = 0;
+    if (!m_p.icon.isEmpty()) {
+        w += m_p.iconSize;
+        h = m_p.iconSize;
+    }
+    if (!label.isEmpty()) {
+        w += (w > 0 ? m_p.gap : 0) + fm.horizontalAdvance(label);
+        h = std::max(h, fm.height());
+    }
+    // Centred while it fits; from the start when even the cut label fills it.
+    const double x = std::max(in.left(), in.center().x() - w / 2);
+    return QRectF(x, in.center().y() - h / 2, w, h);
 }
 
 int NeuSoftButton::shadowExtent() const { return NeuPaint::shadowExtent(std::abs(m_p.depth) + kHoverLift); }
@@ -96,22 +150,16 @@ void NeuSoftButton::paintEvent(QPaintEvent *)
     const QColor fg = m_p.fg.value_or(
         withAlpha(TesmorMaterialTheme::scheme(dark).onSurface, dark ? m_p.fgAlphaDark : m_p.fgAlphaLight));
     const QFont f = TesmorMaterialTheme::font(m_p.labelSize, m_p.labelWeight, m_p.letterSpacing);
-    const QFontMetricsF fm(f);
     const QRectF in = face.marginsRemoved(QMarginsF(m_p.padding));
-    double w = 0;
-    if (!m_p.icon.isEmpty())
-        w += m_p.iconSize;
-    if (!m_p.label.isEmpty())
-        w += (w > 0 ? m_p.gap : 0) + fm.horizontalAdvance(m_p.label);
-    double x = in.center().x() - w / 2;
+    double x = contentRect().left();
     if (!m_p.icon.isEmpty()) {
         TesmorIcons::paint(p, QRectF(x, in.center().y() - m_p.iconSize / 2, m_p.iconSize, m_p.iconSize), m_p.icon, fg,
                            m_p.iconSize);
         x += m_p.iconSize + m_p.gap;
     }
-    if (!m_p.label.isEmpty()) {
+    if (const QString label = shownLabel(); !label.isEmpty()) {
         p.setFont(f);
         p.setPen(fg);
-        p.drawText(QRectF(x, face.top(), face.right() - x, face.height()), Qt::AlignLeft | Qt::AlignVCenter, m_p.label);
+        p.drawText(QRectF(x, face.top(), face.right() - x, face.height()), Qt::AlignLeft | Qt::AlignVCenter, label);
     }
 }

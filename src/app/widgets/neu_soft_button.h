@@ -43,10 +43,19 @@ public:
     int shadowExtent() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+    // The label as drawn: cut with "…" where the button was given less width
+    // than it asked for (a long address in a narrow row), whole otherwise.
+    QString shownLabel() const;
+    // Where the icon and the shown label are drawn; inside faceRect().
+    QRectF contentRect() const;
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *e) override;
 
 private:
+    // The tooltip: the whole label first while it is cut.
+    void updateTooltip();
     Params m_p;
+    bool m_labelCut = false;
 };

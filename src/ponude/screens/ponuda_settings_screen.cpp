@@ -464,11 +464,22 @@ void PonudaSettingsScreen::buildContent()
     payc->addWidget(sectionHeader(QStringLiteral("account_balance"), QString::fromUtf8("Podaci o plaćanju (HUB-30)")));
     payc->addWidget(m_settingsFields[1]);
     payc->addWidget(m_settingsFields[2]);
-    auto *mp = new QHBoxLayout;
-    mp->setSpacing(10);
-    mp->addWidget(m_settingsFields[3], 1);
-    mp->addWidget(m_settingsFields[4], 1);
-    payc->addLayout(mp);
+    // The model and the payment reference side by side where both show what
+    // is typed, one under the other in the side column of a wide window.
+    auto *mpGrid = new QGridLayout;
+    mpGrid->setContentsMargins(0, 0, 0, 0);
+    mpGrid->setSpacing(10);
+    NeuField *model = m_settingsFields[3], *poziv = m_settingsFields[4];
+    auto *mp = new WidthSwitch(480, [mpGrid, model, poziv](bool wide) {
+        mpGrid->removeWidget(poziv);
+        mpGrid->addWidget(poziv, wide ? 0 : 1, wide ? 1 : 0);
+        mpGrid->setColumnStretch(1, wide ? 1 : 0);
+    });
+    mp->setLayout(mpGrid);
+    mpGrid->addWidget(model, 0, 0);
+    mpGrid->addWidget(poziv, 1, 0);
+    mpGrid->setColumnStretch(0, 1);
+    payc->addWidget(mp);
     payc->addWidget(m_settingsFields[5]);
     payc->addSpacing(2);
     auto *saveSettingsButton = actionButton(QStringLiteral("Spremi podatke"), saveSettings);

@@ -16,6 +16,7 @@
 #include "app/widgets/neu_surface.h"
 #include "app/widgets/tesmor_primary_button.h"
 #include "app/widgets/analysis/analysis_widgets.h"
+#include "app/widgets/shared_press_work.h"
 #include "utils/coro_utils.h"
 #include "utils/text_utils.h"
 
@@ -172,6 +173,11 @@ QWidget *SalesImportCard::tile(const Tile &t)
         auto *del = new NeuIconAction(QStringLiteral("delete_outline"), QStringLiteral("Obriši import"),
                                       [this, t] { tesmor::fireAndForget(confirmDelete(t), "import delete"); }, 30);
         del->setIconColor(errorColor());
+        // One deletion at a time: while one runs (its question open, its
+        // request out, the list reloading and the card rebuilt) every delete
+        // button of the card is inert, so a second press where the first one
+        // was never lands on another import's button moved into its place.
+        joinPressWork(del, QStringLiteral("%1: delete").arg(m_p.title));
         m_deleteButtons << del;
         top->addWidget(del, 0, 1, 2, 1, Qt::AlignRight | Qt::AlignTop);
     }

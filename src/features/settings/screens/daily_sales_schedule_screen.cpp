@@ -370,7 +370,11 @@ void DailySalesScheduleScreen::rebuildForm()
     m_graceNow->setText(QStringLiteral("Trenutno: %1 min").arg(s.graceMinutes));
 
     m_formEnd->addWidget(heading(s.recipients.isEmpty() ? QStringLiteral("Primatelji · Nema primatelja")
-                                                      : QStringLiteral("Primatelji · %1 primatelja").arg(tesmor::formatIntHr(s.recipients.size()))));
+                                                      : QStringLiteral("Primatelji · ") + tesmor::formatIntHr(s.recipients.size())
+                                                            + QLatin1Char(' ')
+                                                            + tesmor::countWordsHr(s.recipients.size(), QStringLiteral("primatelj"),
+                                                                                   QStringLiteral("primatelja"),
+                                                                                   QStringLiteral("primatelja"))));
     auto *emailRow = new QHBoxLayout;
     m_email->setEnabled(enabled);
     emailRow->addWidget(m_email, 1);

@@ -15,6 +15,8 @@
 #include "support/widgets/test_shots.h"
 #include "support/widgets/user_input.h"
 
+#include <QCoro/QCoroSignal>
+#include <QAction>
 #include <QPointer>
 #include <QApplication>
 #include <QScrollArea>
@@ -255,6 +257,59 @@ private slots:
         QCOMPARE(asked, QString::fromUtf8("Brisanje importa|Želite li izbrisati import:\nQMR_promet_1.csv\n\n"
                                           "Ovo briše i sve stavke iz tog importa."));
         QCOMPARE(deleted, answer ? QList<qint64>{1} : QList<qint64>{});
+    }
+
+    // One deletion at a time: while one runs, the list reloads and the card
+    // is built anew with another import's button where the first one was; a
+    // press there asks nothing and deletes nothing until the first has ended.
+    void oneDeletionAtATime()
+    {
+        QAction gate; // triggered when the first deletion's answer comes
+        QList<qint64> deleted;
+        int asked = 0;
+        SalesImportCard::Params p;
+        p.title = QStringLiteral("Uvoz prometa");
+        p.items = tiles(3);
+        p.onDelete = [&](qint64 id) -> QCoro::Task<void> {
+            deleted << id;
+            if (deleted.size() == 1)
+                co_await qCoro(&gate, &QAction::triggered);
+        };
+        p.confirmDelete = [&](QString, QString) -> QCoro::Task<bool> {
+            ++asked;
+            co_return true;
+        };
+        SalesImportCard card(p);
+        card.resize(1000, 320);
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        auto pressFirstDelete = [&card] {
+            auto *del = static_cast<NeuIconAction *>(card.deleteButtons().at(0));
+            QTRY_COMPARE(del->size(), del->sizeHint());
+            userClickCentre(del, del->faceRect());
+        };
+        pressFirstDelete();
+        QTRY_COMPARE(deleted.size(), 1);
+        const qint64 first = deleted.first();
+        SalesImportCard::Params reloaded = p;
+        reloaded.items.removeIf([first](const SalesImportCard::Tile &t) { return t.id == first; });
+        card.setParams(reloaded);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // From the keys: a click at once on the same point would be the
+        // second half of a double click, which no control takes as a press.
+        QWidget *now = card.deleteButtons().at(0);
+        now->setFocus();
+        QTest::keyClick(now, Qt::Key_Space);
+        QCoreApplication::processEvents();
+        QCOMPARE(asked, 1);
+        QCOMPARE(deleted, QList<qint64>{first});
+
+        gate.trigger();
+        QTRY_VERIFY(static_cast<NeuIconAction *>(card.deleteButtons().at(0))->active());
+        pressFirstDelete();
+        QTRY_COMPARE(deleted.size(), 2);
+        QCOMPARE(asked, 2);
+        QVERIFY(deleted.at(1) != first);
     }
 
     void tableShowsTheWindowOfPages_data()

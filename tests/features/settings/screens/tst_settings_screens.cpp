@@ -133,6 +133,24 @@ struct Fixture
     }
 };
 
+// The shown text under `page` that starts with `prefix`, empty for none.
+QString shownTextStarting(QWidget *page, const QString &prefix)
+{
+    for (DsText *t : page->findChildren<DsText *>())
+        if (t->isVisible() && t->text().startsWith(prefix))
+            return t->text();
+    return QString();
+}
+
+// The shown chip of the schedule's recipient `address`, nullptr for none.
+LongPressChip *shownChip(QWidget *page, const QString &address)
+{
+    for (auto *c : page->findChildren<LongPressChip *>(QStringLiteral("recipientChip")))
+        if (c->params().label == address && c->isVisible())
+            return c;
+    return nullptr;
+}
+
 } // namespace
 
 class TstSettingsScreens : public QObject
@@ -388,12 +406,7 @@ private slots:
         auto *page = new DailySalesScheduleScreen(f.sales);
         stack->push(page);
         QTRY_VERIFY(page->vm().edited().has_value());
-        auto shownNow = [page] {
-            for (DsText *t : page->findChildren<DsText *>())
-                if (t->isVisible() && t->text().startsWith(QStringLiteral("Trenutno: ")))
-                    return t->text();
-            return QString();
-        };
+        auto shownNow = [page] { return shownTextStarting(page, QStringLiteral("Trenutno: ")); };
         QCOMPARE(shownNow(), QStringLiteral("Trenutno: 3 min"));
         NeuSlider *slider = page->graceSlider();
         QTRY_VERIFY(slider->isVisible());
@@ -494,12 +507,7 @@ private slots:
         auto *page = new DailySalesScheduleScreen(f.sales);
         stack->push(page);
         QTRY_VERIFY(page->vm().edited().has_value());
-        auto chipFor = [page](const QString &address) -> LongPressChip * {
-            for (auto *c : page->findChildren<LongPressChip *>(QStringLiteral("recipientChip")))
-                if (c->params().label == address && c->isVisible())
-                    return c;
-            return nullptr;
-        };
+        auto chipFor = [page](const QString &address) { return shownChip(page, address); };
         auto recipients = [page] { return page->vm().edited()->recipients; };
         LongPressChip *chip = nullptr;
         QTRY_VERIFY((chip = chipFor(QStringLiteral("a@b.hr")))); // shown once the page has come in
@@ -537,6 +545,62 @@ private slots:
         neuCurrentDialog()->finish(NeuModalOverlay::False);
         QTRY_VERIFY(!neuCurrentDialog());
         QCOMPARE(recipients(), QStringList{QStringLiteral("c@d.hr")});
+    }
+
+    // An address as long as the limit allows, added by typing it and Enter:
+    // its chip fits the row, keeps the delete icon and the start of the
+    // address in view, and names the whole address on hover; the heading
+    // counts with the noun that agrees ("1 primatelj", "3 primatelja").
+    void aLongRecipientFitsItsRow()
+    {
+        Fixture f;
+        auto *root = new QWidget;
+        PageStack *stack = f.show(root);
+        auto *page = new DailySalesScheduleScreen(f.sales);
+        stack->push(page);
+        QTRY_VERIFY(page->vm().edited().has_value());
+        auto heading = [page] { return shownTextStarting(page, QStringLiteral("Primatelji · ")); };
+        QTRY_COMPARE(heading(), QStringLiteral("Primatelji · 2 primatelja"));
+        QLineEdit *email = nullptr;
+        for (auto *field : page->findChildren<NeuField *>())
+            if (field->params().label == QStringLiteral("Dodaj email"))
+                email = field->lineEdit();
+        QVERIFY(email);
+        const QString address = QString(60, u'a') + u'@' + QString(60, u'b') + u'.' + QString(60, u'c') + u'.'
+            + QString(60, u'd') + QStringLiteral(".hr");
+        email->setFocus();
+        QTest::keyClicks(email, address);
+        QTest::keyClick(email, Qt::Key_Return);
+        QTRY_COMPARE(page->vm().edited()->recipients.size(), 3);
+        QTRY_COMPARE(heading(), QStringLiteral("Primatelji · 3 primatelja"));
+        LongPressChip *chip = nullptr;
+        QTRY_VERIFY((chip = shownChip(page, address)));
+        QWidget *row = chip->parentWidget();
+        QVERIFY2(chip->width() <= row->width(), qPrintable(QStringLiteral("chip %1 px in a row of %2 px")
+                                                               .arg(chip->width())
+                                                               .arg(row->width())));
+        const QRectF content = chip->contentRect(), face = chip->faceRect();
+        QVERIFY2(face.adjusted(-0.5, -0.5, 0.5, 0.5).contains(content),
+                 qPrintable(QStringLiteral("drawn at %1..%2 on a face of %3..%4")
+                                .arg(content.left())
+                                .arg(content.right())
+                                .arg(face.left())
+                                .arg(face.right())));
+        QVERIFY(chip->shownLabel().startsWith(QStringLiteral("aaaa")));
+        QVERIFY(chip->shownLabel().endsWith(QChar(0x2026)));
+        QVERIFY(chip->toolTip().contains(address));
+
+        // Two taken away leave one, counted in the singular.
+        for (const QString &gone : {QStringLiteral("a@b.hr"), QStringLiteral("c@d.hr")}) {
+            LongPressChip *c = nullptr;
+            QTRY_VERIFY((c = shownChip(page, gone)));
+            c->setFocus();
+            QTest::keyClick(c, Qt::Key_Delete);
+            QTRY_VERIFY(neuCurrentDialog());
+            neuCurrentDialog()->finish(NeuModalOverlay::True);
+            QTRY_VERIFY(!page->vm().edited()->recipients.contains(gone));
+        }
+        QTRY_COMPARE(heading(), QStringLiteral("Primatelji · 1 primatelj"));
     }
 
     // The mail settings' switches: a click on the switch or on its row's
