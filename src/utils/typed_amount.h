@@ -13,7 +13,8 @@ namespace tesmor {
 // more than three, is a decimal point ("12.50", "12.5"); points between
 // groups of three digits group ("1.234.567"). A single "." followed by
 // exactly three digits ("1.234") reads two ways: `threeAfterPoint` says
-// which way the caller takes it.
+// which way the caller takes it. A file's reader calls it on a cell; what a
+// user types is read through a TypedAmount (below).
 enum class PointBeforeThree { refused, grouping };
 struct TypedPrice
 {
@@ -56,9 +57,9 @@ class TypedAmount
 public:
     TypedAmount() = default;
     // Implicit on purpose: a text only ever becomes an amount this way.
-    TypedAmount(QString typed) : m_text(std::move(typed)) {} // NOLINT(google-explicit-constructor)
+    TypedAmount(QString typed) : m_text(std::move(typed)) {}
     // What an amount shows is that amount again (a field commits what it shows).
-    TypedAmount(AmountText shown) : m_text(std::move(shown)) {} // NOLINT(google-explicit-constructor)
+    TypedAmount(AmountText shown) : m_text(std::move(shown)) {}
 
     // The text as typed, for showing it.
     const AmountText &shown() const { return m_text; }
