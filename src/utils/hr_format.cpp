@@ -115,9 +115,9 @@ QDateTime endOfDayInclusive(const QDateTime &moment)
     return QDateTime(moment.date(), QTime(23, 59, 59, 999), moment.timeSpec() == Qt::UTC ? Qt::UTC : Qt::LocalTime);
 }
 
-QString normalizeMoneyToStorage(const QString &text)
+QString normalizeMoneyToStorage(const TypedAmount &typed)
 {
-    const std::optional<double> v = readTypedAmount(text);
+    const std::optional<double> v = typed.value();
     return v ? moneyStorageText(*v) : QString();
 }
 
@@ -128,7 +128,7 @@ QString moneyStorageText(double amount)
     return fixed == QLatin1String("-0.00") ? QStringLiteral("0.00") : fixed;
 }
 
-double parseMoneyLoose(const QString &text) { return readTypedAmount(text).value_or(0.0); }
+double parseMoneyLoose(const TypedAmount &typed) { return typed.value().value_or(0.0); }
 
 QString countWordsHr(qint64 n, const QString &one, const QString &few, const QString &many)
 {

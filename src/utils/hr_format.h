@@ -1,5 +1,7 @@
 #pragma once
 // Date keys and Croatian money and number texts.
+#include "utils/typed_amount.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -30,15 +32,15 @@ std::optional<QDate> parseTypedDate(QStringView text);
 // The same local date at 23:59:59.999.
 QDateTime endOfDayInclusive(const QDateTime &moment);
 
-// A committed money cell: the typed amount (readTypedAmount: "12.5" and
+// A committed money cell: the typed amount (TypedAmount::value: "12.5" and
 // "12,5" are 12.50, "1.234,5" is 1234.50) as a number text with a point and
 // two decimals, or the empty text when it does not read.
-QString normalizeMoneyToStorage(const QString &text);
+QString normalizeMoneyToStorage(const TypedAmount &typed);
 // A stored amount as a committed money cell holds it: "1234.50", no "-0.00".
 QString moneyStorageText(double amount);
 // The live reading while typing, by the same rule as the committed cell, so
 // the totals shown while typing are the ones stored; 0 when it does not read.
-double parseMoneyLoose(const QString &text);
+double parseMoneyLoose(const TypedAmount &typed);
 
 // Croatian number texts, one function per kind, the only way a figure
 // reaches a user (scripts/check-number-texts): counts 1.234.567, money

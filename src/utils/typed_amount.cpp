@@ -85,26 +85,31 @@ TypedPrice readTypedPrice(const QString &text, PointBeforeThree threeAfterPoint)
     return {v, false, decimal.has_value()};
 }
 
-std::optional<double> readTypedAmount(const QString &text)
+bool AmountText::isBlank() const { return tesmor::isBlank(m_text); }
+
+std::optional<double> TypedAmount::value() const
 {
-    return readTypedPrice(text, PointBeforeThree::grouping).value;
+    return readTypedPrice(m_text.m_text, PointBeforeThree::grouping).value;
 }
 
-std::optional<qint64> readTypedWholeQuantity(const QString &text)
+std::optional<double> TypedAmount::positive() const
 {
-    const TypedPrice typed = readTypedPrice(text, PointBeforeThree::grouping);
-    // Beyond 2^53 a double no longer holds every whole number.
-    if (!typed.value || typed.decimalMark || std::fabs(*typed.value) > 9007199254740992.0)
-        return std::nullopt;
-    return qint64(*typed.value);
-}
-
-std::optional<double> readPositiveAmount(const QString &text)
-{
-    const auto v = readTypedAmount(text);
+    const auto v = value();
     if (!v || !(*v > 0.0))
         return std::nullopt;
     return v;
 }
+
+std::optional<qint64> TypedAmount::wholeCount() const
+{
+    const TypedPrice typed = readTypedPrice(m_text.m_text, PointBeforeThree::grouping);
+    // From 2^53 on a double no longer holds every whole number: 2^53 + 1
+    // reads as 2^53, so that one is refused too.
+    if (!typed.value || typed.decimalMark || std::fabs(*typed.value) >= 9007199254740992.0)
+        return std::nullopt;
+    return qint64(*typed.value);
+}
+
+TypedPrice TypedAmount::askedPrice() const { return readTypedPrice(m_text.m_text, PointBeforeThree::refused); }
 
 } // namespace tesmor

@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <optional>
+#include <utility>
 
 namespace tesmor {
 
@@ -12,7 +13,8 @@ namespace tesmor {
 // more than three, is a decimal point ("12.50", "12.5"); points between
 // groups of three digits group ("1.234.567"). A single "." followed by
 // exactly three digits ("1.234") reads two ways: `threeAfterPoint` says
-// which way the caller takes it.
+// which way the caller takes it. A file's reader calls it on a cell; what a
+// user types is read through a TypedAmount (below).
 enum class PointBeforeThree { refused, grouping };
 struct TypedPrice
 {
@@ -22,19 +24,64 @@ struct TypedPrice
 };
 TypedPrice readTypedPrice(const QString &text, PointBeforeThree threeAfterPoint);
 
-// What a field that cannot ask back reads from a typed amount: readTypedPrice
-// with a lone point before three digits grouping ("1.234" is 1234, as a
-// Croatian reader means it), so the field's own texts ("1.234,50") read back
-// as they were written. Nothing for a text that is no amount.
-std::optional<double> readTypedAmount(const QString &text);
+// The text of a typed amount as it is shown: in its field, in a message, in
+// a stored draft. It turns into a QString wherever one is taken (a field's
+// setText, a preference, a comparison) but has no reader of its own, so
+// `amount.shown().toDouble()` does not compile: the number comes out of the
+// TypedAmount it belongs to, by the one rule.
+class AmountText
+{
+public:
+    operator QString() const { return m_text; }
+    // Empty or only blanks.
+    bool isBlank() const;
+    bool operator==(const AmountText &) const = default;
+    bool operator==(const QString &text) const { return m_text == text; }
 
-// readTypedAmount() restricted to what a total may be: a number above zero.
-std::optional<double> readPositiveAmount(const QString &text);
+private:
+    friend class TypedAmount;
+    AmountText() = default;
+    explicit AmountText(QString text) : m_text(std::move(text)) {}
+    QString m_text;
+};
 
-// A count typed by hand (pieces of an order line): digits with a sign,
-// grouped by points in threes as the amounts are ("1.234" is 1234). A text
-// with a decimal mark is no count, even "2,0"; nothing for a blank or
-// unreadable text. The caller says which counts it takes (above zero, ...).
-std::optional<qint64> readTypedWholeQuantity(const QString &text);
+// An amount a user types (money, a quantity, a percentage, a size, a count),
+// held as it was typed so it shows and edits back unchanged, handing out
+// only what it reads by the one rule of readTypedPrice with a lone point
+// before three digits grouping ("1.234" is 1234, as a Croatian reader means
+// it, so a field's own "1.234,50" reads back as it was written). A view
+// model keeps every typed amount as one; a QString converts into it
+// wherever one is taken, never back except as shown().
+class TypedAmount
+{
+public:
+    TypedAmount() = default;
+    // Implicit on purpose: a text only ever becomes an amount this way.
+    TypedAmount(QString typed) : m_text(std::move(typed)) {}
+    // What an amount shows is that amount again (a field commits what it shows).
+    TypedAmount(AmountText shown) : m_text(std::move(shown)) {}
+
+    // The text as typed, for showing it.
+    const AmountText &shown() const { return m_text; }
+    bool isBlank() const { return m_text.isBlank(); }
+
+    // The amount; nothing for a blank text or one that is no amount.
+    std::optional<double> value() const;
+    // value() restricted to what a total or a quantity may be: above zero.
+    std::optional<double> positive() const;
+    // A count (pieces of an order line, labels to print): digits with a
+    // sign, grouped by points in threes as the amounts are ("1.234" is
+    // 1234). A text with a decimal mark is no count, even "2,0"; nothing for
+    // a blank or unreadable text. The caller says which counts it takes.
+    std::optional<qint64> wholeCount() const;
+    // The reading of a dialog that can ask back: a lone point before three
+    // digits reads two ways and is refused as such (TypedPrice::twoWays).
+    TypedPrice askedPrice() const;
+
+    bool operator==(const TypedAmount &) const = default;
+
+private:
+    AmountText m_text;
+};
 
 } // namespace tesmor

@@ -83,9 +83,23 @@ private slots:
             << widget << QByteArray("void Cell::set(const Row &r)\n{\n    m_id = r.idText;\n    m_key = m_id.toInt();\n}\n")
             << "";
         QTest::newRow("the typed readers")
-            << widget << QByteArray("const auto v = tesmor::readTypedAmount(m_edit->text());\n"
-                                    "const auto p = tesmor::readTypedPrice(t, tesmor::PointBeforeThree::refused);\n")
+            << widget << QByteArray("const auto v = tesmor::TypedAmount(m_edit->text()).value();\n"
+                                    "const auto p = m_price.askedPrice();\nm_field->setText(m_qty.shown());\n"
+                                    "const QString shown = m_qty.shown();\nm_label->setText(shown);\n")
             << "";
+        QTest::newRow("a file's reader under the type")
+            << QStringLiteral("src/features/alpha/data/alpha_parser.cpp")
+            << QByteArray("return tesmor::readTypedPrice(cell, tesmor::PointBeforeThree::refused).value;\n") << "";
+        // What the type cannot hold: the rule under it called on a field's
+        // text, and an amount's shown text made a QString again and read.
+        QTest::newRow("the rule under the type in a widget")
+            << widget << QByteArray("const auto p = tesmor::readTypedPrice(m_edit->text(), tesmor::PointBeforeThree::refused);\n")
+            << widget + ":1";
+        QTest::newRow("an amount's shown text held, then toInt")
+            << vm << QByteArray("int Alpha::pieces() const\n{\n    const QString t = m_qty.shown();\n    return t.toInt();\n}\n")
+            << vm + ":4";
+        QTest::newRow("an amount's shown text made a text and read")
+            << vm << QByteArray("return QString(m_qty.shown()).toLongLong();\n") << vm + ":1";
         QTest::newRow("an animation's value")
             << widget << QByteArray("connect(a, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {\n"
                                     "    m_t = v.toDouble();\n});\nconst double t = m_anim->currentValue().toDouble();\n"

@@ -4,6 +4,24 @@
 
 #include <QTest>
 #include <cmath>
+#include <type_traits>
+
+namespace {
+
+// What a caller could read a number with, had it a text: the ways around the
+// one rule that must not compile on a typed amount or on its shown text.
+template <typename T>
+concept readsANumber = requires(const T &t) { t.toDouble(); } || requires(const T &t) { t.toInt(); } ||
+                       requires(const T &t) { t.toLongLong(); } || requires(const T &t) { t.toFloat(); };
+static_assert(readsANumber<QString>, "the concept finds a text's own readers");
+static_assert(!readsANumber<tesmor::AmountText>);
+static_assert(!readsANumber<tesmor::TypedAmount>);
+// The text leaves an amount only as shown(), and the amount as nothing else.
+static_assert(!std::is_convertible_v<tesmor::TypedAmount, QString>);
+static_assert(!std::is_convertible_v<tesmor::TypedAmount, double>);
+static_assert(std::is_convertible_v<tesmor::AmountText, QString>);
+
+} // namespace
 
 class TstTypedAmount : public QObject
 {
@@ -52,14 +70,77 @@ private slots:
         QFETCH(bool, readable);
         QFETCH(double, value);
         QFETCH(bool, accepted);
-        const auto v = tesmor::readTypedAmount(text);
+        const tesmor::TypedAmount typed(text);
+        const auto v = typed.value();
         QCOMPARE(v.has_value(), readable);
         if (readable)
             QVERIFY2(std::abs(*v - value) < 1e-12, qPrintable(QString::number(*v)));
-        const auto a = tesmor::readPositiveAmount(text);
+        const auto a = typed.positive();
         QCOMPARE(a.has_value(), accepted);
         if (accepted)
             QCOMPARE(*a, *v);
+    }
+
+    // A typed amount as a field holds it: what it shows is what was typed,
+    // byte for byte (blanks, marks, a text that is no amount), and what it
+    // hands out is read by the one rule: the amount, a count (no decimal
+    // mark) or nothing, and a blank text is told from an unreadable one.
+    // "-" for nothing.
+    void typedAmount_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<bool>("blank");
+        QTest::newRow("whole") << "12" << "12" << "12" << false;
+        QTest::newRow("decimal comma") << "12,5" << "12.5" << "-" << false;
+        QTest::newRow("decimal point") << "12.5" << "12.5" << "-" << false;
+        QTest::newRow("grouped with a decimal comma") << "1.234,50" << "1234.5" << "-" << false;
+        QTest::newRow("point before three digits groups") << "1.234" << "1234" << "1234" << false;
+        QTest::newRow("a whole count with a decimal mark") << "2,0" << "2" << "-" << false;
+        QTest::newRow("blanks kept around") << "  7 " << "7" << "7" << false;
+        QTest::newRow("signed") << "-3" << "-3" << "-3" << false;
+        QTest::newRow("currency") << "4,20 \u20ac" << "4.2" << "-" << false;
+        QTest::newRow("the last count a double holds") << "9.007.199.254.740.991" << "9.00719925474e+15"
+                                                        << "9007199254740991" << false;
+        QTest::newRow("beyond whole doubles") << "9.007.199.254.740.993" << "9.00719925474e+15" << "-" << false;
+        QTest::newRow("letters") << "abc" << "-" << "-" << false;
+        QTest::newRow("half typed") << "12," << "12" << "-" << false;
+        QTest::newRow("exponent") << "1e3" << "-" << "-" << false;
+        QTest::newRow("empty") << "" << "-" << "-" << true;
+        QTest::newRow("only blanks") << " \u00a0\t" << "-" << "-" << true;
+    }
+    void typedAmount()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, blank);
+        const auto shown = [](auto v) { return v ? QString::number(double(*v), 'g', 12) : QStringLiteral("-"); };
+        const tesmor::TypedAmount typed(text);
+        QTEST(shown(typed.value()), "amount");
+        const std::optional<qint64> count = typed.wholeCount();
+        QTEST(count ? QString::number(*count) : QStringLiteral("-"), "count");
+        QCOMPARE(typed.isBlank(), blank);
+        QCOMPARE(typed.shown().isBlank(), blank);
+        // The text round trips unchanged: into a field, out of a copy, and
+        // through a stored QString back into an amount that reads the same.
+        QCOMPARE(QString(typed.shown()), text);
+        QVERIFY(typed.shown() == text);
+        const tesmor::TypedAmount copy = typed;
+        QCOMPARE(QString(copy.shown()), text);
+        const QString stored = typed.shown();
+        const tesmor::TypedAmount loaded(stored);
+        QVERIFY(loaded == typed);
+        QTEST(shown(loaded.value()), "amount");
+        // Another text is another amount, even when it reads the same.
+        QVERIFY(!(tesmor::TypedAmount(text + u' ') == typed));
+    }
+    void aBlankAmountShowsNothing()
+    {
+        const tesmor::TypedAmount none;
+        QVERIFY(none.isBlank());
+        QCOMPARE(QString(none.shown()), QString());
+        QVERIFY(!none.value() && !none.wholeCount() && !none.positive());
+        QVERIFY(!none.askedPrice().value && !none.askedPrice().twoWays);
     }
 
     // One price text through the ways the program reads prices: a file's
@@ -115,7 +196,11 @@ private slots:
         const tesmor::TypedPrice cell = tesmor::readTypedPrice(text, tesmor::PointBeforeThree::grouping);
         QVERIFY(!cell.twoWays);
         QTEST(shown(cell.value), "cell");
-        QTEST(shown(tesmor::readTypedAmount(text)), "amount");
+        QTEST(shown(tesmor::TypedAmount(text).value()), "amount");
+        // A dialog that can ask back reads as the refusing rule does.
+        const tesmor::TypedPrice asked = tesmor::TypedAmount(text).askedPrice();
+        QCOMPARE(asked.twoWays, typed.twoWays);
+        QCOMPARE(asked.value, typed.value);
         // The stored cell and the total shown while it is typed agree.
         QFETCH(QString, takings);
         QCOMPARE(tesmor::normalizeMoneyToStorage(text), takings);

@@ -59,8 +59,8 @@ NeuTotalEditor::~NeuTotalEditor()
     m_edit->disconnect(this);
 }
 
-std::optional<double> NeuTotalEditor::_tryParse(const QString &text) { return tesmor::readTypedAmount(text); }
-std::optional<double> NeuTotalEditor::accepted(const QString &text) { return tesmor::readPositiveAmount(text); }
+std::optional<double> NeuTotalEditor::_tryParse(const tesmor::TypedAmount &typed) { return typed.value(); }
+std::optional<double> NeuTotalEditor::accepted(const tesmor::TypedAmount &typed) { return typed.positive(); }
 
 QString NeuTotalEditor::formatted(double v) const { return m_p.format ? m_p.format(v) : QString::number(v); }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include "utils/typed_amount.h"
+
 #include <QColor>
 #include <QString>
 #include <QWidget>
@@ -24,7 +26,7 @@ struct NeuTotalEditorParams
 };
 
 // A small sunk box for typing a new positive total. Typed amounts are read
-// as tesmor::readTypedAmount reads them ("12,5" = "12.5", "1.234,50") and
+// as tesmor::TypedAmount reads them ("12,5" = "12.5", "1.234,50") and
 // reported after a pause, at once on enter and when the box loses focus, but
 // only once the user changed the text it showed; an unusable text is replaced
 // by the current total when the box is left.
@@ -45,8 +47,8 @@ public:
     NeuSurface *frame() const { return m_frame; }
 
     // The reading rule (any readable number) and the acceptance rule (above zero).
-    static std::optional<double> _tryParse(const QString &text);
-    static std::optional<double> accepted(const QString &text);
+    static std::optional<double> _tryParse(const tesmor::TypedAmount &typed);
+    static std::optional<double> accepted(const tesmor::TypedAmount &typed);
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override;

@@ -16,14 +16,14 @@ PonudaStavka::PonudaStavka(QString naziv_, QString sifra_, Values v)
 
 void PonudaStavka::showFiguresAsStored()
 {
-    nabavnaController.setText(priceFormat(nabavna));
-    kolicinaController.setText(priceFormat(kolicina));
-    rabatController.setText(priceFormat(rabat));
-    pdvController.setText(ponude::wholeFormat(pdv));
-    marzaController.setText(priceFormat(marza));
-    rucController.setText(priceFormat(ruc));
-    kupcevRabatController.setText(priceFormat(kupcevRabat));
-    mpcController.setText(priceFormat(mpc()));
+    nabavnaController = priceFormat(nabavna);
+    kolicinaController = priceFormat(kolicina);
+    rabatController = priceFormat(rabat);
+    pdvController = ponude::wholeFormat(pdv);
+    marzaController = priceFormat(marza);
+    rucController = priceFormat(ruc);
+    kupcevRabatController = priceFormat(kupcevRabat);
+    mpcController = priceFormat(mpc());
 }
 
 double PonudaStavka::neto() const { return nabavna * (1 - rabat / 100); }
@@ -45,10 +45,10 @@ double PonudaStavka::rucUkupno() const { return rucPoKomadu() * kolicina; }
 void PonudaStavka::recomputeRucFromMarza()
 {
     ruc = (nabavna * (1 - rabat / 100)) * (marza / 100);
-    rucController.setText(priceFormat(ruc));
+    rucController = priceFormat(ruc);
 }
 
-void PonudaStavka::refreshMpc() { mpcController.setText(priceFormat(mpc())); }
+void PonudaStavka::refreshMpc() { mpcController = priceFormat(mpc()); }
 
 void PonudaStavka::onNabavnaChanged(double v)
 {
@@ -76,7 +76,7 @@ void PonudaStavka::onRucChanged(double v)
     ruc = v;
     const double n = neto();
     marza = n > 0 ? ruc / n * 100 : 0.0;
-    marzaController.setText(priceFormat(marza));
+    marzaController = priceFormat(marza);
     refreshMpc();
 }
 
@@ -106,9 +106,9 @@ void PonudaStavka::onMpcChanged(double m)
         return;
     const double vpc = m / (1 + pdv / 100) / (1 - k / 100);
     marza = (vpc / n - 1) * 100;
-    marzaController.setText(priceFormat(marza));
+    marzaController = priceFormat(marza);
     ruc = vpc - n;
-    rucController.setText(priceFormat(ruc));
+    rucController = priceFormat(ruc);
 }
 
 bool ponude::sameStoredValues(const PonudaStavka &a, const PonudaStavka &b)

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/offers/text_controller.h"
+#include "utils/typed_amount.h"
 
 #include <QString>
 #include <memory>
@@ -42,14 +43,15 @@ public:
 
     TextController nazivController;
     TextController sifraController;
-    TextController nabavnaController;
-    TextController kolicinaController;
-    TextController rabatController;
-    TextController pdvController;
-    TextController marzaController;
-    TextController rucController;
-    TextController kupcevRabatController;
-    TextController mpcController;
+    // The figure fields, as typed or as the handlers last wrote them.
+    tesmor::TypedAmount nabavnaController;
+    tesmor::TypedAmount kolicinaController;
+    tesmor::TypedAmount rabatController;
+    tesmor::TypedAmount pdvController;
+    tesmor::TypedAmount marzaController;
+    tesmor::TypedAmount rucController;
+    tesmor::TypedAmount kupcevRabatController;
+    tesmor::TypedAmount mpcController;
 
     // The figure fields' texts in the one form an item shows them (8 typed
     // into "Kupčev rabat" reads 8,00 once the dialog saved it).

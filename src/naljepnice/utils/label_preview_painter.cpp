@@ -20,7 +20,7 @@ constexpr int kDefaultWeight = 400;
 
 QString LabelPreviewPainter::formatPrice(const QString &text) const
 {
-    const std::optional<double> v = tesmor::readTypedPrice(text, tesmor::PointBeforeThree::refused).value;
+    const std::optional<double> v = tesmor::TypedAmount(text).askedPrice().value;
     if (!v)
         return text;
     return tesmor::formatMoneyHr(*v) + u' ' + currencySuffix;

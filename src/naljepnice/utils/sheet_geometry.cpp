@@ -3,7 +3,6 @@
 #include "naljepnice/models/custom_label_type.h"
 #include "utils/hr_format.h"
 #include "utils/json_utils.h"
-#include "utils/number_text.h"
 
 #include <algorithm>
 #include <climits>
@@ -67,9 +66,9 @@ SheetGrid sheetGrid(const CustomLabelType &type)
     return sheetGrid(type.width(), type.height(), type.horizontalMargin(), type.verticalMargin());
 }
 
-int wholeCount(const QString &text, int fallback)
+int wholeCount(const tesmor::TypedAmount &typed, int fallback)
 {
-    const std::optional<qint64> v = tesmor::parseInteger(QStringView(text));
+    const std::optional<qint64> v = typed.wholeCount();
     if (!v)
         return fallback;
     if (*v > INT_MAX)

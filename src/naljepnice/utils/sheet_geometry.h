@@ -1,4 +1,6 @@
 #pragma once
+#include "utils/typed_amount.h"
+
 #include <QRectF>
 #include <QString>
 #include <QtGlobal>
@@ -65,9 +67,10 @@ SheetGrid sheetGrid(const CustomLabelType &type);
 // remainder 0 .. perPage - 1, also for a negative count.
 int skipWithinSheet(qint64 stored, int perPage);
 
-// A count read from a field: an optional sign and decimal digits, blanks
-// around them ignored; anything else gives `fallback`.
-int wholeCount(const QString &text, int fallback);
+// A count typed into a field (TypedAmount::wholeCount: a sign, digits,
+// points grouping threes, blanks ignored), held within int; anything else
+// gives `fallback`.
+int wholeCount(const tesmor::TypedAmount &typed, int fallback);
 
 } // namespace naljepnice
 

@@ -506,16 +506,16 @@ void CustomLabelPreviewScreenState::setMultilineAlignment(Qt::Alignment alignmen
     _markDirty();
 }
 
-void CustomLabelPreviewScreenState::setRepeatText(const QString &text)
+void CustomLabelPreviewScreenState::setRepeatText(const tesmor::TypedAmount &typed)
 {
-    m_repeatText = text;
+    m_repeatText = typed;
     storeSettings();
     _markDirty();
 }
 
-void CustomLabelPreviewScreenState::setSkipText(const QString &text)
+void CustomLabelPreviewScreenState::setSkipText(const tesmor::TypedAmount &typed)
 {
-    m_skipText = text;
+    m_skipText = typed;
     storeSettings(true);
     _markDirty();
 }

@@ -4,6 +4,7 @@
 // counts and the display settings, the pages cut from them (rebuilt lazily,
 // at the next build after a change) and the print. The screen shows this
 // state and reports the user's edits to it.
+#include "utils/typed_amount.h"
 #include "core/api/state/safe_change_notifier.h"
 #include "core/api/state/vm_operations.h"
 #include "core/preferences.h"
@@ -98,10 +99,10 @@ public:
     void setMultilineFontSize(double size);
     void setMultilineFontWeight(int weight);
     void setMultilineAlignment(Qt::Alignment alignment);
-    const QString &repeatText() const { return m_repeatText; }
-    const QString &skipText() const { return m_skipText; }
-    void setRepeatText(const QString &text);
-    void setSkipText(const QString &text);
+    const tesmor::AmountText &repeatText() const { return m_repeatText.shown(); }
+    const tesmor::AmountText &skipText() const { return m_skipText.shown(); }
+    void setRepeatText(const tesmor::TypedAmount &typed);
+    void setSkipText(const tesmor::TypedAmount &typed);
     // The counts as numbers: 1 and 0 when the fields do not read.
     int repeatCount() const;
     int skipCount() const;
@@ -159,8 +160,8 @@ private:
     double m_multilineFontSize = 8;
     int m_multilineFontWeight = 400;
     Qt::Alignment m_multilineAlignment = Qt::AlignHCenter;
-    QString m_repeatText = QStringLiteral("1");
-    QString m_skipText = QStringLiteral("0");
+    tesmor::TypedAmount m_repeatText = QStringLiteral("1");
+    tesmor::TypedAmount m_skipText = QStringLiteral("0");
     std::optional<QFont> m_labelFont;
     bool m_settingsLoaded = false;
     bool m_storeFailed = false;

@@ -69,10 +69,7 @@ void CustomLabelTypesState::_saveCustomLabelTypes()
         throw TesmorException(QStringLiteral("Postavke se ne mogu zapisati."));
 }
 
-std::optional<double> CustomLabelTypesState::parseDecimalField(const QString &text)
-{
-    return tesmor::readTypedAmount(text);
-}
+std::optional<double> CustomLabelTypesState::parseDecimalField(const tesmor::TypedAmount &typed) { return typed.value(); }
 
 QString CustomLabelTypesState::_fieldProblem(const LabelTypeFields &f)
 {
@@ -84,7 +81,7 @@ QString CustomLabelTypesState::_fieldProblem(const LabelTypeFields &f)
     struct Size
     {
         const char *label;
-        const QString &text;
+        const tesmor::TypedAmount &typed;
         bool zeroAllowed;
     };
     const Size sizes[] = {{"Širina (mm)", f.width, false},
@@ -92,12 +89,12 @@ QString CustomLabelTypesState::_fieldProblem(const LabelTypeFields &f)
                           {"Horizontalni rub (mm)", f.horizontalMargin, true},
                           {"Vertikalni rub (mm)", f.verticalMargin, true}};
     for (const Size &size : sizes) {
-        const std::optional<double> v = parseDecimalField(size.text);
+        const std::optional<double> v = parseDecimalField(size.typed);
         const bool fits = v && std::isfinite(*v) && (size.zeroAllowed ? *v >= 0 : *v > 0);
         if (fits)
             continue;
         const QString label = QString::fromUtf8(size.label);
-        const QString written = tesmor::trim(size.text);
+        const QString written = tesmor::trim(size.typed.shown());
         const QString rule = size.zeroAllowed ? QString::fromUtf8("upiši broj 0 ili veći, npr. 10 ili 4,5")
                                               : QString::fromUtf8("upiši broj veći od 0, npr. 38 ili 21,2");
         if (written.isEmpty())

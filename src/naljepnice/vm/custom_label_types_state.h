@@ -6,6 +6,7 @@
 #include "core/api/state/safe_change_notifier.h"
 #include "core/api/state/vm_operations.h"
 #include "naljepnice/models/custom_label_type.h"
+#include "utils/typed_amount.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -20,10 +21,10 @@ class UserActivityLogger;
 struct LabelTypeFields
 {
     QString name;
-    QString width;
-    QString height;
-    QString horizontalMargin;
-    QString verticalMargin;
+    tesmor::TypedAmount width;
+    tesmor::TypedAmount height;
+    tesmor::TypedAmount horizontalMargin;
+    tesmor::TypedAmount verticalMargin;
 };
 
 class CustomLabelTypesState : public SafeChangeNotifier
@@ -44,9 +45,9 @@ public:
     // True while an add or a delete is being written: both wait until then.
     bool busy() const { return m_ops.busy(); }
 
-    // A size field, read as a typed amount (tesmor::readTypedAmount: "62,5"
-    // and "62.5" agree); nothing for an empty text or one that does not read.
-    static std::optional<double> parseDecimalField(const QString &text);
+    // A size field's amount (TypedAmount::value: "62,5" and "62.5" agree);
+    // nothing for an empty text or one that does not read.
+    static std::optional<double> parseDecimalField(const tesmor::TypedAmount &typed);
     // A name, four finite sizes, width and height above 0, margins 0 or more.
     static bool _validate(const LabelTypeFields &fields);
     // Why the fields cannot be added, naming the first field that is wrong

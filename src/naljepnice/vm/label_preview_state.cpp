@@ -602,17 +602,17 @@ void LabelPreviewScreenState::setCurrencySuffix(const QString &suffix)
     safeNotify();
 }
 
-void LabelPreviewScreenState::setRepeatText(const QString &text)
+void LabelPreviewScreenState::setRepeatText(const tesmor::TypedAmount &typed)
 {
-    m_repeatText = text;
+    m_repeatText = typed;
     _rebuildPages();
     storeSettings();
     safeNotify();
 }
 
-void LabelPreviewScreenState::setSkipText(const QString &text)
+void LabelPreviewScreenState::setSkipText(const tesmor::TypedAmount &typed)
 {
-    m_skipText = text;
+    m_skipText = typed;
     _rebuildPages();
     storeSettings(true);
     safeNotify();
@@ -811,31 +811,32 @@ double LabelPreviewScreenState::_effectiveMpc(const LabelItem &item) const
     return item.mpc;
 }
 
-std::optional<double> LabelPreviewScreenState::parseOverrideInput(const QString &text)
+std::optional<double> LabelPreviewScreenState::parseOverrideInput(const tesmor::TypedAmount &typed)
 {
-    const std::optional<double> v = tesmor::readTypedPrice(text, tesmor::PointBeforeThree::refused).value;
+    const std::optional<double> v = typed.askedPrice().value;
     // A shelf price is never below zero.
     if (v && *v < 0)
         return std::nullopt;
     return v && *v == 0 ? std::optional<double>(0.0) : v; // no "-0"
 }
 
-QString LabelPreviewScreenState::overrideInputProblem(const QString &text)
+QString LabelPreviewScreenState::overrideInputProblem(const tesmor::TypedAmount &typed)
 {
-    const tesmor::TypedPrice price = tesmor::readTypedPrice(text, tesmor::PointBeforeThree::refused);
+    const tesmor::TypedPrice price = typed.askedPrice();
     if (price.value && *price.value < 0)
         return QString::fromUtf8("Cijena ne može biti negativna: upiši iznos od 0 naviše, npr. 12,50.");
     if (price.value)
         return {};
-    const QString typed = tesmor::trim(text);
+    const QString written = tesmor::trim(typed.shown());
     if (price.twoWays) {
-        const double grouped = tesmor::readTypedPrice(text, tesmor::PointBeforeThree::grouping).value.value_or(0);
+        // The two readings: the point grouping thousands, or a decimal mark.
+        const double grouped = typed.value().value_or(0);
         return QString::fromUtf8("„%1“ se čita na dva načina (%2 ili %3): upiši cijenu sa zarezom.")
-            .arg(typed, tesmor::formatMoneyHr(grouped), QString(typed).replace(u'.', u','));
+            .arg(written, tesmor::formatMoneyHr(grouped), QString(written).replace(u'.', u','));
     }
-    if (tesmor::isBlank(text))
+    if (typed.isBlank())
         return QStringLiteral("Upiši cijenu.");
-    return QString::fromUtf8("„%1“ nije cijena: upiši broj, npr. 12,50.").arg(typed);
+    return QString::fromUtf8("„%1“ nije cijena: upiši broj, npr. 12,50.").arg(written);
 }
 
 QString LabelPreviewScreenState::overridePrefill(double value)

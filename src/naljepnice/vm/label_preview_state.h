@@ -4,6 +4,7 @@
 // from an imported file) with their price overrides, the display settings,
 // the pages cut from all of it, and the print. The screen shows this state
 // and reports the user's edits to it.
+#include "utils/typed_amount.h"
 #include "core/api/state/safe_change_notifier.h"
 #include "core/api/state/vm_operations.h"
 #include "core/preferences.h"
@@ -97,8 +98,8 @@ public:
     const QHash<QString, int> &fontWeightPerColumn() const { return m_fontWeightPerColumn; }
     const QString &currencySuffix() const { return m_currencySuffix; }
     const QStringList &priceKeys() const { return m_priceKeys; }
-    const QString &repeatText() const { return m_repeatText; }
-    const QString &skipText() const { return m_skipText; }
+    const tesmor::AmountText &repeatText() const { return m_repeatText.shown(); }
+    const tesmor::AmountText &skipText() const { return m_skipText.shown(); }
     const std::optional<QFont> &labelFont() const { return m_labelFont; }
     void setLineSpacing(double v);
     void setVerticalOffset(double v);
@@ -112,8 +113,8 @@ public:
     // "Ispis"; empty when they can.
     QString countProblem() const;
     // The repeat and skip fields, as typed; both rebuild the pages.
-    void setRepeatText(const QString &text);
-    void setSkipText(const QString &text);
+    void setRepeatText(const tesmor::TypedAmount &typed);
+    void setSkipText(const tesmor::TypedAmount &typed);
     // "Šifra", "Naziv", "JMJ", "MPC"; any other key as it is.
     static QString _columnLabel(const QString &key);
     // "sku", "naziv", "jmj", "mpc": the only columns a label prints.
@@ -159,13 +160,13 @@ public:
     // The override of the item's trimmed code, else its price.
     double _effectiveMpc(const LabelItem &item) const;
     QCoro::Task<void> _showPriceOverrideDialog(LabelItem item);
-    // "Spremi" of the override dialog, read as a typed price
-    // (tesmor::readTypedPrice): "12,50" and "12.50" are 12.5, "1.234,50" is
+    // "Spremi" of the override dialog, read as a price asked for
+    // (TypedAmount::askedPrice): "12,50" and "12.50" are 12.5, "1.234,50" is
     // 1234.5; nullopt for a text that does not read, reads two ways or is
     // below zero (a shelf price is never negative).
-    static std::optional<double> parseOverrideInput(const QString &text);
+    static std::optional<double> parseOverrideInput(const tesmor::TypedAmount &typed);
     // Why the dialog keeps a text it cannot take: empty when it reads.
-    static QString overrideInputProblem(const QString &text);
+    static QString overrideInputProblem(const tesmor::TypedAmount &typed);
     // The dialog's first text: two decimals with a comma, no grouping.
     static QString overridePrefill(double value);
     QCoro::Task<void> _openLabelTypeEditor();
@@ -252,8 +253,8 @@ private:
     GridOption m_gridOption = GridOption::thinGrid;
     QHash<QString, double> m_fontSizePerColumn;
     QHash<QString, int> m_fontWeightPerColumn;
-    QString m_repeatText = QStringLiteral("1");
-    QString m_skipText = QStringLiteral("0");
+    tesmor::TypedAmount m_repeatText = QStringLiteral("1");
+    tesmor::TypedAmount m_skipText = QStringLiteral("0");
     double m_horizontalMargin = 10;
     double m_verticalMargin = 10;
     std::optional<CustomLabelType> m_selectedLabelType;

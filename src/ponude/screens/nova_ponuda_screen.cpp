@@ -241,19 +241,19 @@ const char *const kItemLabels[8] = {"Količina", "Nabavna (€)", "Rabat (%)", "
                                     "RUC (€)",  "MPC (€)",     "Kupčev rabat (%)", "PDV (%)"};
 const char *const kCalcLabels[4] = {"Popust kupcu (%)", "Kickback (%)", "Ciljna marža (%)", "PDV (%)"};
 
-const QString &controllerText(const PonudaStavka &s, PonudaItemField f)
+const tesmor::AmountText &controllerText(const PonudaStavka &s, PonudaItemField f)
 {
     switch (f) {
-    case PonudaItemField::kolicina: return s.kolicinaController.text();
-    case PonudaItemField::nabavna: return s.nabavnaController.text();
-    case PonudaItemField::rabat: return s.rabatController.text();
-    case PonudaItemField::marza: return s.marzaController.text();
-    case PonudaItemField::ruc: return s.rucController.text();
-    case PonudaItemField::mpc: return s.mpcController.text();
-    case PonudaItemField::kupcevRabat: return s.kupcevRabatController.text();
+    case PonudaItemField::kolicina: return s.kolicinaController.shown();
+    case PonudaItemField::nabavna: return s.nabavnaController.shown();
+    case PonudaItemField::rabat: return s.rabatController.shown();
+    case PonudaItemField::marza: return s.marzaController.shown();
+    case PonudaItemField::ruc: return s.rucController.shown();
+    case PonudaItemField::mpc: return s.mpcController.shown();
+    case PonudaItemField::kupcevRabat: return s.kupcevRabatController.shown();
     case PonudaItemField::pdv: break;
     }
-    return s.pdvController.text();
+    return s.pdvController.shown();
 }
 
 void setIfChanged(NeuField *f, const QString &t)

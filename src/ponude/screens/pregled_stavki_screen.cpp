@@ -326,7 +326,8 @@ void PregledStavkiScreen::cellEdited(int row, int column, const QString &text)
     if (!m_unlocked || row < 0 || row >= m_offer.stavke.size())
         return;
     PonudaStavka &s = m_offer.stavke[row];
-    const double v = cellNumber(text);
+    const tesmor::TypedAmount typed(text);
+    const double v = cellNumber(typed);
     switch (PregledStavkiRow::Column(column)) {
     case PregledStavkiRow::kolicina: s.onKolicinaChanged(v); break;
     case PregledStavkiRow::nabavna: s.onNabavnaChanged(v); break;
@@ -340,14 +341,14 @@ void PregledStavkiScreen::cellEdited(int row, int column, const QString &text)
     }
     // The typed field's own text stays as typed.
     switch (PregledStavkiRow::Column(column)) {
-    case PregledStavkiRow::kolicina: s.kolicinaController.setText(text); break;
-    case PregledStavkiRow::nabavna: s.nabavnaController.setText(text); break;
-    case PregledStavkiRow::rabat: s.rabatController.setText(text); break;
-    case PregledStavkiRow::pdv: s.pdvController.setText(text); break;
-    case PregledStavkiRow::marza: s.marzaController.setText(text); break;
-    case PregledStavkiRow::kupcevRabat: s.kupcevRabatController.setText(text); break;
-    case PregledStavkiRow::ruc: s.rucController.setText(text); break;
-    case PregledStavkiRow::mpc: s.mpcController.setText(text); break;
+    case PregledStavkiRow::kolicina: s.kolicinaController = typed; break;
+    case PregledStavkiRow::nabavna: s.nabavnaController = typed; break;
+    case PregledStavkiRow::rabat: s.rabatController = typed; break;
+    case PregledStavkiRow::pdv: s.pdvController = typed; break;
+    case PregledStavkiRow::marza: s.marzaController = typed; break;
+    case PregledStavkiRow::kupcevRabat: s.kupcevRabatController = typed; break;
+    case PregledStavkiRow::ruc: s.rucController = typed; break;
+    case PregledStavkiRow::mpc: s.mpcController = typed; break;
     case PregledStavkiRow::columnCount: break;
     }
     refresh();

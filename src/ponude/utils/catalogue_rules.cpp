@@ -265,10 +265,7 @@ QString pagerText(int page, qint64 total)
     return QStringLiteral("Stranica %1 / %2 • Ukupno %3").arg(tesmor::formatIntHr(page)).arg(tesmor::formatIntHr(pageCount(total))).arg(tesmor::formatIntHr(total));
 }
 
-double typedNumber(const QString &text, double fallback)
-{
-    return tesmor::readTypedAmount(text).value_or(fallback);
-}
+double typedNumber(const tesmor::TypedAmount &typed, double fallback) { return typed.value().value_or(fallback); }
 
 QString formatNumber(double v) { return tesmor::formatMoneyHr(v); }
 

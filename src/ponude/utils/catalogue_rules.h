@@ -6,6 +6,7 @@
 #include "core/company/company_profile.h"
 #include "core/offers/artikl_predlozak.h"
 #include "core/offers/dobavljac.h"
+#include "utils/typed_amount.h"
 #include "core/offers/dobavljac_prijedlog.h"
 #include "core/offers/kupac.h"
 #include "core/stock/stock_models.h"
@@ -112,9 +113,9 @@ QString humanError(const QString &text);
 int pageCount(qint64 total);
 QString pagerText(int page, qint64 total);
 
-// A number typed into the add dialog (tesmor::readTypedAmount); unreadable
-// gives `fallback`.
-double typedNumber(const QString &text, double fallback);
+// A number typed into the add dialog (TypedAmount::value); unreadable gives
+// `fallback`.
+double typedNumber(const tesmor::TypedAmount &typed, double fallback);
 
 // Number format "#,##0.00" of locale hr: 1234.5 -> 1.234,50.
 QString formatNumber(double v);

@@ -766,11 +766,11 @@ QString errorDetail(const std::optional<ParsedDocResponse> &result)
     return lines.join(u'\n');
 }
 
-std::optional<double> tryParseHr(const QString &text)
+std::optional<double> tryParseHr(const tesmor::TypedAmount &typed)
 {
     // The cells write their own grouping with points, so "1.234" is what a
     // cell shows for 1234; "12.5" typed is twelve and a half.
-    return tesmor::readTypedPrice(text, tesmor::PointBeforeThree::grouping).value;
+    return typed.value();
 }
 
 QString numberCellText(std::optional<double> value)

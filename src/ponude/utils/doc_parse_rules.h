@@ -2,6 +2,7 @@
 #include "core/offers/ponuda_stavka.h"
 #include "ponude/models/parsed_doc.h"
 #include "ponude/models/vendor_profile.h"
+#include "utils/typed_amount.h"
 
 #include <QColor>
 #include <QDate>
@@ -136,7 +137,7 @@ QString errorDetail(const std::optional<ParsedDocResponse> &result);
 // A number typed into a cell ("1.234,50 €", "12,5" or "12.5"); a point
 // before exactly three digits groups, as the cells write it ("1.234");
 // nothing for blank or unreadable text.
-std::optional<double> tryParseHr(const QString &text);
+std::optional<double> tryParseHr(const tesmor::TypedAmount &typed);
 // A cell's text for a quantity or a percent (tesmor::formatQtyHr: up to
 // three decimals) and for an amount, a price or a line total
 // (tesmor::formatMoneyHr: two decimals); empty for none.

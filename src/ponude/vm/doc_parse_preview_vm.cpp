@@ -299,12 +299,12 @@ void DocParsePreviewVM::setItemUom(int row, const QString &text)
         it->uom = text;
 }
 
-void DocParsePreviewVM::setItemNumber(int row, NumberField field, const QString &text)
+void DocParsePreviewVM::setItemNumber(int row, NumberField field, const tesmor::TypedAmount &typed)
 {
     ParsedItem *it = item(row);
     if (!it)
         return;
-    const std::optional<double> v = ponude::docparse::tryParseHr(text);
+    const std::optional<double> v = ponude::docparse::tryParseHr(typed);
     switch (field) {
     case NumberField::qty: it->qty = v; break;
     case NumberField::unitPrice: it->unitPrice = v; break;

@@ -3,6 +3,7 @@
 #include "core/api/state/vm_operations.h"
 #include "core/files/folder_resolver.h"
 #include "ponude/models/parsed_doc.h"
+#include "utils/typed_amount.h"
 #include "ponude/models/vendor_profile.h"
 #include "ponude/utils/doc_parse_rules.h"
 #include "ponude/vm/ponuda_snack_kind.h"
@@ -68,7 +69,7 @@ public:
     void useSuggestedSupplier();
     void setItemName(int row, const QString &text);
     void setItemUom(int row, const QString &text);
-    void setItemNumber(int row, NumberField field, const QString &text);
+    void setItemNumber(int row, NumberField field, const tesmor::TypedAmount &typed);
 
     bool busy() const { return m_ops.busy(); }
     // The draft of the shown document is stored: a second press would store

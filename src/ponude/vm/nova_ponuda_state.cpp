@@ -211,10 +211,10 @@ void NovaPonudaScreenState::pickArticle(const ArtiklPrijedlog &hit)
     s.pdv = hit.pdv.value_or(25);
     const double marza = hit.marza.value_or(10);
     s.marza = marza;
-    s.nabavnaController.setText(priceFormat(s.nabavna));
-    s.rabatController.setText(priceFormat(s.rabat));
-    s.pdvController.setText(priceFormat(s.pdv));
-    s.marzaController.setText(priceFormat(marza));
+    s.nabavnaController = priceFormat(s.nabavna);
+    s.rabatController = priceFormat(s.rabat);
+    s.pdvController = priceFormat(s.pdv);
+    s.marzaController = priceFormat(marza);
     s.onMarzaChanged(marza);
     safeNotify();
 }
@@ -305,49 +305,49 @@ void NovaPonudaScreenState::setNaziv(const QString &text)
     safeNotify();
 }
 
-void NovaPonudaScreenState::editItemField(PonudaItemField field, const QString &text)
+void NovaPonudaScreenState::editItemField(PonudaItemField field, const tesmor::TypedAmount &typed)
 {
     PonudaStavka &s = *m_currentItem;
-    const std::optional<double> v = tesmor::readTypedAmount(text);
+    const std::optional<double> v = typed.value();
     switch (field) {
     case PonudaItemField::kolicina:
-        s.kolicinaController.setText(text);
+        s.kolicinaController = typed;
         if (v)
             s.onKolicinaChanged(*v);
         break;
     case PonudaItemField::nabavna:
-        s.nabavnaController.setText(text);
+        s.nabavnaController = typed;
         if (v)
             s.onNabavnaChanged(*v);
         break;
     case PonudaItemField::rabat:
-        s.rabatController.setText(text);
+        s.rabatController = typed;
         if (v)
             s.onRabatChanged(*v);
         break;
     case PonudaItemField::marza:
-        s.marzaController.setText(text);
+        s.marzaController = typed;
         if (v) {
             s.marza = *v;
             s.onMarzaChanged(*v);
         }
         break;
     case PonudaItemField::ruc:
-        s.rucController.setText(text);
+        s.rucController = typed;
         if (v)
             s.onRucChanged(*v);
         break;
     case PonudaItemField::mpc:
-        s.mpcController.setText(text);
+        s.mpcController = typed;
         if (v)
             s.onMpcChanged(*v);
         break;
     case PonudaItemField::kupcevRabat:
-        s.kupcevRabatController.setText(text);
+        s.kupcevRabatController = typed;
         s.onKupcevRabatChanged(v.value_or(0));
         break;
     case PonudaItemField::pdv:
-        s.pdvController.setText(text);
+        s.pdvController = typed;
         if (v)
             s.onPdvChanged(*v);
         break;
@@ -358,12 +358,12 @@ void NovaPonudaScreenState::editItemField(PonudaItemField field, const QString &
 void NovaPonudaScreenState::_checkMarginOnEnter()
 {
     PonudaStavka &s = *m_currentItem;
-    const double v = tesmor::readTypedAmount(s.marzaController.text()).value_or(m_minimalnaMarza);
+    const double v = s.marzaController.value().value_or(m_minimalnaMarza);
     if (v < m_minimalnaMarza) {
         _showError(QStringLiteral("Minimalna dopuštena marža je ") + minimumText(m_minimalnaMarza) +
                    QStringLiteral("."));
         s.marza = m_minimalnaMarza;
-        s.marzaController.setText(tesmor::formatDecimalHr(m_minimalnaMarza, 1));
+        s.marzaController = tesmor::formatDecimalHr(m_minimalnaMarza, 1);
         s.onMarzaChanged(m_minimalnaMarza);
     }
     safeNotify();
@@ -427,9 +427,9 @@ void NovaPonudaScreenState::resetCurrentItem() { m_currentItem = std::make_uniqu
 // ---------------------------------------------------------------------------
 // The calculator
 
-void NovaPonudaScreenState::_onMarginCalculatorChanged(PonudaCalcField f, const QString &text)
+void NovaPonudaScreenState::_onMarginCalculatorChanged(PonudaCalcField f, const tesmor::TypedAmount &typed)
 {
-    m_calc[int(f)] = text;
+    m_calc[int(f)] = typed;
     _saveMarginCalculatorPrefs();
     safeNotify();
 }
@@ -463,12 +463,12 @@ void NovaPonudaScreenState::_applyMarginCalculatorToCurrentItem()
     }
     const MarginCalculatorParams p = _marginCalcParams();
     s.kupcevRabat = p.customerDiscountPct;
-    s.kupcevRabatController.setText(priceFormat(p.customerDiscountPct));
+    s.kupcevRabatController = priceFormat(p.customerDiscountPct);
     s.pdv = p.vatPct;
-    s.pdvController.setText(priceFormat(p.vatPct));
+    s.pdvController = priceFormat(p.vatPct);
     const double price = s.nabavna * r->multiplier;
     s.onMpcChanged(price);
-    s.mpcController.setText(priceFormat(price));
+    s.mpcController = priceFormat(price);
     safeNotify();
 }
 
@@ -529,7 +529,7 @@ bool NovaPonudaScreenState::rowWarning(const PonudaStavka &s) const
 
 void NovaPonudaScreenState::setPrice(PonudaStavka &s, double p)
 {
-    s.mpcController.setText(priceFormat(p));
+    s.mpcController = priceFormat(p);
     s.onMpcChanged(p);
 }
 
@@ -785,12 +785,9 @@ void NovaPonudaScreenState::_showError(const QString &message)
     });
 }
 
-bool NovaPonudaScreenState::_isValidNumber(const QString &text) { return tesmor::readTypedAmount(text).has_value(); }
+bool NovaPonudaScreenState::_isValidNumber(const tesmor::TypedAmount &typed) { return typed.value().has_value(); }
 
-double NovaPonudaScreenState::_parsePctController(const QString &text)
-{
-    return tesmor::readTypedAmount(text).value_or(0);
-}
+double NovaPonudaScreenState::_parsePctController(const tesmor::TypedAmount &typed) { return typed.value().value_or(0); }
 
 QString NovaPonudaScreenState::rememberKey(const PonudaStavka &s) { return s.sifra + QLatin1Char('_') + s.naziv; }
 

@@ -14,6 +14,7 @@
 #include "core/offers/artikl_prijedlog.h"
 #include "core/offers/dobavljac_prijedlog.h"
 #include "utils/file_opener.h"
+#include "utils/typed_amount.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -113,7 +114,7 @@ public:
     void setNaziv(const QString &text);
     // A typed text of a number field; invalid texts leave the item as it was
     // (but the customer discount, which reads them as 0).
-    void editItemField(PonudaItemField field, const QString &text);
+    void editItemField(PonudaItemField field, const tesmor::TypedAmount &typed);
     // Enter in "Marža (%)": a margin below the minimum is raised to it.
     void _checkMarginOnEnter();
     bool editorNepotpun() const;
@@ -126,8 +127,8 @@ public:
     void _dodajStavkuUTablicu();
 
     // ---- The MPC calculator.
-    const QString &calcText(PonudaCalcField f) const { return m_calc[int(f)]; }
-    void _onMarginCalculatorChanged(PonudaCalcField f, const QString &text);
+    const tesmor::AmountText &calcText(PonudaCalcField f) const { return m_calc[int(f)].shown(); }
+    void _onMarginCalculatorChanged(PonudaCalcField f, const tesmor::TypedAmount &typed);
     MarginCalculatorParams _marginCalcParams() const;
     std::optional<MarginCalculatorResult> _marginCalcResult() const;
     bool canApplyCalculator() const { return _marginCalcResult() && m_currentItem->nabavna > 0; }
@@ -174,8 +175,8 @@ public:
     bool errorShowing() const { return m_errorShowing; }
 
     // ---- Small rules, public for tests.
-    static bool _isValidNumber(const QString &text);
-    static double _parsePctController(const QString &text);
+    static bool _isValidNumber(const tesmor::TypedAmount &typed);
+    static double _parsePctController(const tesmor::TypedAmount &typed);
     static QString rememberKey(const PonudaStavka &s);
     // The minimum as the messages write it: one decimal, decimal point.
     static QString minimumText(double m);
@@ -193,7 +194,7 @@ private:
 
     QString m_kupac, m_dobavljac, m_veza, m_valjanost = QStringLiteral("30"), m_napomena, m_opis;
     QString m_savedNapomena, m_savedValjanost = QStringLiteral("30");
-    QString m_calc[4] = {QStringLiteral("10,00"), QStringLiteral("10,00"), QStringLiteral("10,00"),
+    tesmor::TypedAmount m_calc[4] = {QStringLiteral("10,00"), QStringLiteral("10,00"), QStringLiteral("10,00"),
                          QStringLiteral("25,00")};
     QList<Kupac> m_kupacResults;
     QList<DobavljacPrijedlog> m_dobavljacResults;

@@ -1,6 +1,5 @@
 #include "ponude/vm/pregled_stavki_logic.h"
 
-#include "utils/number_text.h"
 #include "utils/text_utils.h"
 #include "utils/typed_amount.h"
 
@@ -50,11 +49,11 @@ bool editCodeMatches(const QString &typed, const std::optional<QString> &code)
     return code && !code->isEmpty() && typed == *code;
 }
 
-double cellNumber(const QString &text) { return tesmor::readTypedAmount(text).value_or(0.0); }
+double cellNumber(const tesmor::TypedAmount &typed) { return typed.value().value_or(0.0); }
 
-int validityDaysFrom(const QString &text)
+int validityDaysFrom(const tesmor::TypedAmount &typed)
 {
-    const std::optional<qint64> n = tesmor::parseInteger(text);
+    const std::optional<qint64> n = typed.wholeCount();
     if (!n || *n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max())
         return 30;
     return int(*n);

@@ -3,6 +3,7 @@
 // editing and how, what a typed cell or validity means, when an item counts
 // as negative, the three totals and the save button's label.
 #include "core/offers/ponuda.h"
+#include "utils/typed_amount.h"
 
 #include <QHash>
 #include <QList>
@@ -32,9 +33,9 @@ bool editCodeMatches(const QString &typed, const std::optional<QString> &code);
 // ---- Cells.
 // A typed number of the item table: "," counts as the point; anything that
 // is not a finite number ("", "abc", "inf", "1e999") gives 0.
-double cellNumber(const QString &text);
-// The typed validity: a whole number, else 30.
-int validityDaysFrom(const QString &text);
+double cellNumber(const tesmor::TypedAmount &typed);
+// The typed validity: a whole count (TypedAmount::wholeCount), else 30.
+int validityDaysFrom(const tesmor::TypedAmount &typed);
 
 // ---- Items and totals.
 // Stored marza or ruc below 0; NaN is never negative.

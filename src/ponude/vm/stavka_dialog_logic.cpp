@@ -25,11 +25,11 @@ PonudaStavka copyStavka(const PonudaStavka &s)
     PonudaStavka copy(s.naziv, s.sifra, v);
     copy.sifraController.setText(s.sifra);
     copy.nazivController.setText(s.naziv);
-    copy.mpcController.setText(priceFormat(s.mpc()));
+    copy.mpcController = priceFormat(s.mpc());
     return copy;
 }
 
-std::optional<double> dialogNumber(const QString &text) { return tesmor::readTypedAmount(text); }
+std::optional<double> dialogNumber(const tesmor::TypedAmount &typed) { return typed.value(); }
 
 StavkaDialogCheck checkStavka(const PonudaStavka &s, double minimum)
 {
@@ -49,7 +49,7 @@ StavkaDialogCheck checkStavka(const PonudaStavka &s, double minimum)
 }
 
 namespace {
-double percent(const QString &text) { return tesmor::readTypedAmount(text).value_or(0.0); }
+double percent(const tesmor::TypedAmount &typed) { return typed.value().value_or(0.0); }
 } // namespace
 
 MarginCalculatorParams marginCalcParams(const MarginCalcTexts &t)
@@ -90,19 +90,19 @@ void applyMpc(PonudaStavka &s, const MarginCalcTexts &t)
         return;
     const MarginCalculatorParams p = marginCalcParams(t);
     s.onKupcevRabatChanged(p.customerDiscountPct);
-    s.kupcevRabatController.setText(priceFormat(p.customerDiscountPct));
+    s.kupcevRabatController = priceFormat(p.customerDiscountPct);
     s.onPdvChanged(p.vatPct);
-    s.pdvController.setText(priceFormat(p.vatPct));
+    s.pdvController = priceFormat(p.vatPct);
     const double mpc = s.nabavna * r->multiplier;
     s.onMpcChanged(mpc);
-    s.mpcController.setText(priceFormat(mpc));
+    s.mpcController = priceFormat(mpc);
 }
 
 MarginCalcTexts loadMarginCalcPrefs(const Preferences &prefs)
 {
     MarginCalcTexts t;
     const StoredMarginCalcInputs stored = loadMarginCalcInputs(prefs);
-    const auto load = [](const std::optional<double> &v, QString &text) {
+    const auto load = [](const std::optional<double> &v, tesmor::TypedAmount &text) {
         if (v)
             text = priceFormat(*v);
     };

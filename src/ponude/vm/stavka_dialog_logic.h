@@ -4,6 +4,7 @@
 // calculator with its four stored inputs.
 #include "ponude/models/margin_calculator.h"
 #include "core/offers/ponuda_stavka.h"
+#include "utils/typed_amount.h"
 
 #include <QString>
 #include <optional>
@@ -18,7 +19,7 @@ PonudaStavka copyStavka(const PonudaStavka &s);
 
 // A typed number of the dialog: "," counts as the point; nothing when it is
 // not a finite number, and then the item stays as it was.
-std::optional<double> dialogNumber(const QString &text);
+std::optional<double> dialogNumber(const tesmor::TypedAmount &typed);
 
 struct StavkaDialogCheck
 {
@@ -34,10 +35,10 @@ StavkaDialogCheck checkStavka(const PonudaStavka &s, double minimum);
 // ---- The MPC calculator.
 struct MarginCalcTexts
 {
-    QString customerDiscount = QStringLiteral("10,00");
-    QString kickback = QStringLiteral("10,00");
-    QString targetMargin = QStringLiteral("10,00");
-    QString vat = QStringLiteral("25,00");
+    tesmor::TypedAmount customerDiscount = QStringLiteral("10,00");
+    tesmor::TypedAmount kickback = QStringLiteral("10,00");
+    tesmor::TypedAmount targetMargin = QStringLiteral("10,00");
+    tesmor::TypedAmount vat = QStringLiteral("25,00");
 };
 // One reading rule for all four: a typed number, 0 when it does not read.
 MarginCalculatorParams marginCalcParams(const MarginCalcTexts &t);

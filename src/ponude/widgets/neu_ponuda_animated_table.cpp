@@ -446,7 +446,7 @@ void NeuPercentEditor::_commit()
     // Passing through the box re-prices nothing.
     if (!m_typed->edited())
         return;
-    const std::optional<double> v = tesmor::readTypedAmount(m_ctrl->text());
+    const std::optional<double> v = tesmor::TypedAmount(m_ctrl->text()).value();
     if (!v)
         return;
     if (m_lastApplied && std::fabs(*v - *m_lastApplied) < 0.000001)

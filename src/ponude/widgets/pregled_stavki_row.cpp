@@ -44,7 +44,7 @@ const QList<ColumnSpec> &columns()
 }
 
 
-const TextController &controllerOf(const PonudaStavka &s, PregledStavkiRow::Column c)
+const tesmor::TypedAmount &controllerOf(const PonudaStavka &s, PregledStavkiRow::Column c)
 {
     switch (c) {
     case PregledStavkiRow::kolicina: return s.kolicinaController;
@@ -62,13 +62,13 @@ const TextController &controllerOf(const PonudaStavka &s, PregledStavkiRow::Colu
 
 // The colour rule of a number cell: the stored marza or ruc for those two
 // columns, the typed value for the others.
-bool cellNegative(const PonudaStavka &s, PregledStavkiRow::Column c, const QString &text)
+bool cellNegative(const PonudaStavka &s, PregledStavkiRow::Column c, const tesmor::TypedAmount &typed)
 {
     if (c == PregledStavkiRow::marza)
         return s.marza < 0;
     if (c == PregledStavkiRow::ruc)
         return s.ruc < 0;
-    return cellNumber(text) < 0;
+    return cellNumber(typed) < 0;
 }
 
 void styleCell(QLineEdit *e, bool unlocked, bool negative)
@@ -215,7 +215,7 @@ PregledStavkiRow::PregledStavkiRow(const leave_guard::GuardedPage &, const Ponud
     h->addWidget(m_lead->placeholder());
 
     const auto numberCell = [&](Column c, int width) {
-        auto *e = new QLineEdit(controllerOf(item, c).text());
+        auto *e = new QLineEdit(controllerOf(item, c).shown());
         e->setObjectName(QStringLiteral("cell%1").arg(int(c)));
         e->setFixedWidth(width);
         e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -283,8 +283,8 @@ void PregledStavkiRow::refresh(const PonudaStavka &item)
     for (int i = 0; i < columnCount; ++i) {
         const auto c = Column(i);
         QLineEdit *e = m_cells[c];
-        if (!e->hasFocus() && e->text() != controllerOf(item, c).text())
-            e->setText(controllerOf(item, c).text());
+        if (!e->hasFocus() && e->text() != controllerOf(item, c).shown())
+            e->setText(controllerOf(item, c).shown());
         styleCell(e, m_unlocked, cellNegative(item, c, e->text()));
     }
     static_cast<QLabel *>(m_mpcTotal)->setText(priceFormat(item.ukupno()));

@@ -108,15 +108,15 @@ StavkaEditorDialog::StavkaEditorDialog(PonudaStavka copy, double minimum, Margin
 
     // Quantity, purchase price, discount and the net price.
     auto *first = new DsWrap(12, 12);
-    addNumber(first, {QStringLiteral("Količina"), nullptr, [](PonudaStavka &s) -> TextController & { return s.kolicinaController; },
+    addNumber(first, {QStringLiteral("Količina"), nullptr, [](PonudaStavka &s) -> tesmor::TypedAmount & { return s.kolicinaController; },
                       [](PonudaStavka &s, double x) { s.onKolicinaChanged(x); },
                       [](const PonudaStavka &s) { return s.kolicina <= 0; }, {}},
               220);
-    addNumber(first, {QStringLiteral("Nabavna (€)"), nullptr, [](PonudaStavka &s) -> TextController & { return s.nabavnaController; },
+    addNumber(first, {QStringLiteral("Nabavna (€)"), nullptr, [](PonudaStavka &s) -> tesmor::TypedAmount & { return s.nabavnaController; },
                       [](PonudaStavka &s, double x) { s.onNabavnaChanged(x); },
                       [](const PonudaStavka &s) { return s.nabavna <= 0; }, {}},
               220);
-    addNumber(first, {QStringLiteral("Rabat (%)"), nullptr, [](PonudaStavka &s) -> TextController & { return s.rabatController; },
+    addNumber(first, {QStringLiteral("Rabat (%)"), nullptr, [](PonudaStavka &s) -> tesmor::TypedAmount & { return s.rabatController; },
                       [](PonudaStavka &s, double x) { s.onRabatChanged(x); }, {}, {}},
               220);
     m_netoSlot = new QWidget;
@@ -152,7 +152,8 @@ StavkaEditorDialog::StavkaEditorDialog(PonudaStavka copy, double minimum, Margin
     auto *calcWrap = new DsWrap(12, 12);
     const QStringList calcLabels = {QStringLiteral("Popust kupcu (%)"), QStringLiteral("Kickback (%)"),
                                     QStringLiteral("Ciljna marža (%)"), QStringLiteral("PDV (%)")};
-    const QStringList calcTexts = {m_calc.customerDiscount, m_calc.kickback, m_calc.targetMargin, m_calc.vat};
+    const QStringList calcTexts = {m_calc.customerDiscount.shown(), m_calc.kickback.shown(), m_calc.targetMargin.shown(),
+                                   m_calc.vat.shown()};
     for (int i = 0; i < 4; ++i) {
         NeuNumberFieldParams p;
         p.label = calcLabels[i];
@@ -184,23 +185,23 @@ StavkaEditorDialog::StavkaEditorDialog(PonudaStavka copy, double minimum, Margin
 
     // Margin, RUC, MPC, customer's discount, VAT.
     auto *second = new DsWrap(12, 12);
-    addNumber(second, {QStringLiteral("Marža (%)"), nullptr, [](PonudaStavka &s) -> TextController & { return s.marzaController; },
+    addNumber(second, {QStringLiteral("Marža (%)"), nullptr, [](PonudaStavka &s) -> tesmor::TypedAmount & { return s.marzaController; },
                        [](PonudaStavka &s, double x) { s.onMarzaChanged(x); },
                        [](const PonudaStavka &s) { return s.marza < 0; },
                        [](const PonudaStavka &s, double minimum) { return minimum > 0 && s.marza < minimum; }},
               220);
-    addNumber(second, {QStringLiteral("RUC (€)"), nullptr, [](PonudaStavka &s) -> TextController & { return s.rucController; },
+    addNumber(second, {QStringLiteral("RUC (€)"), nullptr, [](PonudaStavka &s) -> tesmor::TypedAmount & { return s.rucController; },
                        [](PonudaStavka &s, double x) { s.onRucChanged(x); },
                        [](const PonudaStavka &s) { return s.ruc < 0; }, {}},
               220);
-    addNumber(second, {QStringLiteral("MPC (€)"), nullptr, [](PonudaStavka &s) -> TextController & { return s.mpcController; },
+    addNumber(second, {QStringLiteral("MPC (€)"), nullptr, [](PonudaStavka &s) -> tesmor::TypedAmount & { return s.mpcController; },
                        [](PonudaStavka &s, double x) { s.onMpcChanged(x); }, {}, {}},
               220);
     addNumber(second, {QStringLiteral("Kupčev rabat (%)"), nullptr,
-                       [](PonudaStavka &s) -> TextController & { return s.kupcevRabatController; },
+                       [](PonudaStavka &s) -> tesmor::TypedAmount & { return s.kupcevRabatController; },
                        [](PonudaStavka &s, double x) { s.onKupcevRabatChanged(x); }, {}, {}},
               260);
-    addNumber(second, {QStringLiteral("PDV (%)"), nullptr, [](PonudaStavka &s) -> TextController & { return s.pdvController; },
+    addNumber(second, {QStringLiteral("PDV (%)"), nullptr, [](PonudaStavka &s) -> tesmor::TypedAmount & { return s.pdvController; },
                        [](PonudaStavka &s, double x) { s.onPdvChanged(x); }, {}, {}},
               180);
     v->addWidget(second);
@@ -257,7 +258,7 @@ NeuNumberField *StavkaEditorDialog::addNumber(QWidget *host, Bound b, int width)
     };
     auto *f = new NeuNumberField(p);
     f->setFixedWidth(width);
-    f->setText(b.controller(m_item).text());
+    f->setText(b.controller(m_item).shown());
     b.field = f;
     m_bound << b;
     static_cast<DsWrap *>(host)->addWidget(f);
@@ -283,14 +284,14 @@ void StavkaEditorDialog::numberEdited(int index, const QString &text)
     // Text that is no number leaves the item as it was; the text stays as typed.
     if (const std::optional<double> v = dialogNumber(text)) {
         b.handler(m_item, *v);
-        b.controller(m_item).setText(text);
+        b.controller(m_item) = text;
     }
     redraw(b.field);
 }
 
 void StavkaEditorDialog::calcEdited(int index, const QString &text)
 {
-    QString *inputs[] = {&m_calc.customerDiscount, &m_calc.kickback, &m_calc.targetMargin, &m_calc.vat};
+    tesmor::TypedAmount *inputs[] = {&m_calc.customerDiscount, &m_calc.kickback, &m_calc.targetMargin, &m_calc.vat};
     *inputs[index] = text;
     if (onCalcChanged)
         onCalcChanged(m_calc);
@@ -307,8 +308,8 @@ void StavkaEditorDialog::redraw(NeuNumberField *typed)
 {
     QPointer<StavkaEditorDialog> self(this);
     for (Bound &b : m_bound) {
-        if (b.field != typed && b.field->text() != b.controller(m_item).text())
-            b.field->setText(b.controller(m_item).text());
+        if (b.field != typed && b.field->text() != b.controller(m_item).shown())
+            b.field->setText(b.controller(m_item).shown());
         NeuNumberFieldParams p;
         p.label = b.label;
         const int index = int(&b - m_bound.data());

@@ -59,7 +59,7 @@ private:
     {
         QString label;
         NeuNumberField *field = nullptr;
-        std::function<TextController &(PonudaStavka &)> controller;
+        std::function<tesmor::TypedAmount &(PonudaStavka &)> controller;
         std::function<void(PonudaStavka &, double)> handler;
         std::function<bool(const PonudaStavka &)> error;
         std::function<bool(const PonudaStavka &, double minimum)> warning;

@@ -135,7 +135,7 @@ void PovratRobeState::pickArtikl(const ArtiklHit &hit)
 {
     m_sifra = hit.sifra.value_or(QString());
     m_naziv = hit.naziv.value_or(QString());
-    if (trim(m_kolicina).isEmpty())
+    if (m_kolicina.isBlank())
         m_kolicina = QStringLiteral("1");
     safeNotify();
 }
@@ -176,15 +176,15 @@ void PovratRobeState::setNaziv(const QString &text)
     safeNotify();
 }
 
-void PovratRobeState::setKolicina(const QString &text)
+void PovratRobeState::setKolicina(const tesmor::TypedAmount &typed)
 {
-    m_kolicina = text;
+    m_kolicina = typed;
     safeNotify();
 }
 
 bool PovratRobeState::canAddItem() const
 {
-    return !trim(m_naziv).isEmpty() && tesmor::readPositiveAmount(m_kolicina).has_value();
+    return !trim(m_naziv).isEmpty() && m_kolicina.positive().has_value();
 }
 
 bool PovratRobeState::dodajStavku()
@@ -194,10 +194,10 @@ bool PovratRobeState::dodajStavku()
             m_ui->showSnack(QStringLiteral("Unesite naziv i količinu (količina > 0)."), PovratSnack::error);
         return false;
     }
-    m_stavke.append(PovratStavka{trim(m_sifra), trim(m_naziv), tesmor::readPositiveAmount(m_kolicina)});
+    m_stavke.append(PovratStavka{trim(m_sifra), trim(m_naziv), m_kolicina.positive()});
     m_sifra.clear();
     m_naziv.clear();
-    m_kolicina.clear();
+    m_kolicina = {};
     forgetStored();
     if (m_ui)
         m_ui->itemInserted(int(m_stavke.size()) - 1);
@@ -218,7 +218,7 @@ void PovratRobeState::obrisiStavku(int index)
 
 bool PovratRobeState::hasUnsavedWork() const
 {
-    const bool entering = !tesmor::isBlank(m_sifra) || !tesmor::isBlank(m_naziv) || !tesmor::isBlank(m_kolicina);
+    const bool entering = !tesmor::isBlank(m_sifra) || !tesmor::isBlank(m_naziv) || !m_kolicina.isBlank();
     if (saving())
         return entering;
     return entering || !m_stavke.isEmpty() || !tesmor::isBlank(m_dobavljac) || !tesmor::isBlank(m_napomena);

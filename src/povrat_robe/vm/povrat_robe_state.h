@@ -7,6 +7,7 @@
 #include "core/api/state/vm_operations.h"
 #include "povrat_robe/models/povrat_models.h"
 #include "povrat_robe/vm/povrat_save_flow.h"
+#include "utils/typed_amount.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
@@ -73,10 +74,10 @@ public:
     // ---- The item being entered.
     const QString &sifra() const { return m_sifra; }
     const QString &naziv() const { return m_naziv; }
-    const QString &kolicina() const { return m_kolicina; }
+    const tesmor::AmountText &kolicina() const { return m_kolicina.shown(); }
     void setSifra(const QString &text);
     void setNaziv(const QString &text);
-    void setKolicina(const QString &text);
+    void setKolicina(const tesmor::TypedAmount &typed);
     bool canAddItem() const;
     // Adds the entered item (true), or shows why it cannot (false).
     bool dodajStavku();
@@ -108,7 +109,8 @@ private:
 
     std::optional<QString> m_izdavatelj;
     QDate m_datum = QDate::currentDate();
-    QString m_dobavljac, m_napomena, m_sifra, m_naziv, m_kolicina;
+    QString m_dobavljac, m_napomena, m_sifra, m_naziv;
+    tesmor::TypedAmount m_kolicina;
     std::optional<DobavljacHit> m_odabrani;
     QList<PovratStavka> m_stavke;
     QList<DobavljacHit> m_dobavljacHits;

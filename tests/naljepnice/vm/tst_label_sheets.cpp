@@ -142,6 +142,10 @@ private slots:
         QTest::newRow("negative") << "-5" << 0 << -5;
         QTest::newRow("letters") << "abc" << 1 << 1;
         QTest::newRow("decimal") << "2.5" << 0 << 0;
+        // Counts read as every typed count does: points group threes, a
+        // decimal mark makes no count.
+        QTest::newRow("grouped by points") << "1.234" << 1 << 1234;
+        QTest::newRow("decimal comma") << "2,0" << 1 << 1;
         QTest::newRow("empty") << "" << 1 << 1;
         QTest::newRow("beyond int") << "99999999999" << 1 << INT_MAX;
     }

@@ -87,10 +87,10 @@ private slots:
         QCOMPARE(s.marza, 10.0);
         QCOMPARE(s.pdv, 25.0);
         QCOMPARE(s.mpc(), 0.0);
-        QCOMPARE(s.kolicinaController.text(), QStringLiteral("1,00"));
-        QCOMPARE(s.marzaController.text(), QStringLiteral("10,00"));
-        QCOMPARE(s.pdvController.text(), QStringLiteral("25"));
-        QCOMPARE(s.mpcController.text(), QStringLiteral("0,00"));
+        QCOMPARE(s.kolicinaController.shown(), QStringLiteral("1,00"));
+        QCOMPARE(s.marzaController.shown(), QStringLiteral("10,00"));
+        QCOMPARE(s.pdvController.shown(), QStringLiteral("25"));
+        QCOMPARE(s.mpcController.shown(), QStringLiteral("0,00"));
         QVERIFY(s.nazivController.text().isEmpty());
         QVERIFY(s.sifraController.text().isEmpty());
     }
@@ -98,25 +98,25 @@ private slots:
     void marzaChangeRecomputesRuc()
     {
         PonudaStavka a = itemA();
-        a.marzaController.setText(QStringLiteral("20"));
+        a.marzaController = QStringLiteral("20");
         a.onMarzaChanged(20);
         QVERIFY(near(a.ruc, 18));
-        QCOMPARE(a.rucController.text(), QStringLiteral("18,00"));
-        QCOMPARE(a.marzaController.text(), QStringLiteral("20")); // the typed field is left alone
-        QCOMPARE(a.mpcController.text(), QStringLiteral("128,25"));
+        QCOMPARE(a.rucController.shown(), QStringLiteral("18,00"));
+        QCOMPARE(a.marzaController.shown(), QStringLiteral("20")); // the typed field is left alone
+        QCOMPARE(a.mpcController.shown(), QStringLiteral("128,25"));
     }
 
     void reverseFromMpc()
     {
         PonudaStavka a = itemA();
-        a.mpcController.setText(QStringLiteral("150"));
+        a.mpcController = QStringLiteral("150");
         a.onMpcChanged(150);
         QVERIFY(std::fabs(a.marza - 40.350877192982456) < 1e-9);
         QVERIFY(std::fabs(a.ruc - 36.315789473684212) < 1e-9);
-        QCOMPARE(a.marzaController.text(), QStringLiteral("40,35"));
-        QCOMPARE(a.rucController.text(), QStringLiteral("36,32"));
+        QCOMPARE(a.marzaController.shown(), QStringLiteral("40,35"));
+        QCOMPARE(a.rucController.shown(), QStringLiteral("36,32"));
         QCOMPARE(a.mpc(), 150.00);
-        QCOMPARE(a.mpcController.text(), QStringLiteral("150"));
+        QCOMPARE(a.mpcController.shown(), QStringLiteral("150"));
     }
 
     // A negative customer discount is no surcharge: the prices ignore it,
@@ -150,10 +150,10 @@ private slots:
         s.onMpcChanged(150);
         QCOMPARE(s.marza, 20.0);
         QCOMPARE(s.ruc, 7.0);
-        QCOMPARE(s.marzaController.text(), QStringLiteral("20,00"));
+        QCOMPARE(s.marzaController.shown(), QStringLiteral("20,00"));
         s.onRucChanged(5);
         QCOMPARE(s.marza, 0.0);
-        QCOMPARE(s.marzaController.text(), QStringLiteral("0,00"));
+        QCOMPARE(s.marzaController.shown(), QStringLiteral("0,00"));
     }
 
     void fullCustomerDiscountLeavesItem()

@@ -208,7 +208,7 @@ private slots:
         QCOMPARE(f.state->rememberedMpc().value(QStringLiteral("A-1_A")), 128.25);
         // The entry card starts afresh.
         QVERIFY(f.state->currentItem().naziv.isEmpty());
-        QCOMPARE(f.state->currentItem().kolicinaController.text(), QStringLiteral("1,00"));
+        QCOMPARE(f.state->currentItem().kolicinaController.shown(), QStringLiteral("1,00"));
         QCOMPARE(f.state->addButtonLabel(), QStringLiteral("Popuni obavezna polja"));
     }
 
@@ -305,8 +305,8 @@ private slots:
         f.state->editItemField(PonudaItemField::marza, typed);
         f.state->_checkMarginOnEnter();
         QCOMPARE(f.ui.errors().value(0), error);
-        QCOMPARE(f.state->currentItem().marzaController.text(), shown);
-        QCOMPARE(f.state->currentItem().rucController.text(), ruc);
+        QCOMPARE(f.state->currentItem().marzaController.shown(), shown);
+        QCOMPARE(f.state->currentItem().rucController.shown(), ruc);
     }
 
     void customerDiscountReadsInvalidAsZero()
@@ -314,14 +314,14 @@ private slots:
         Fixture f;
         f.state->editItemField(PonudaItemField::nabavna, QStringLiteral("100"));
         f.state->editItemField(PonudaItemField::kupcevRabat, QStringLiteral("10"));
-        QCOMPARE(f.state->currentItem().mpcController.text(), QStringLiteral("123,75"));
+        QCOMPARE(f.state->currentItem().mpcController.shown(), QStringLiteral("123,75"));
         f.state->editItemField(PonudaItemField::kupcevRabat, QString());
         QCOMPARE(f.state->currentItem().kupcevRabat, 0.0);
-        QCOMPARE(f.state->currentItem().mpcController.text(), QStringLiteral("137,50"));
+        QCOMPARE(f.state->currentItem().mpcController.shown(), QStringLiteral("137,50"));
         // Any other field keeps its last value for a text that does not read.
         f.state->editItemField(PonudaItemField::nabavna, QStringLiteral("nan"));
         QCOMPARE(f.state->currentItem().nabavna, 100.0);
-        QCOMPARE(f.state->currentItem().nabavnaController.text(), QStringLiteral("nan"));
+        QCOMPARE(f.state->currentItem().nabavnaController.shown(), QStringLiteral("nan"));
     }
 
     void calculator()
@@ -336,9 +336,9 @@ private slots:
         const PonudaStavka &s = f.state->currentItem();
         QCOMPARE(s.kupcevRabat, 10.0);
         QCOMPARE(s.pdv, 25.0);
-        QCOMPARE(s.mpcController.text(), QStringLiteral("17,46"));
-        QCOMPARE(s.kupcevRabatController.text(), QStringLiteral("10,00"));
-        QCOMPARE(s.pdvController.text(), QStringLiteral("25,00"));
+        QCOMPARE(s.mpcController.shown(), QStringLiteral("17,46"));
+        QCOMPARE(s.kupcevRabatController.shown(), QStringLiteral("10,00"));
+        QCOMPARE(s.pdvController.shown(), QStringLiteral("25,00"));
         QCOMPARE(ponude::priceFormat(s.mpc()), QStringLiteral("17,46"));
 
         // A discount of 100 %: no result, nothing applied, the error says why.
@@ -416,7 +416,7 @@ private slots:
         f.state->_obrisiStavku(f.state->stavke()[0].get());
         QCOMPARE(f.ui.removed, QList<int>{0});
         QCOMPARE(f.prices(), QStringList{"30,00"});
-        QCOMPARE(f.state->stavke()[0]->marzaController.text(), QStringLiteral("25,00"));
+        QCOMPARE(f.state->stavke()[0]->marzaController.shown(), QStringLiteral("25,00"));
         // An item not in the list changes nothing.
         PonudaStavka stranger(QStringLiteral("Y"), QStringLiteral("Y-1"));
         f.state->_obrisiStavku(&stranger);
@@ -896,10 +896,10 @@ private slots:
         QCOMPARE(s.sifra, QStringLiteral("1020"));
         QCOMPARE(s.sifraController.text(), QStringLiteral("1020"));
         QCOMPARE(s.nazivController.text(), QStringLiteral("Kabel PP-Y 3x1,5"));
-        QCOMPARE(s.nabavnaController.text(), QStringLiteral("0,62"));
-        QCOMPARE(s.marzaController.text(), QStringLiteral("10,00"));
-        QCOMPARE(s.pdvController.text(), QStringLiteral("25,00"));
-        QCOMPARE(s.rucController.text(), QStringLiteral("0,06"));
+        QCOMPARE(s.nabavnaController.shown(), QStringLiteral("0,62"));
+        QCOMPARE(s.marzaController.shown(), QStringLiteral("10,00"));
+        QCOMPARE(s.pdvController.shown(), QStringLiteral("25,00"));
+        QCOMPARE(s.rucController.shown(), QStringLiteral("0,06"));
         QCOMPARE(s.kolicina, 100.0);
         QCOMPARE(f.state->addButtonLabel(), QStringLiteral("Dodaj u tablicu"));
     }

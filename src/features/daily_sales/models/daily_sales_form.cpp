@@ -10,7 +10,7 @@ DailySalesForm DailySalesForm::empty()
     return f;
 }
 
-QString DailySalesForm::get(Employee e, SalesType t) const
+tesmor::TypedAmount DailySalesForm::get(Employee e, SalesType t) const
 {
     const auto outer = values.find(e);
     if (outer == values.end())
@@ -19,7 +19,7 @@ QString DailySalesForm::get(Employee e, SalesType t) const
     return inner == outer->second.end() ? QStringLiteral("0") : inner->second;
 }
 
-void DailySalesForm::set(Employee e, SalesType t, const QString &text) { values[e][t] = text; }
+void DailySalesForm::set(Employee e, SalesType t, const tesmor::TypedAmount &typed) { values[e][t] = typed; }
 
 double DailySalesForm::asDouble(Employee e, SalesType t) const
 {
@@ -29,8 +29,8 @@ double DailySalesForm::asDouble(Employee e, SalesType t) const
 
 bool DailySalesForm::reads(Employee e, SalesType t) const
 {
-    const QString text = get(e, t);
-    return tesmor::isBlank(text) || tesmor::readTypedAmount(text).has_value();
+    const tesmor::TypedAmount typed = get(e, t);
+    return typed.isBlank() || typed.value().has_value();
 }
 
 std::optional<QString> DailySalesForm::refusal() const
@@ -41,7 +41,7 @@ std::optional<QString> DailySalesForm::refusal() const
                 return QStringLiteral("%1, %2: „%3“ nije iznos. Upišite iznos, npr. 1.234,50.")
                     .arg(daily_sales::label(e),
                          t == SalesType::maloprodaja ? QStringLiteral("maloprodaja") : QStringLiteral("veleprodaja"),
-                         tesmor::trim(get(e, t)));
+                         tesmor::trim(get(e, t).shown()));
     return std::nullopt;
 }
 

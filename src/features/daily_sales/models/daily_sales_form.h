@@ -1,6 +1,7 @@
 #pragma once
 // The entry form of one day: six amount texts, as typed or as stored.
 #include "core/daily_sales/daily_sales_enums.h"
+#include "utils/typed_amount.h"
 
 #include <QString>
 #include <map>
@@ -8,14 +9,14 @@
 
 struct DailySalesForm
 {
-    std::map<Employee, std::map<SalesType, QString>> values;
+    std::map<Employee, std::map<SalesType, tesmor::TypedAmount>> values;
 
     // All three employees, both amounts "0".
     static DailySalesForm empty();
 
-    QString get(Employee e, SalesType t) const;
-    void set(Employee e, SalesType t, const QString &text);
-    // The cell as a typed amount (parseMoneyLoose), 0 when it does not read.
+    tesmor::TypedAmount get(Employee e, SalesType t) const;
+    void set(Employee e, SalesType t, const tesmor::TypedAmount &typed);
+    // The cell's amount (parseMoneyLoose), 0 when it does not read.
     double asDouble(Employee e, SalesType t) const;
     // Whether the cell reads as an amount (a blank one counts as 0).
     bool reads(Employee e, SalesType t) const;

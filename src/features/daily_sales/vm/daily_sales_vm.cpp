@@ -392,19 +392,19 @@ ShiftTotals DailySalesVM::_calcShiftTotalsFromFormLoose() const
     return t;
 }
 
-void DailySalesVM::onChangeDraft(Employee employee, SalesType salesType, const QString &text)
+void DailySalesVM::onChangeDraft(Employee employee, SalesType salesType, const tesmor::TypedAmount &typed)
 {
-    m_form.set(employee, salesType, text);
+    m_form.set(employee, salesType, typed);
     m_formTotals = _calcShiftTotalsFromFormLoose();
     safeNotify();
 }
 
-void DailySalesVM::onCommitValue(Employee employee, SalesType salesType, const QString &text)
+void DailySalesVM::onCommitValue(Employee employee, SalesType salesType, const tesmor::TypedAmount &typed)
 {
     // A text that is no amount stays as typed, so the form keeps refusing
     // it (never stored as 0,00); an amount is stored in its plain form.
-    const QString normalized = normalizeMoneyToStorage(text);
-    m_form.set(employee, salesType, normalized.isEmpty() && !tesmor::isBlank(text) ? text : normalized);
+    const QString normalized = normalizeMoneyToStorage(typed);
+    m_form.set(employee, salesType, normalized.isEmpty() && !typed.isBlank() ? typed : normalized);
     // A refusal goes once the cell is mended.
     if (m_errorIsCellRefusal && !m_form.refusal()) {
         m_ops.setError(std::nullopt);

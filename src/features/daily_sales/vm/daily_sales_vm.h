@@ -80,8 +80,8 @@ public:
     QCoro::Task<void> pickDate(DatePickerFn picker);
     QCoro::Task<void> nextDay();
     QCoro::Task<void> prevDay();
-    void onChangeDraft(Employee employee, SalesType salesType, const QString &text);
-    void onCommitValue(Employee employee, SalesType salesType, const QString &text);
+    void onChangeDraft(Employee employee, SalesType salesType, const tesmor::TypedAmount &typed);
+    void onCommitValue(Employee employee, SalesType salesType, const tesmor::TypedAmount &typed);
     QCoro::Task<void> saveCurrent();
     // The save alone, without the pause that shows "Spremljeno": true when stored.
     QCoro::Task<bool> storeCurrent();

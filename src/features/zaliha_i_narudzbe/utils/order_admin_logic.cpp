@@ -1,6 +1,5 @@
 #include "features/zaliha_i_narudzbe/utils/order_admin_logic.h"
 #include "utils/text_utils.h"
-#include "utils/typed_amount.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -148,11 +147,6 @@ QString auditValue(const std::optional<QString> &date, const std::optional<QStri
     if (!who.isEmpty() && !when.isEmpty())
         return who + QStringLiteral(" • ") + when;
     return who.isEmpty() ? when : who;
-}
-
-std::optional<qint64> wholeQuantity(const QString &text)
-{
-    return tesmor::readTypedWholeQuantity(text);
 }
 
 } // namespace order_admin

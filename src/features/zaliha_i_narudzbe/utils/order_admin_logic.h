@@ -55,7 +55,4 @@ QString fmtHrDateSmart(const std::optional<QString> &text, const QString &empty 
 // "who • when", either alone, or empty.
 QString auditValue(const std::optional<QString> &date, const std::optional<QString> &name,
                    const std::optional<QString> &username);
-// An edited quantity: an optional sign and digits after trimming; none else.
-std::optional<qint64> wholeQuantity(const QString &text);
-
 } // namespace order_admin

@@ -116,7 +116,7 @@ QByteArray csvBytes(const QList<QStringList> &rows, CsvQuoting quoting)
     return lines.join(QStringLiteral("\r\n")).toUtf8();
 }
 
-std::optional<qint64> parseQty(const QString &text) { return tesmor::readTypedWholeQuantity(text); }
+std::optional<qint64> parseQty(const tesmor::TypedAmount &typed) { return typed.wholeCount(); }
 
 StatusLook statusLook(const QString &status)
 {

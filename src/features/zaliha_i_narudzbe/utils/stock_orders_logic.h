@@ -4,6 +4,7 @@
 #include "core/stock/stock_models.h"
 #include "features/zaliha_i_narudzbe/utils/stock_format.h"
 #include "utils/excel_export_helper.h"
+#include "utils/typed_amount.h"
 
 #include <QByteArray>
 #include <QList>
@@ -47,8 +48,8 @@ QByteArray csvBytes(const QList<QStringList> &rows, CsvQuoting quoting = CsvQuot
 // One field as csvBytes writes it.
 QString csvField(const QString &field, CsvQuoting quoting = CsvQuoting::crOrLf);
 
-// A committed quantity: an integer after trimming, else none.
-std::optional<qint64> parseQty(const QString &text);
+// A committed quantity: a whole count (TypedAmount::wholeCount), else none.
+std::optional<qint64> parseQty(const tesmor::TypedAmount &typed);
 
 // The status pill of the draft.
 enum class StatusTone { primary, secondary, tertiary, green, red };

@@ -80,7 +80,7 @@ void StockOrdersAdminVM::setupControllers(const OrderAdminDetail &detail)
     m_note = detail.order.note.value_or(QString());
 }
 
-void StockOrdersAdminVM::setQtyText(qint64 lineId, const QString &text) { m_qtyTexts.insert(lineId, text); }
+void StockOrdersAdminVM::setQtyText(qint64 lineId, const tesmor::TypedAmount &typed) { m_qtyTexts.insert(lineId, typed); }
 
 void StockOrdersAdminVM::setNoteText(const QString &text) { m_note = text; }
 
@@ -92,7 +92,7 @@ bool StockOrdersAdminVM::hasUnsavedWork() const
         return true;
     for (const OrderAdminLine &l : m_detail->lines) {
         const QString loaded = QString::number(l.qty);
-        if (tesmor::trim(m_qtyTexts.value(l.id, loaded)) != loaded)
+        if (tesmor::trim(m_qtyTexts.value(l.id, loaded).shown()) != loaded)
             return true;
     }
     return false;
@@ -111,7 +111,7 @@ QList<OrderLineQuantity> StockOrdersAdminVM::linePairs() const
         return pairs;
     for (const OrderAdminLine &l : m_detail->lines) {
         const auto it = m_qtyTexts.constFind(l.id);
-        const std::optional<qint64> typed = it == m_qtyTexts.constEnd() ? std::nullopt : order_admin::wholeQuantity(*it);
+        const std::optional<qint64> typed = it == m_qtyTexts.constEnd() ? std::nullopt : it->wholeCount();
         pairs.push_back(OrderLineQuantity{l.id, typed.value_or(l.qty)});
     }
     return pairs;

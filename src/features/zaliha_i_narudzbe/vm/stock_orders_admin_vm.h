@@ -7,6 +7,7 @@
 #include "core/api/state/safe_change_notifier.h"
 #include "core/api/state/vm_operations.h"
 #include "core/files/folder_resolver.h"
+#include "utils/typed_amount.h"
 #include "core/stock/stock_models.h"
 #include "features/zaliha_i_narudzbe/vm/stock_snack.h"
 #include "utils/file_opener.h"
@@ -45,8 +46,8 @@ public:
     QCoro::Task<void> select(qint64 orderId);
 
     // ---- Editing.
-    void setQtyText(qint64 lineId, const QString &text);
-    QString qtyText(qint64 lineId) const { return m_qtyTexts.value(lineId); }
+    void setQtyText(qint64 lineId, const tesmor::TypedAmount &typed);
+    tesmor::AmountText qtyText(qint64 lineId) const { return m_qtyTexts.value(lineId).shown(); }
     void setNoteText(const QString &text);
     QString noteText() const { return m_note; }
     // Whether leaving would lose typed changes: a quantity or the note of the
@@ -104,6 +105,6 @@ private:
     std::optional<qint64> m_selectedId;
     std::optional<OrderAdminDetail> m_detail;
     bool m_editing = false;
-    QHash<qint64, QString> m_qtyTexts;
+    QHash<qint64, tesmor::TypedAmount> m_qtyTexts;
     QString m_note;
 };

@@ -54,9 +54,9 @@ QString coverText(const std::optional<double> &v)
 
 } // namespace
 
-std::optional<double> StockFiltersPanel::parseDouble(const QString &text)
+std::optional<double> StockFiltersPanel::parseDouble(const tesmor::TypedAmount &typed)
 {
-    const auto v = tesmor::readTypedAmount(text);
+    const auto v = typed.value();
     if (!v)
         return std::nullopt;
     return *v < 0 ? 0.0 : *v;

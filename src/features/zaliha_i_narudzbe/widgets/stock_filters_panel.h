@@ -2,6 +2,8 @@
 // The card "Filteri": search, presets, quick chips, priority and class, the
 // advanced section and a summary. It holds no filter state: it shows the view
 // model's values and hands every change to it.
+#include "utils/typed_amount.h"
+
 #include <QWidget>
 #include <optional>
 
@@ -25,7 +27,7 @@ public:
 
     // "Max pokriće (dani)": none for blank or unreadable text (non-finite
     // included), 0 for a negative number.
-    static std::optional<double> parseDouble(const QString &text);
+    static std::optional<double> parseDouble(const tesmor::TypedAmount &typed);
 
     NeuField *searchField() const { return m_search; }
     NeuField *maxCoverField() const { return m_maxCover; }

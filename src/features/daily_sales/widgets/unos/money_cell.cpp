@@ -18,7 +18,7 @@
 
 using tesmor::withAlpha;
 
-MoneyCell::MoneyCell(const leave_guard::GuardedPage &, const QString &value, TextCallback onDraft,
+MoneyCell::MoneyCell(const leave_guard::GuardedPage &, const tesmor::TypedAmount &value, TextCallback onDraft,
                      TextCallback onCommit, bool enabled, int width, QColor accent, QWidget *parent)
     : QWidget(parent), m_value(value), m_onDraft(std::move(onDraft)), m_onCommit(std::move(onCommit)),
       m_accent(accent), m_edit(new QLineEdit(this))
@@ -52,20 +52,20 @@ MoneyCell::MoneyCell(const leave_guard::GuardedPage &, const QString &value, Tex
 
 QString MoneyCell::text() const { return m_edit->text(); }
 
-QString MoneyCell::prettyFromStorage(const QString &value)
+QString MoneyCell::prettyFromStorage(const tesmor::TypedAmount &value)
 {
-    const QString t = tesmor::trim(value);
-    if (t.isEmpty())
+    if (value.isBlank())
         return QString();
     // A text that is no amount stays as typed, for the user to mend.
-    const std::optional<double> amount = tesmor::readTypedAmount(t);
-    return amount ? tesmor::formatMoneyHr(*amount) : t;
+    const std::optional<double> amount = value.value();
+    return amount ? tesmor::formatMoneyHr(*amount) : tesmor::trim(value.shown());
 }
 
 void MoneyCell::showRefusal()
 {
-    const QString t = tesmor::trim(m_edit->text());
-    const bool refused = !t.isEmpty() && !tesmor::readTypedAmount(t);
+    const tesmor::TypedAmount typed(m_edit->text());
+    const bool refused = !typed.isBlank() && !typed.value();
+    const QString t = tesmor::trim(typed.shown());
     const QString why = refused ? QStringLiteral("„%1“ nije iznos. Upišite iznos, npr. 1.234,50.").arg(t) : QString();
     if (refused == m_refused && m_edit->toolTip() == why)
         return;
@@ -83,16 +83,16 @@ void MoneyCell::setTextProgrammatically(const QString &t)
 
 void MoneyCell::commitCurrentText()
 {
-    const QString current = m_edit->text();
-    if (tesmor::isBlank(current)) {
+    const tesmor::TypedAmount current(m_edit->text());
+    if (current.isBlank()) {
         showRefusal();
         if (m_onCommit)
-            m_onCommit(QString());
+            m_onCommit({});
         return;
     }
     // A text that is no amount is refused here: it stays as typed, marked,
     // and the form does not save it (never as 0,00).
-    if (!tesmor::readTypedAmount(current)) {
+    if (!current.value()) {
         showRefusal();
         if (m_onCommit)
             m_onCommit(current);
@@ -111,7 +111,7 @@ void MoneyCell::commitCurrentText()
         setTextProgrammatically(pretty);
 }
 
-void MoneyCell::setValue(const QString &value)
+void MoneyCell::setValue(const tesmor::TypedAmount &value)
 {
     if (m_edit->hasFocus())
         return;

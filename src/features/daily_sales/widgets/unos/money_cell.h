@@ -1,5 +1,6 @@
 #pragma once
 #include "app/widgets/guarded_page.h"
+#include "utils/typed_amount.h"
 
 #include <QColor>
 #include <QWidget>
@@ -14,14 +15,14 @@ class MoneyCell : public QWidget
 {
     Q_OBJECT
 public:
-    using TextCallback = std::function<void(const QString &)>;
+    using TextCallback = std::function<void(const tesmor::TypedAmount &)>;
 
     // Built within the takings page, whose leave check counts the cell's draft.
-    MoneyCell(const leave_guard::GuardedPage &form, const QString &value, TextCallback onDraft, TextCallback onCommit,
-              bool enabled, int width, QColor accent, QWidget *parent = nullptr);
+    MoneyCell(const leave_guard::GuardedPage &form, const tesmor::TypedAmount &value, TextCallback onDraft,
+              TextCallback onCommit, bool enabled, int width, QColor accent, QWidget *parent = nullptr);
 
     // A new value from the caller; ignored while the cell has the focus.
-    void setValue(const QString &value);
+    void setValue(const tesmor::TypedAmount &value);
     void setCellEnabled(bool enabled);
     // An accent that follows the theme (the series colours differ by theme).
     void setAccentFunction(std::function<QColor(const QWidget *)> f);
@@ -30,7 +31,7 @@ public:
 
     // Display form of a stored text: empty stays empty, an amount is shown
     // in the Croatian form (1.234,50), a text that is no amount as it is.
-    static QString prettyFromStorage(const QString &value);
+    static QString prettyFromStorage(const tesmor::TypedAmount &value);
     // Whether the cell holds a text that is no amount (its border says so,
     // its tooltip why).
     bool refused() const { return m_refused; }
@@ -46,7 +47,7 @@ private:
     void setTextProgrammatically(const QString &t);
     void showRefusal();
 
-    QString m_value;
+    tesmor::TypedAmount m_value;
     TextCallback m_onDraft;
     TextCallback m_onCommit;
     QColor m_accent;

@@ -134,13 +134,13 @@ UnosProdajeCard::UnosProdajeCard(const leave_guard::GuardedPage &form, QWidget *
             auto *cell = new MoneyCell(
                 form,
                 QStringLiteral("0"),
-                [this, e, t](const QString &text) {
+                [this, e, t](const tesmor::TypedAmount &typed) {
                     if (m_p.onDraft)
-                        m_p.onDraft(e, t, text);
+                        m_p.onDraft(e, t, typed);
                 },
-                [this, e, t](const QString &text) {
+                [this, e, t](const tesmor::TypedAmount &typed) {
                     if (m_p.onCommit)
-                        m_p.onCommit(e, t, text);
+                        m_p.onCommit(e, t, typed);
                 },
                 true, 120, QColor());
             cell->setAccentFunction([t](const QWidget *w) {

@@ -19,7 +19,7 @@ class UnosProdajeCard : public QWidget
 {
     Q_OBJECT
 public:
-    using CellCallback = std::function<void(Employee, SalesType, const QString &)>;
+    using CellCallback = std::function<void(Employee, SalesType, const tesmor::TypedAmount &)>;
     struct Params
     {
         DailySalesForm form = DailySalesForm::empty();

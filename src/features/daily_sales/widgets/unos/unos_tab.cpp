@@ -308,13 +308,13 @@ void UnosTabResponsive::sync()
                 tesmor::fireAndForget(sendAndTell(g, QPointer<QWidget>(self.data())), "daily sales: sendEmailReport");
         };
     }
-    p.onDraft = [g](Employee e, SalesType t, const QString &text) {
+    p.onDraft = [g](Employee e, SalesType t, const tesmor::TypedAmount &typed) {
         if (g)
-            g->onChangeDraft(e, t, text);
+            g->onChangeDraft(e, t, typed);
     };
-    p.onCommit = [g](Employee e, SalesType t, const QString &text) {
+    p.onCommit = [g](Employee e, SalesType t, const tesmor::TypedAmount &typed) {
         if (g)
-            g->onCommitValue(e, t, text);
+            g->onCommitValue(e, t, typed);
     };
     m_cards.sales->setParams(p);
     m_cards.visitors->sync();
