@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <thread>
 
@@ -874,15 +875,16 @@ Json storedStats(Db &db, const LineImport &kind, long long id)
                    {id});
 }
 
-// The summary figures of an import from its stored lines: read (outside a
-// transaction, on a read connection), then written.
-std::optional<Db::Row> summaryOf(Db &db, const LineImport &kind, long long id)
+// The summary figures of an import from its lines in `source` (the lines'
+// table unless said): read (outside a transaction, on a read connection),
+// then written.
+std::optional<Db::Row> summaryOf(Db &db, const LineImport &kind, long long id, const std::string &source = {})
 {
     return db.one("SELECT MIN(date) AS period_from, MAX(date) AS period_to, COUNT(*) AS line_count, "
                           "COUNT(DISTINCT date) AS working_days, COUNT(DISTINCT sku) AS unique_skus, "
                           "COALESCE(SUM(quantity), 0) AS total_qty, " +
-                              kind.docCount + " AS doc_count FROM " + kind.lineRows() + " WHERE import_id = ? AND " +
-                              kind.keptLines,
+                              kind.docCount + " AS doc_count FROM " + (source.empty() ? kind.lineRows() : source) +
+                              " WHERE import_id = ? AND " + kind.keptLines,
                   {id});
 }
 void writeSummary(Db &db, const LineImport &kind, long long id, const std::optional<Db::Row> &s)
@@ -952,9 +954,12 @@ void numberTwins(Db &db, const LineImport &kind, long long id)
     std::string partition;
     for (const char *c : kTwinColumns)
         partition += std::string(partition.empty() ? "" : ", ") + c;
+    // Found through the index of the lines without a number ("+import_id":
+    // by the import's index every line of the import would be read, in the
+    // switch's transaction).
     db.run("UPDATE " + kind.lineRows() + " SET twin_occurrence = w.n FROM (SELECT id, ROW_NUMBER() OVER (PARTITION BY " +
                partition + " ORDER BY id) AS n FROM " + kind.lineRows() + " WHERE " + kind.numberless +
-               " AND import_id = ?) w WHERE " + kind.lineRows() + ".id = w.id",
+               " AND +import_id = ?) w WHERE " + kind.lineRows() + ".id = w.id",
            {id});
 }
 
@@ -980,11 +985,15 @@ long long markReplaced(Db &db, const LineImport &kind, long long id, const Json 
 
 // The days of import `id`'s lines with their count of lines ("day", "n"),
 // for markReplaced in steps of days; none when no finished import holds a
-// line on its days (most files follow on from the stored days).
-std::vector<Db::Row> markingDays(Db &db, const LineImport &kind, long long id)
+// line on its days (most files follow on from the stored days). `summary`:
+// the import's figures, whose period is that of every line when the kind
+// keeps every line.
+std::vector<Db::Row> markingDays(Db &db, const LineImport &kind, long long id, const std::optional<Db::Row> &summary)
 {
-    const auto period = db.one("SELECT MIN(date) AS f, MAX(date) AS t FROM " + kind.lineRows() + " WHERE import_id = ?",
-                               {id});
+    const auto period =
+        summary && kind.keptLines == "1"
+            ? std::optional<Db::Row>(Json{{"f", summary->at("period_from")}, {"t", summary->at("period_to")}})
+            : db.one("SELECT MIN(date) AS f, MAX(date) AS t FROM " + kind.lineRows() + " WHERE import_id = ?", {id});
     if (!period->at("f").is_string() ||
         !db.one("SELECT 1 AS held FROM " + kind.lines() + " WHERE date BETWEEN ? AND ? LIMIT 1",
                 {period->at("f"), period->at("t")}))
@@ -1429,6 +1438,18 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
             const auto s = db.one("SELECT state FROM " + kind.imports() + " WHERE id = ?", {*id});
             return s && s->at("state") == kMoving;
         };
+        // The summary reads every line of the import: read beside the move,
+        // from the lines staged and those moved, in one state of the
+        // database (one statement). Once the import is "moving" no chunk is
+        // taken, so they are the import whole.
+        const std::string columns = movedColumns(kind), ownId = std::to_string(*id);
+        const std::string everyLine = "(SELECT " + columns + " FROM " + kind.staged() + " WHERE import_id = " + ownId +
+                                      " UNION ALL SELECT " + columns + " FROM " + kind.lineRows() +
+                                      " WHERE import_id = " + ownId + ")";
+        auto summarizing = std::async(std::launch::async, [&db, &kind, id = *id, everyLine] {
+            Db::readLong(true);
+            return summaryOf(db, kind, id, everyLine);
+        });
         for (StepSize moving(step, maxStep);;) {
             const std::optional<long long> moved = moving.step(db, [&]() -> std::optional<long long> {
                 if (!stillMoving())
@@ -1439,6 +1460,11 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
                 return sendError(res, 409, "Uvoz je prekinut jer je ista datoteka ponovno pokrenuta.");
             if (*moved == 0)
                 break;
+            // While the summary reads, the log cannot be copied past where
+            // it began: a large log waits for it rather than grow by more
+            // steps.
+            if (db.walBytes() > Db::kWalStartOverBytes)
+                summarizing.wait();
             letOthersWrite(db);
         }
         // What reads every line of the import is done before the switch:
@@ -1450,7 +1476,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
                             "(SELECT doc_sha256 FROM " + kind.imports() + " WHERE id = ?) ORDER BY id",
                             {kDone, *id, *id});
         };
-        const auto summary = summaryOf(db, kind, *id);
+        const auto summary = summarizing.get();
         const std::vector<Db::Row> counted = earlierOf();
         long long sameFile = documentsHeldBy(db, kind, *id, counted);
         // Whether a user who may not replace others' documents may still
@@ -1467,7 +1493,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
         // imports is read, before the switch.
         // Each step takes whole days, as many as make about the lines the
         // step's time allows.
-        const std::vector<Db::Row> days = refused ? std::vector<Db::Row>() : markingDays(db, kind, *id);
+        const std::vector<Db::Row> days = refused ? std::vector<Db::Row>() : markingDays(db, kind, *id, summary);
         StepSize marking(step, maxStep);
         for (size_t at = 0; at < days.size();) {
             size_t end = at;
