@@ -1451,17 +1451,14 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
             return summaryOf(db, kind, id, everyLine);
         });
         for (StepSize moving(step, maxStep);;) {
-            const long long limit = moving.lines();
             const std::optional<long long> moved = moving.step(db, [&]() -> std::optional<long long> {
                 if (!stillMoving())
                     return std::nullopt;
-                return moveStagedStep(db, kind, *id, limit);
+                return moveStagedStep(db, kind, *id, moving.lines());
             });
             if (!moved)
                 return sendError(res, 409, "Uvoz je prekinut jer je ista datoteka ponovno pokrenuta.");
-            // A step that found fewer lines than it could take moved the
-            // last (no chunk comes to an import that is moving).
-            if (*moved < limit)
+            if (*moved == 0)
                 break;
             // While the summary reads, the log cannot be copied past where
             // it began: a large log waits for it rather than grow by more
@@ -1517,11 +1514,16 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
             pauseForTest(ctx.cfg, kind.name + "_marking_" + std::to_string(*id));
         }
         Replacement replacement = refused ? Replacement() : replacementOf(db, kind, *id);
+        if (!inStep(db, [&] {
+                if (!stillMoving())
+                    return false;
+                writeSummary(db, kind, *id, summary);
+                return true;
+            }))
+            return sendError(res, 409, "Uvoz je prekinut jer je ista datoteka ponovno pokrenuta.");
+        letOthersWrite(db);
         pauseForTest(ctx.cfg, kind.name + "_finalize_" + std::to_string(*id));
-        // The switch is short and writes little: it takes the connection as
-        // a request does, without first waiting for the log the move left to
-        // be copied (the next step of other work starts it over).
-        const Outcome outcome = inTransaction(db, [&]() -> Outcome {
+        const Outcome outcome = inStep(db, [&]() -> Outcome {
             const auto import =
                 db.one("SELECT state, doc_sha256 FROM " + kind.imports() + " WHERE id = ?", {*id});
             if (import && import->at("state") == kDone)
@@ -1579,7 +1581,6 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
             // Its lines without a number keep their occurrence in the file,
             // by which a later file's twins replace them.
             numberTwins(db, kind, *id);
-            writeSummary(db, kind, *id, summary);
             db.run("UPDATE " + kind.imports() + " SET replaced_documents = ?, state = ? WHERE id = ?",
                    {replaced, kDone, *id});
             forgetChunks(db, kind.name, *id);
