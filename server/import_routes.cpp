@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <future>
 #include <optional>
 #include <thread>
 
@@ -875,16 +874,15 @@ Json storedStats(Db &db, const LineImport &kind, long long id)
                    {id});
 }
 
-// The summary figures of an import from its lines in `source` (the lines'
-// table unless said): read (outside a transaction, on a read connection),
-// then written.
-std::optional<Db::Row> summaryOf(Db &db, const LineImport &kind, long long id, const std::string &source = {})
+// The summary figures of an import from its stored lines: read (outside a
+// transaction, on a read connection), then written.
+std::optional<Db::Row> summaryOf(Db &db, const LineImport &kind, long long id)
 {
     return db.one("SELECT MIN(date) AS period_from, MAX(date) AS period_to, COUNT(*) AS line_count, "
                           "COUNT(DISTINCT date) AS working_days, COUNT(DISTINCT sku) AS unique_skus, "
                           "COALESCE(SUM(quantity), 0) AS total_qty, " +
-                              kind.docCount + " AS doc_count FROM " + (source.empty() ? kind.lineRows() : source) +
-                              " WHERE import_id = ? AND " + kind.keptLines,
+                              kind.docCount + " AS doc_count FROM " + kind.lineRows() + " WHERE import_id = ? AND " +
+                              kind.keptLines,
                   {id});
 }
 void writeSummary(Db &db, const LineImport &kind, long long id, const std::optional<Db::Row> &s)
@@ -1438,18 +1436,6 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
             const auto s = db.one("SELECT state FROM " + kind.imports() + " WHERE id = ?", {*id});
             return s && s->at("state") == kMoving;
         };
-        // The summary reads every line of the import: read beside the move,
-        // from the lines staged and those moved, in one state of the
-        // database (one statement). Once the import is "moving" no chunk is
-        // taken, so they are the import whole.
-        const std::string columns = movedColumns(kind), ownId = std::to_string(*id);
-        const std::string everyLine = "(SELECT " + columns + " FROM " + kind.staged() + " WHERE import_id = " + ownId +
-                                      " UNION ALL SELECT " + columns + " FROM " + kind.lineRows() +
-                                      " WHERE import_id = " + ownId + ")";
-        auto summarizing = std::async(std::launch::async, [&db, &kind, id = *id, everyLine] {
-            Db::readLong(true);
-            return summaryOf(db, kind, id, everyLine);
-        });
         for (StepSize moving(step, maxStep);;) {
             const std::optional<long long> moved = moving.step(db, [&]() -> std::optional<long long> {
                 if (!stillMoving())
@@ -1460,11 +1446,6 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
                 return sendError(res, 409, "Uvoz je prekinut jer je ista datoteka ponovno pokrenuta.");
             if (*moved == 0)
                 break;
-            // While the summary reads, the log cannot be copied past where
-            // it began: a large log waits for it rather than grow by more
-            // steps.
-            if (db.walBytes() > Db::kWalStartOverBytes)
-                summarizing.wait();
             letOthersWrite(db);
         }
         // What reads every line of the import is done before the switch:
@@ -1476,7 +1457,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
                             "(SELECT doc_sha256 FROM " + kind.imports() + " WHERE id = ?) ORDER BY id",
                             {kDone, *id, *id});
         };
-        const auto summary = summarizing.get();
+        const auto summary = summaryOf(db, kind, *id);
         const std::vector<Db::Row> counted = earlierOf();
         long long sameFile = documentsHeldBy(db, kind, *id, counted);
         // Whether a user who may not replace others' documents may still
