@@ -193,8 +193,26 @@ BENCHMARK(BM_UploadHalfMillionLines)->Unit(benchmark::kMillisecond)->Iterations(
 // code before the steps and this code run one after the other:
 //   before the steps:          15.05 s (finalize 3.11 s, chunks 7.9 s), load 10.4-13.7
 //   steps (as first landed):   18.05 s (finalize 7.62 s, chunks 6.4 s), load 10.2-10.6
-//   steps, now:                15.34 s (finalize 5.98 s, chunks 6.0 s), load 11.1-13.7
-// Not measured on an idle machine: none was to be had.
+//   steps, later:              15.34 s (finalize 5.98 s, chunks 6.0 s), load 11.1-13.7
+// On a nearly idle machine (load about 1) the steps, later, took 10.0 s
+// (parse and hash 0.89 s, upload 8.19 s of which finalize 4.68 s, reload
+// 1.0 s). Tried with the summary read beside the move and the switch not
+// waiting for the log's copy, one run each in turn (load at start and end):
+//   before: 13.32 s (finalize 5.25 s), load 11.2-11.1;  tried: 12.17 s (finalize 4.14 s), load 11.1-10.0
+//   before: 13.30 s (finalize 5.07 s), load 10.0-9.8;   tried: 14.05 s (finalize 5.21 s), load 9.8-10.1
+//   before: 14.90 s (finalize 5.22 s), load 10.4-12.4;  tried: 13.33 s (finalize 4.45 s), load 12.4-9.7
+//   before: 11.16 s (finalize 5.06 s), load 0.3-1.1;    tried: 11.30 s (finalize 4.71 s), load 1.1-1.4
+// No gain end to end, and beside the largest replacing import another
+// user's slowest write came to 1.06 s and 1.00 s: taken back. What stays
+// (the twins' numbering and the marking's period no longer read every
+// line of the import) is a few hundred ms of the finalize. The move is
+// nearly all of it (about 3.5 s; 0.6 to 0.9 s of that waiting for the log
+// to be copied between steps). Tried and left: chunks stored straight into
+// the indexed lines' table (each chunk's commit rewrites every index page
+// its 2,000 lines touch: the chunks took 6 to 9 s instead of 1.2 to 1.6 s,
+// and the log grew past 600 MB), and staged lines moved while the chunks
+// still come (moves and chunks share the one write connection: the chunks
+// waited 7 s in all for it).
 struct EndToEnd
 {
     QString error;

@@ -255,9 +255,15 @@ long long stageImport(httplib::Client &importer, const std::string &digest, cons
 //     10.1 / 10.9 / 12.0 at the end.
 // The finalize takes longer than when first stepped: its steps now wait
 // behind every other write and stay near 200 ms while others write.
-// The row 600000/1 now: slowest 0.68 s, p99 0.62 s, median 76 ms, WAL
+// The row 600000/1: slowest 0.68 s, p99 0.62 s, median 76 ms, WAL
 // 135 MB, finalize 30 s, removal 23 s; load 11.4 / 11.5 / 12.0 at the
-// start, 10.6 / 11.3 / 11.9 at the end.
+// start, 10.6 / 11.3 / 11.9 at the end. Tried with the finalize's summary read
+// beside the move and its switch not waiting for the log's copy (taken
+// back): 600000/1 slowest 0.62 s, p99 0.56 s, median 77 ms, WAL 101 MB,
+// finalize 29.7 s, removal 17.1 s, load 9.9-10.0; 2400000/1 slowest
+// 1.06 s and 1.00 s (p99 0.74 / 0.64 s, median 95 / 104 ms, WAL 140 /
+// 149 MB, finalize 347 / 315 s, removal 100 / 104 s), load 9.3 to 2.0 and
+// 6.5 to 1.2.
 void BM_SmallWriteBesideLargeImport(benchmark::State &state)
 {
     const int lines = int(state.range(0));

@@ -952,9 +952,12 @@ void numberTwins(Db &db, const LineImport &kind, long long id)
     std::string partition;
     for (const char *c : kTwinColumns)
         partition += std::string(partition.empty() ? "" : ", ") + c;
+    // Found through the index of the lines without a number ("+import_id":
+    // by the import's index every line of the import would be read, in the
+    // switch's transaction).
     db.run("UPDATE " + kind.lineRows() + " SET twin_occurrence = w.n FROM (SELECT id, ROW_NUMBER() OVER (PARTITION BY " +
                partition + " ORDER BY id) AS n FROM " + kind.lineRows() + " WHERE " + kind.numberless +
-               " AND import_id = ?) w WHERE " + kind.lineRows() + ".id = w.id",
+               " AND +import_id = ?) w WHERE " + kind.lineRows() + ".id = w.id",
            {id});
 }
 
@@ -980,11 +983,15 @@ long long markReplaced(Db &db, const LineImport &kind, long long id, const Json 
 
 // The days of import `id`'s lines with their count of lines ("day", "n"),
 // for markReplaced in steps of days; none when no finished import holds a
-// line on its days (most files follow on from the stored days).
-std::vector<Db::Row> markingDays(Db &db, const LineImport &kind, long long id)
+// line on its days (most files follow on from the stored days). `summary`:
+// the import's figures, whose period is that of every line when the kind
+// keeps every line.
+std::vector<Db::Row> markingDays(Db &db, const LineImport &kind, long long id, const std::optional<Db::Row> &summary)
 {
-    const auto period = db.one("SELECT MIN(date) AS f, MAX(date) AS t FROM " + kind.lineRows() + " WHERE import_id = ?",
-                               {id});
+    const auto period =
+        summary && kind.keptLines == "1"
+            ? std::optional<Db::Row>(Json{{"f", summary->at("period_from")}, {"t", summary->at("period_to")}})
+            : db.one("SELECT MIN(date) AS f, MAX(date) AS t FROM " + kind.lineRows() + " WHERE import_id = ?", {id});
     if (!period->at("f").is_string() ||
         !db.one("SELECT 1 AS held FROM " + kind.lines() + " WHERE date BETWEEN ? AND ? LIMIT 1",
                 {period->at("f"), period->at("t")}))
@@ -1467,7 +1474,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
         // imports is read, before the switch.
         // Each step takes whole days, as many as make about the lines the
         // step's time allows.
-        const std::vector<Db::Row> days = refused ? std::vector<Db::Row>() : markingDays(db, kind, *id);
+        const std::vector<Db::Row> days = refused ? std::vector<Db::Row>() : markingDays(db, kind, *id, summary);
         StepSize marking(step, maxStep);
         for (size_t at = 0; at < days.size();) {
             size_t end = at;
