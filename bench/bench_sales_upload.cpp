@@ -213,6 +213,9 @@ BENCHMARK(BM_UploadHalfMillionLines)->Unit(benchmark::kMillisecond)->Iterations(
 // and the log grew past 600 MB), and staged lines moved while the chunks
 // still come (moves and chunks share the one write connection: the chunks
 // waited 7 s in all for it).
+// With what stays, on a nearly idle machine (load 1.0 at start and end):
+// 11.07 s median of 5 (finalize 4.46 s, parse and hash 0.88 s, upload
+// 8.62 s, reload 0.98 s). The 7.3 s measured before the steps is not reached.
 struct EndToEnd
 {
     QString error;

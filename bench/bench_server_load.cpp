@@ -264,6 +264,9 @@ long long stageImport(httplib::Client &importer, const std::string &digest, cons
 // 1.06 s and 1.00 s (p99 0.74 / 0.64 s, median 95 / 104 ms, WAL 140 /
 // 149 MB, finalize 347 / 315 s, removal 100 / 104 s), load 9.3 to 2.0 and
 // 6.5 to 1.2.
+// With what stays, 2400000/1: slowest 0.70 s, p99 0.62 s, median 112 ms,
+// WAL 122 MB, finalize 331 s, removal 120 s, 2,020 writes; load 7.3 at the
+// start, 1.4 at the end.
 void BM_SmallWriteBesideLargeImport(benchmark::State &state)
 {
     const int lines = int(state.range(0));
