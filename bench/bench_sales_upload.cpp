@@ -216,6 +216,31 @@ BENCHMARK(BM_UploadHalfMillionLines)->Unit(benchmark::kMillisecond)->Iterations(
 // With what stays, on a nearly idle machine (load 1.0 at start and end):
 // 11.07 s median of 5 (finalize 4.46 s, parse and hash 0.88 s, upload
 // 8.62 s, reload 0.98 s). The 7.3 s measured before the steps is not reached.
+// The client's share, measured against a kept copy of the build before it
+// (TESMOR_SERVER_BINARY names that build's server), the two run in turn,
+// load 1.3 to 3.0: the next chunk's body is written on a worker while a
+// chunk is on the wire, the file's SHA-256 comes from the crypto library
+// (330 ms → 50 ms for the 70 MB export), and the list's page by date is
+// read from the date index instead of sorting the period (0.34 s → 5 ms
+// of one request). Medians of 5, before → after, in three sittings:
+//   end to end        9.33 → 9.39 s,   9.66 → 8.60 s,   9.50 → 8.07 s
+//   parse and hash    0.82 → 0.61 s,   0.80 → 0.56 s,   1.21 → 0.55 s
+//   chunks (upload less finalize)      3.77 → 3.45 s,   3.71 → 3.36 s,
+//                                      3.87 → 3.18 s
+//   reload            0.70 → 0.80 s,   0.86 → 0.91 s,   0.82 → 0.88 s
+//                     (within its spread of ±0.15 s: this client with
+//                     the server before and after, in turn, three times:
+//                     reload medians 0.78, 0.81, 0.84 s before and 0.83,
+//                     0.87, 0.80 s after; the list's page is not what the
+//                     reload waits for here, the stats query is, at about
+//                     0.45 s of its own. The five loads at once over the
+//                     same 500,000-line database after its log was copied
+//                     back, 10 rounds each: about 0.65 → 0.55 s.)
+// Against the server that answers at once, 500,000 lines upload in 1.03 to
+// 1.11 s instead of 1.54 to 1.74 s. What is left of the chunks is nearly
+// all the server's (10.8 to 11.5 ms of its CPU per chunk beside about 13.5
+// ms of wall), and the finalize (3.8 to 4.5 s) is the rest of the gap to
+// the 7.3 s target.
 struct EndToEnd
 {
     QString error;

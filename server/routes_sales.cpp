@@ -102,14 +102,26 @@ Json linePage(Db &db, const httplib::Request &req, const ArticleRange &range, lo
         where += " AND sku = ?";
         args.push_back(range.sku);
     }
-    where += foldedContains({"sku", "product_name", "doc_no_label"}, param(req, "q"), args);
+    std::vector<Json> searchArgs;
+    const std::string search = foldedContains({"sku", "product_name", "doc_no_label"}, param(req, "q"), searchArgs);
+    where += search;
+    args.insert(args.end(), searchArgs.begin(), searchArgs.end());
     const auto total = db.one("SELECT COUNT(*) AS n" + where, args)->at("n");
+    // A page of the period by date comes from the date index in its order
+    // (the view still decides which lines are seen) and stops at the page's
+    // end, instead of sorting every line of the period for its first ten.
+    std::string pageFrom = where;
+    std::string order = sortColumn(sortBy) + " " + sortDir + ", id " + sortDir;
     std::vector<Json> pageArgs = args;
+    if (range.sku.empty() && sortColumn(sortBy) == "date") {
+        pageFrom = " FROM (SELECT id AS line_id, date AS line_date FROM sales_line_rows WHERE date BETWEEN ? AND ?) "
+                   "AS by_date CROSS JOIN sales_lines ON sales_lines.id = by_date.line_id WHERE 1" + search;
+        order = "line_date " + sortDir + ", id " + sortDir;
+    }
     pageArgs.push_back(pageSize);
     pageArgs.push_back((page - 1) * pageSize);
     Json items = Json::array();
-    for (const auto &r : db.query("SELECT " + lineColumnList() + where + " ORDER BY " + sortColumn(sortBy) + " " +
-                                      sortDir + ", id " + sortDir + " LIMIT ? OFFSET ?",
+    for (const auto &r : db.query("SELECT " + lineColumnList() + pageFrom + " ORDER BY " + order + " LIMIT ? OFFSET ?",
                                   pageArgs))
         items.push_back(recordOf(r));
     return Json{{"items", std::move(items)}, {"page", page},     {"pageSize", pageSize},

@@ -112,6 +112,65 @@ private slots:
         QCOMPARE(ps.linesWithoutCost, qint64(6));
     }
 
+    // Pages sorted by date walk the period's seen lines by date and then by
+    // the order they were stored, either way, with or without a search; a
+    // line another file replaced and an unfinished import's lines are not
+    // among them.
+    void pagesByDateKeepTheStoredOrder()
+    {
+        SalesApi api(*m_client);
+        // Lines of (day of June 2017, document), one each.
+        const auto lines = [](QList<std::pair<int, int>> dayAndDoc) {
+            std::vector<SaleRecord> rows;
+            for (const auto &[day, doc] : dayAndDoc) {
+                SaleRecord r;
+                r.date = QStringLiteral("2017-06-%1").arg(day, 2, 10, QLatin1Char('0'));
+                r.docNo = doc;
+                r.sku = QStringLiteral("PG-%1").arg(doc);
+                r.productName = doc % 2 ? QStringLiteral("Crvena žarulja") : QStringLiteral("Plava cijev");
+                r.quantity = 1;
+                r.revenue = 2;
+                rows.push_back(r);
+            }
+            return rows;
+        };
+        await(api.uploadSalesBatched(
+            QStringLiteral("e1").repeated(32), "stranice1.csv", {},
+            lines({{3, 1}, {1, 2}, {2, 3}, {1, 4}, {3, 5}, {2, 6}, {1, 7}, {3, 8}, {2, 9}})));
+        // Its document 1 of the 3rd replaces the first file's.
+        await(api.uploadSalesBatched(QStringLiteral("e2").repeated(32), "stranice2.csv", {},
+                                     lines({{2, 20}, {1, 21}, {3, 1}})));
+        const qint64 unfinished = await(api.startImport(QStringLiteral("e3").repeated(32), "stranice3.csv"));
+        QCOMPARE(await(api.uploadSalesChunk("stranice3.csv", unfinished, 0, lines({{2, 40}, {2, 41}}))), 2);
+
+        // By day, then as stored (the first file's lines before the second's).
+        const QList<int> ascending{2, 4, 7, 21, 3, 6, 9, 20, 5, 8, 1};
+        QList<int> descending(ascending.rbegin(), ascending.rend());
+        const auto walk = [&](const QString &q, const QString &dir, qint64 pageSize) {
+            QList<int> docs;
+            qint64 total = -1;
+            for (qint64 page = 1; page <= 20; ++page) {
+                const PagedSales p = await(api.fetchList("2017-06-01", "2017-06-30", q, page, pageSize, "date", dir));
+                total = p.total;
+                for (const SaleRecord &r : p.items)
+                    docs << int(r.docNo);
+                if (p.items.empty())
+                    break;
+            }
+            return std::make_pair(docs, total);
+        };
+        QCOMPARE(walk("", "asc", 5), std::make_pair(ascending, qint64(11)));
+        QCOMPARE(walk("", "desc", 5), std::make_pair(descending, qint64(11)));
+        QCOMPARE(walk("", "desc", 500).first, descending);
+        QList<int> red;
+        for (int doc : descending)
+            if (doc % 2)
+                red << doc;
+        QCOMPARE(walk(QStringLiteral("crvena"), "desc", 4), std::make_pair(red, qint64(red.size())));
+        QCOMPARE(await(api.fetchStats("2017-06-01", "2017-06-30")).totalQuantity, 11.0);
+        await(api.discardImport(unfinished));
+    }
+
     void uploadReplaceAndDelete()
     {
         SalesApi api(*m_client);

@@ -75,7 +75,9 @@ private:
         // destructor: the server then ends with it instead of holding the test
         // run open.
         m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        m_process.start(QStringLiteral(TESMOR_BINARY_DIR "/tesmor-server"),
+        // TESMOR_SERVER_BINARY runs a kept copy of another build's server (a
+        // benchmark comparing two builds one after the other).
+        m_process.start(qEnvironmentVariable("TESMOR_SERVER_BINARY", QStringLiteral(TESMOR_BINARY_DIR "/tesmor-server")),
                         QStringList{QStringLiteral("--port"), QString::number(m_port), QStringLiteral("--db"), dbPath()} +
                             extraArgs);
         // Generous: a new demo database is seeded first, which an instrumented

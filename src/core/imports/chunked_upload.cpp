@@ -4,7 +4,10 @@
 #include "core/sales/sales_api_exception.h"
 #include "utils/coro_timer.h"
 
+#include <QCoro/QCoroFuture>
 #include <QDebug>
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <exception>
 
@@ -24,44 +27,91 @@ RetryPause noPause()
     return [](int) -> QCoro::Task<void> { co_return; };
 }
 
-QCoro::Task<qint64> sendInChunks(qsizetype total, SendChunk send, Progress onProgress, RetryPause pause,
-                                 qsizetype chunkSize)
+namespace {
+
+// A chunk's body as the worker wrote it, or what writing it threw.
+struct Written
+{
+    QByteArray body;
+    std::exception_ptr failure;
+};
+
+QFuture<Written> writeOnWorker(const WriteChunk &write, qsizetype begin, qsizetype end)
+{
+    return QtConcurrent::run([write, begin, end] {
+        Written w;
+        try {
+            w.body = write(begin, end);
+        } catch (...) {
+            w.failure = std::current_exception();
+        }
+        return w;
+    });
+}
+
+} // namespace
+
+QCoro::Task<qint64> sendInChunks(qsizetype total, WriteChunk write, PostChunk post, Progress onProgress,
+                                 RetryPause pause, qsizetype chunkSize)
 {
     chunkSize = std::max<qsizetype>(1, chunkSize);
     qint64 acknowledged = 0;
+    if (total <= 0)
+        co_return acknowledged;
     qsizetype sent = 0;
-    for (qsizetype begin = 0; begin < total; begin += chunkSize) {
+    QFuture<Written> next = writeOnWorker(write, 0, std::min(total, chunkSize));
+    std::exception_ptr failure;
+    for (qsizetype begin = 0; begin < total && !failure; begin += chunkSize) {
         const qsizetype end = std::min(total, begin + chunkSize);
+        Written written = co_await qCoro(next).waitForFinished();
+        next = {};
+        if (written.failure) {
+            failure = written.failure;
+            break;
+        }
+        // Written while this chunk is on the wire; sent only after its answer.
+        if (end < total)
+            next = writeOnWorker(write, end, std::min(total, end + chunkSize));
         qint64 inserted = 0;
         for (int attempt = 1;; ++attempt) {
-            std::exception_ptr failure;
+            std::exception_ptr attemptFailure;
+            bool refused = false;
             try {
-                auto sending = send(begin, end);
+                auto sending = post(written.body);
                 inserted = co_await std::move(sending);
             } catch (const std::exception &e) {
                 // A chunk the server refused is refused again: its answer
                 // says why, and a second try would only hide it (a refused
                 // last chunk drops its upload, whose next chunk is unknown).
-                if (isRefusal(e))
-                    throw;
-                failure = std::current_exception();
+                refused = isRefusal(e);
+                attemptFailure = std::current_exception();
             } catch (...) {
-                failure = std::current_exception();
+                attemptFailure = std::current_exception();
             }
-            if (!failure)
+            if (!attemptFailure)
                 break;
-            if (attempt >= kAttempts)
-                std::rethrow_exception(failure);
+            if (refused || attempt >= kAttempts) {
+                failure = attemptFailure;
+                break;
+            }
             if (pause) {
                 auto waiting = pause(attempt);
                 co_await std::move(waiting);
             }
         }
+        if (failure)
+            break;
         sent += end - begin;
         if (onProgress)
             onProgress(std::clamp(double(sent) / double(total), 0.0, 1.0));
         acknowledged += inserted;
     }
+    // The next body may still be being written: nothing of the upload goes
+    // on after it has ended.
+    if (next.isValid())
+        co_await qCoro(next).waitForFinished();
+    if (failure)
+        std::rethrow_exception(failure);
     co_return acknowledged;
 }
 
@@ -89,12 +139,13 @@ QCoro::Task<UploadSalesResult> runImport(qsizetype total, ImportCalls calls, Pro
     if (importId < 1)
         throw SalesApiException(QStringLiteral("Ne mogu startati import (import_id=0)"));
 
-    auto chunk = calls.chunk;
-    SendChunk send = [chunk, importId](qsizetype begin, qsizetype end) { return chunk(importId, begin, end); };
+    WriteChunk write = [write = calls.write, importId](qsizetype begin, qsizetype end) {
+        return write(importId, begin, end);
+    };
     Json stats;
     std::exception_ptr failure;
     try {
-        auto sending = sendInChunks(total, std::move(send), std::move(onProgress), std::move(pause));
+        auto sending = sendInChunks(total, std::move(write), calls.post, std::move(onProgress), std::move(pause));
         result.inserted = co_await std::move(sending);
         auto finalizing = calls.finalize(importId);
         stats = co_await std::move(finalizing);

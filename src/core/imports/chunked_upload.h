@@ -2,6 +2,7 @@
 #include "utils/json_utils.h"
 
 #include <QCoro/QCoroTask>
+#include <QByteArray>
 #include <QString>
 #include <chrono>
 #include <functional>
@@ -9,17 +10,23 @@
 
 // The upload engine shared by every import that sends its rows in chunks
 // (retail, wholesale, goods receipts). It knows nothing of the rows: the
-// caller encodes and sends the rows [begin, end) when asked, so only the
-// chunk on the wire is ever encoded.
+// caller writes the body of the rows [begin, end) when asked and sends a
+// written body, so only the chunk on the wire and the next one are ever
+// written.
 
 namespace chunked_upload {
 
 inline constexpr qsizetype kChunkSize = 2000;
 inline constexpr int kAttempts = 3;
 
-// Sends rows [begin, end) and returns what the server acknowledged for them
-// (its "inserted" count). Throws on any failure; the chunk is then retried.
-using SendChunk = std::function<QCoro::Task<qint64>(qsizetype begin, qsizetype end)>;
+// Writes the body of rows [begin, end). It runs on a worker thread while the
+// chunk before it is on the wire, so it reads only what stays unchanged until
+// the upload ends (the rows, copies of the rest) and touches no QObject.
+using WriteChunk = std::function<QByteArray(qsizetype begin, qsizetype end)>;
+// Sends one written body and returns what the server acknowledged for it
+// (its "inserted" count). Throws on any failure; the chunk is then retried
+// with the same body.
+using PostChunk = std::function<QCoro::Task<qint64>(QByteArray body)>;
 // Waits before retry number `failedAttempt` (1 after the first failure).
 using RetryPause = std::function<QCoro::Task<void>(int failedAttempt)>;
 using Progress = std::function<void(double)>;
@@ -29,12 +36,17 @@ RetryPause linearPause(std::chrono::milliseconds step);
 // No wait at all (imports whose protocol retries at once).
 RetryPause noPause();
 
-// Sends `total` rows in consecutive chunks strictly one after another, each
-// tried up to three times with `pause` before a retry. `onProgress` gets
-// sent ÷ total once per acknowledged chunk (the last exactly 1). The third
-// failure of a chunk is rethrown. Returns the sum of the acknowledged counts.
-QCoro::Task<qint64> sendInChunks(qsizetype total, SendChunk send, Progress onProgress, RetryPause pause,
-                                 qsizetype chunkSize = kChunkSize);
+// Sends `total` rows in consecutive chunks strictly one after another (a
+// chunk goes out only once the one before it is acknowledged), each tried up
+// to three times with `pause` before a retry. The next chunk's body is
+// written on a worker thread while the one before it is on the wire, so it
+// goes out as soon as the answer comes; it is never sent once a chunk has
+// failed, and the upload ends only after that writing has ended. `onProgress`
+// gets sent ÷ total once per acknowledged chunk (the last exactly 1). The
+// third failure of a chunk is rethrown. Returns the sum of the acknowledged
+// counts.
+QCoro::Task<qint64> sendInChunks(qsizetype total, WriteChunk write, PostChunk post, Progress onProgress,
+                                 RetryPause pause, qsizetype chunkSize = kChunkSize);
 
 } // namespace chunked_upload
 
@@ -58,7 +70,8 @@ namespace chunked_upload {
 struct ImportCalls
 {
     std::function<QCoro::Task<qint64>()> start;                                      // the import id
-    std::function<QCoro::Task<qint64>(qint64 importId, qsizetype begin, qsizetype end)> chunk; // "inserted"
+    std::function<QByteArray(qint64 importId, qsizetype begin, qsizetype end)> write; // as WriteChunk
+    PostChunk post;                                                                   // "inserted"
     std::function<QCoro::Task<Json>(qint64 importId)> finalize;                      // the stats object
     std::function<QCoro::Task<void>(qint64 importId)> discard;                       // may be empty
 };

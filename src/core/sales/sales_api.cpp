@@ -127,7 +127,12 @@ QCoro::Task<qint64> SalesApi::startImport(QString fileSha256, QString filename, 
 QCoro::Task<qint64> SalesApi::uploadSalesChunk(QString filename, qint64 importId, qint64 offset,
                                                std::span<const SaleRecord> records)
 {
-    QByteArray body = sale_chunk::write(filename, importId, offset, records);
+    QCoro::Task<qint64> posting = postSalesChunk(sale_chunk::write(filename, importId, offset, records));
+    co_return co_await std::move(posting);
+}
+
+QCoro::Task<qint64> SalesApi::postSalesChunk(QByteArray body)
+{
     QCoro::Task<Json> posting = m_api.postJsonText(QStringLiteral("/sales_upsert_lines.php"), std::move(body));
     const Json answer = co_await std::move(posting);
     acceptedOrThrow<SalesApiException>(answer, kApiError);
@@ -151,9 +156,10 @@ QCoro::Task<UploadSalesResult> SalesApi::uploadSalesBatched(QString fileSha256, 
     const auto rows = std::make_shared<const std::vector<SaleRecord>>(std::move(records));
     chunked_upload::ImportCalls calls;
     calls.start = [this, fileSha256, filename, shortDocuments] { return startImport(fileSha256, filename, shortDocuments); };
-    calls.chunk = [this, filename, rows](qint64 id, qsizetype begin, qsizetype end) {
-        return uploadSalesChunk(filename, id, begin, std::span<const SaleRecord>(*rows).subspan(begin, end - begin));
+    calls.write = [filename, rows](qint64 id, qsizetype begin, qsizetype end) {
+        return sale_chunk::write(filename, id, begin, std::span<const SaleRecord>(*rows).subspan(begin, end - begin));
     };
+    calls.post = [this](QByteArray body) { return postSalesChunk(std::move(body)); };
     calls.finalize = [this](qint64 id) { return finalizeImport(id); };
     calls.discard = [this](qint64 id) { return discardImport(id); };
     auto running = chunked_upload::runImport(qsizetype(rows->size()), std::move(calls), std::move(onProgress),

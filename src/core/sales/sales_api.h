@@ -4,6 +4,7 @@
 #include "core/sales/daily_sales_schedule.h"
 #include "core/sales/sale_models.h"
 
+#include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <span>
@@ -44,6 +45,8 @@ public:
     // `offset`: the place of the first record among the file's records.
     QCoro::Task<qint64> uploadSalesChunk(QString filename, qint64 importId, qint64 offset,
                                          std::span<const SaleRecord> records);
+    // A chunk already written by sale_chunk::write.
+    QCoro::Task<qint64> postSalesChunk(QByteArray body);
     QCoro::Task<Json> finalizeImport(qint64 importId);
     // Takes back an unfinished import (its starter's, or any as an administrator).
     QCoro::Task<void> discardImport(qint64 importId);

@@ -3,11 +3,13 @@
 #include "core/sales/sales_api.h"
 #include "support/failure_of.h"
 #include "support/test_env.h"
+#include "utils/coro_timer.h"
 
 #include <QTest>
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -33,6 +35,11 @@ struct ImportServer
     std::mutex m;
     std::vector<Clock::time_point> chunkTimes;
     std::atomic<int> failuresLeft{0};
+    // Every chunk of this offset fails (none when negative).
+    std::atomic<qint64> failingOffset{-1};
+    // Chunk requests being answered at once, and the most ever seen.
+    std::atomic<int> inFlight{0};
+    std::atomic<int> mostInFlight{0};
     std::function<void(httplib::Response &)> failWith = [](httplib::Response &res) {
         TestServer::json(res, Json{{"error", "db down"}}, 500);
     };
@@ -52,9 +59,19 @@ struct ImportServer
                 std::lock_guard l(m);
                 chunkTimes.push_back(Clock::now());
             }
-            if (failuresLeft.fetch_sub(1) > 0)
-                return failWith(res);
+            const int now = ++inFlight;
+            for (int most = mostInFlight; now > most && !mostInFlight.compare_exchange_weak(most, now);) {
+            }
+            struct Leave
+            {
+                std::atomic<int> &n;
+                ~Leave() { --n; }
+            } leave{inFlight};
             const Json body = TestServer::bodyJson(req);
+            if (failuresLeft.fetch_sub(1) > 0 || body["offset"].get<qint64>() == failingOffset)
+                return failWith(res);
+            // A moment on the server, in which a chunk sent too early would arrive.
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
             TestServer::json(res, Json{{"ok", true}, {"data", {{"inserted", body["records"].size()}}}});
         });
         server.get("/public/sales_import_finalize.php",
@@ -259,18 +276,100 @@ private slots:
         QCOMPARE(s.discarded(), std::vector<Json>{Json(7)});
     }
 
+    // The next chunk is written while one is on the wire, yet goes out only
+    // after that one's answer; once a chunk has failed no later one goes out.
+    void aChunkGoesOutOnlyAfterTheAnswerBeforeIt()
+    {
+        ImportServer s;
+        s.failingOffset = 4000;
+        TestEnv env;
+        auto client = env.client(s.server.baseUrl());
+        SalesApi api(*client);
+        api.setRetryPause(chunked_upload::noPause());
+        QList<double> seen;
+        const QString text = failureOf(
+            api.uploadSalesBatched(QString(64, u'f'), "a.csv", [&](double f) { seen << f; }, makeRecords(8500)));
+        QCOMPARE(text, QStringLiteral("Greška na poslužitelju (HTTP 500): db down"));
+        QCOMPARE(s.mostInFlight.load(), 1);
+        QList<qint64> offsets;
+        for (const auto &r : s.protocolRequests())
+            if (r.path == "/public/sales_upsert_lines.php")
+                offsets << Json::parse(r.body)["offset"].get<qint64>();
+        QCOMPARE(offsets, (QList<qint64>{0, 2000, 4000, 4000, 4000}));
+        QCOMPARE(seen, (QList<double>{2000.0 / 8500.0, 4000.0 / 8500.0}));
+        QCOMPARE(s.discarded(), std::vector<Json>{Json(7)});
+    }
+
+    // The engine alone: the body of chunk k + 1 is written before chunk k's
+    // answer is taken, each chunk is posted only after the one before it
+    // has been answered, and a failed upload ends only once no body is
+    // being written any more (the one written ahead is never posted).
+    void theNextBodyIsWrittenWhileAChunkIsOnTheWire()
+    {
+        std::mutex m;
+        QList<qsizetype> written;
+        std::atomic<int> writing{0};
+        chunked_upload::WriteChunk write = [&](qsizetype b, qsizetype) {
+            ++writing;
+            // The last body takes a while: the failed upload must wait for it.
+            if (b == 4)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            {
+                std::lock_guard l(m);
+                written << b;
+            }
+            --writing;
+            return QByteArray::number(b);
+        };
+        const auto wasWritten = [&](qsizetype b) {
+            std::lock_guard l(m);
+            return written.contains(b);
+        };
+        QList<QString> events;
+        int inFlight = 0;
+        chunked_upload::PostChunk post = [&](QByteArray body) -> QCoro::Task<qint64> {
+            const qsizetype b = body.toLongLong();
+            events << QStringLiteral("post %1").arg(b);
+            if (++inFlight > 1)
+                events << QStringLiteral("overlap");
+            if (b == 0) {
+                // Answered once the next body is ready (a few seconds at most).
+                for (int i = 0; i < 5000 && !wasWritten(2); ++i)
+                    co_await tesmor::sleepFor(std::chrono::milliseconds(1));
+                if (wasWritten(2))
+                    events << QStringLiteral("2 ready");
+            } else {
+                co_await tesmor::sleepFor(std::chrono::milliseconds(0));
+            }
+            --inFlight;
+            if (b == 2)
+                throw ApiException(QStringLiteral("down"));
+            events << QStringLiteral("answer %1").arg(b);
+            co_return 2;
+        };
+        const QString text = failureOf(chunked_upload::sendInChunks(5, write, post, {}, chunked_upload::noPause(), 2));
+        QCOMPARE(text, QStringLiteral("down"));
+        QCOMPARE(events, (QList<QString>{"post 0", "2 ready", "answer 0", "post 2", "post 2", "post 2"}));
+        QCOMPARE(writing.load(), 0);
+        QVERIFY(wasWritten(4));
+    }
+
     // Generic use without start or finalize and without pauses (goods receipts).
     void sendInChunksAlone()
     {
         QList<std::pair<qsizetype, qsizetype>> sent;
         int attempts = 0;
-        chunked_upload::SendChunk send = [&](qsizetype b, qsizetype e) -> QCoro::Task<qint64> {
+        chunked_upload::WriteChunk write = [](qsizetype b, qsizetype e) {
+            return QByteArray::number(b) + ',' + QByteArray::number(e);
+        };
+        chunked_upload::PostChunk post = [&](QByteArray body) -> QCoro::Task<qint64> {
             if (++attempts == 2)
                 throw ApiException(QStringLiteral("flaky"));
-            sent << std::make_pair(b, e);
-            co_return e - b;
+            const QList<QByteArray> range = body.split(',');
+            sent << std::make_pair(qsizetype(range[0].toLongLong()), qsizetype(range[1].toLongLong()));
+            co_return range[1].toLongLong() - range[0].toLongLong();
         };
-        const qint64 n = await(chunked_upload::sendInChunks(5, send, {}, chunked_upload::noPause(), 2));
+        const qint64 n = await(chunked_upload::sendInChunks(5, write, post, {}, chunked_upload::noPause(), 2));
         QCOMPARE(n, 5);
         QCOMPARE(sent, (QList<std::pair<qsizetype, qsizetype>>{{0, 2}, {2, 4}, {4, 5}}));
     }

@@ -216,11 +216,14 @@ QCoro::Task<PrimkeUploadResult> PrimkeApi::uploadPrimkeBatched(QString fileSha25
     const auto all = std::make_shared<const std::vector<PrimkaLineRow>>(std::move(rows));
     const auto total = qsizetype(all->size());
     auto folded = std::make_shared<PrimkeUploadResult>();
-    chunked_upload::SendChunk send = [this, all, total, folded, fileSha256, filename,
-                                      shortDocuments](qsizetype begin, qsizetype end) -> QCoro::Task<qint64> {
-        QByteArray body = _chunkText(filename, fileSha256, begin == 0, end >= total, begin,
-                                     std::span<const PrimkaLineRow>(*all).subspan(begin, end - begin),
-                                     begin == 0 ? shortDocuments : Json::array());
+    // Copied for every chunk it writes: the documents named once, shared.
+    const auto named = std::make_shared<const Json>(std::move(shortDocuments));
+    chunked_upload::WriteChunk write = [all, total, fileSha256, filename, named](qsizetype begin, qsizetype end) {
+        return _chunkText(filename, fileSha256, begin == 0, end >= total, begin,
+                          std::span<const PrimkaLineRow>(*all).subspan(begin, end - begin),
+                          begin == 0 ? *named : Json::array());
+    };
+    chunked_upload::PostChunk post = [this, folded](QByteArray body) -> QCoro::Task<qint64> {
         QCoro::Task<Json> posting = m_api.postJsonText(QStringLiteral("/primke_upload_chunk.php"), std::move(body));
         const Json answer = co_await std::move(posting);
         requireOkTrue<PrimkeError>(answer, QStringLiteral("Upload failed"), {"error", "msg"});
@@ -238,7 +241,7 @@ QCoro::Task<PrimkeUploadResult> PrimkeApi::uploadPrimkeBatched(QString fileSha25
     };
     std::exception_ptr failure;
     try {
-        auto running = chunked_upload::sendInChunks(total, std::move(send), std::move(onProgress),
+        auto running = chunked_upload::sendInChunks(total, std::move(write), std::move(post), std::move(onProgress),
                                                     chunked_upload::noPause());
         co_await std::move(running);
     } catch (...) {

@@ -182,7 +182,12 @@ QCoro::Task<qint64> WholesaleApi::startImport(QString fileSha256, QString filena
 QCoro::Task<qint64> WholesaleApi::uploadWholesaleChunk(QString filename, qint64 importId, qint64 offset,
                                                        std::span<const SaleRecord> records)
 {
-    QByteArray body = sale_chunk::write(filename, importId, offset, records);
+    QCoro::Task<qint64> posting = postWholesaleChunk(sale_chunk::write(filename, importId, offset, records));
+    co_return co_await std::move(posting);
+}
+
+QCoro::Task<qint64> WholesaleApi::postWholesaleChunk(QByteArray body)
+{
     QCoro::Task<Json> posting = m_api.postJsonText(QStringLiteral("/wholesale_upsert_lines.php"), std::move(body));
     const Json answer = co_await std::move(posting);
     acceptedOrThrow<SalesApiException>(answer, kApiError);
@@ -205,10 +210,10 @@ QCoro::Task<UploadWholesaleResult> WholesaleApi::uploadWholesaleBatched(QString 
     const auto rows = std::make_shared<const std::vector<SaleRecord>>(std::move(records));
     chunked_upload::ImportCalls calls;
     calls.start = [this, fileSha256, filename, shortDocuments] { return startImport(fileSha256, filename, shortDocuments); };
-    calls.chunk = [this, filename, rows](qint64 id, qsizetype begin, qsizetype end) {
-        return uploadWholesaleChunk(filename, id, begin,
-                                    std::span<const SaleRecord>(*rows).subspan(begin, end - begin));
+    calls.write = [filename, rows](qint64 id, qsizetype begin, qsizetype end) {
+        return sale_chunk::write(filename, id, begin, std::span<const SaleRecord>(*rows).subspan(begin, end - begin));
     };
+    calls.post = [this](QByteArray body) { return postWholesaleChunk(std::move(body)); };
     calls.finalize = [this](qint64 id) { return finalizeImport(id); };
     calls.discard = [this](qint64 id) { return discardImport(id); };
     auto running =

@@ -4,6 +4,7 @@
 #include "core/sales/sale_models.h"
 #include "features/wholesale/models/wholesale_models.h"
 
+#include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <optional>
@@ -57,6 +58,8 @@ public:
     // `offset`: the place of the first record among the file's records.
     QCoro::Task<qint64> uploadWholesaleChunk(QString filename, qint64 importId, qint64 offset,
                                              std::span<const SaleRecord> records);
+    // A chunk already written by sale_chunk::write.
+    QCoro::Task<qint64> postWholesaleChunk(QByteArray body);
     QCoro::Task<Json> finalizeImport(qint64 importId);
     // Takes back an unfinished import (its starter's, or any as an administrator).
     QCoro::Task<void> discardImport(qint64 importId);
