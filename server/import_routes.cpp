@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <thread>
 
@@ -975,14 +976,30 @@ Json storedStats(Db &db, const LineImport &kind, long long id)
 
 // The summary figures of an import from its stored lines: read (outside a
 // transaction, on a read connection), then written.
-std::optional<Db::Row> summaryOf(Db &db, const LineImport &kind, long long id)
+// `table`: the lines' table, or the staging one (stagedSummaryOf).
+std::optional<Db::Row> summaryOf(Db &db, const LineImport &kind, long long id, const std::string &table)
 {
     return db.one("SELECT MIN(date) AS period_from, MAX(date) AS period_to, COUNT(*) AS line_count, "
                           "COUNT(DISTINCT date) AS working_days, COUNT(DISTINCT sku) AS unique_skus, "
                           "COALESCE(SUM(quantity), 0) AS total_qty, " +
-                              kind.docCount + " AS doc_count FROM " + kind.lineRows() + " WHERE import_id = ? AND " +
+                              kind.docCount + " AS doc_count FROM " + table + " WHERE import_id = ? AND " +
                               kind.keptLines,
                   {id});
+}
+std::optional<Db::Row> summaryOf(Db &db, const LineImport &kind, long long id)
+{
+    return summaryOf(db, kind, id, kind.lineRows());
+}
+// The same from the staging database, where every line of an import under
+// way stays until it is done: read beside the move of its last lines.
+// Nullopt for an import whose staged lines may not all be there (one that a
+// server of before the staging database had begun to move in, whose moved
+// lines it deleted from its staging table; its count was not carried over).
+std::optional<Db::Row> stagedSummaryOf(Db &staging, const LineImport &kind, long long id)
+{
+    if (!staging.one("SELECT 1 AS whole FROM " + kind.stagedCounts() + " WHERE import_id = ?", {id}))
+        return std::nullopt;
+    return summaryOf(staging, kind, id, kind.staged());
 }
 void writeSummary(Db &db, const LineImport &kind, long long id, const std::optional<Db::Row> &s)
 {
@@ -1387,8 +1404,8 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
                         " FROM stored." + kind.staged());
             staging.run("INSERT OR IGNORE INTO main." + kind.stagedCounts() +
                             "(import_id, lines, skipped) SELECT id, staged_lines, skipped_lines FROM stored." +
-                            kind.imports() + " WHERE state IN (?, ?)",
-                        {kOpen, kMoving});
+                            kind.imports() + " WHERE state = ?",
+                        {kOpen});
             staging.run("INSERT OR IGNORE INTO main.import_chunks(kind, import_id, digest, answer, body_sha256) "
                         "SELECT kind, import_id, digest, answer, body_sha256 FROM stored.import_chunks WHERE kind = ?",
                         {kind.name});
@@ -1567,6 +1584,17 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
                 purgeReplacedAfter(ctx, kind, step, maxStep);
             return;
         }
+        // Its summary is read from its staged lines while the last of them
+        // are moved in.
+        auto stagedSummary = std::async(std::launch::async, [&ctx, &kind, id = *id]() -> std::optional<Db::Row> {
+            Db::readLong(true);
+            try {
+                return stagedSummaryOf(ctx.staging, kind, id);
+            } catch (const std::exception &e) {
+                std::cerr << "reading the staged lines' summary: " << e.what() << std::endl;
+                return std::nullopt;
+            }
+        });
         // Each step moves its lines only while the import is still this
         // finalize's (a new start of the file supersedes it).
         const auto stillMoving = [&] {
@@ -1594,7 +1622,9 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
                             "(SELECT doc_sha256 FROM " + kind.imports() + " WHERE id = ?) ORDER BY id",
                             {kDone, *id, *id});
         };
-        const auto summary = summaryOf(db, kind, *id);
+        std::optional<Db::Row> summary = stagedSummary.get();
+        if (!summary)
+            summary = summaryOf(db, kind, *id);
         const std::vector<Db::Row> counted = earlierOf();
         long long sameFile = documentsHeldBy(db, kind, *id, counted);
         // Whether a user who may not replace others' documents may still

@@ -978,6 +978,9 @@ int main(int argc, char **argv)
     db.setWriteGate(writeGate);
     Db staging(cfg.dbPath + "-staging", cfg.busyWaitMs);
     staging.setWriteGate(writeGate);
+    // Its readers are the steps that move an import's lines in: the emptying
+    // of its log does not wait for them while the chunks wait for it.
+    staging.setTruncateWait(0);
     db.attachReadOnly(staging.path(), "staging");
     staging.attachReadOnly(db.path(), "stored");
     db.exec(R"sql(
@@ -1031,6 +1034,7 @@ int main(int argc, char **argv)
     }
     // Readers get connections of their own once the tables exist.
     db.openReaders(8);
+    staging.openReaders(2, 0);
     // The head is looked at once per request, by the first handler that sees
     // it: a client that waits to be told to send its body ("Expect:
     // 100-continue") is told only once the head was admitted.

@@ -169,6 +169,9 @@ public:
     // transaction, so that each database's writer goes on beside the other's.
     void attachReadOnly(const std::string &path, const std::string &schema);
     const std::string &path() const { return m_path; }
+    // How long the checkpoint that empties the log waits for readers
+    // (kTruncateWaitMs unless set, before the first request).
+    void setTruncateWait(int ms) { sqlite3_busy_timeout(m_checkpointDb, ms); }
     // The size of the write-ahead log's file now (0 without one).
     unsigned long long walBytes() const;
     // For tests that put requests' writes in an order of their own: while a
