@@ -901,14 +901,17 @@ void purgeReplacedAfter(ServerContext &ctx, const LineImport &kind, long long st
 // Moves an import's lines in while its chunks still come, on a thread of
 // its own, in steps of at least kEarlyStepLines (smaller steps would write
 // the articles' index again for every few chunks): the finalize then finds
-// most of them moved. A thread per import under way; it ends once no chunk
-// came for kIdle, or the import is no longer open (its finalize moves the
-// rest).
+// most of them moved. Beside others' writes it gives way: after a step that
+// another write waited for it pauses kGiveWay, so that those writes and the
+// log's copy come first (the finalize's steps then move the rest, as they
+// would). A thread per import under way; it ends once no chunk came for
+// kIdle, or the import is no longer open (its finalize moves the rest).
 class EarlyMoves : public std::enable_shared_from_this<EarlyMoves>
 {
 public:
     static constexpr long long kEarlyStepLines = 20000;
     static constexpr std::chrono::seconds kIdle{10};
+    static constexpr std::chrono::seconds kGiveWay{1};
     // A chunk of import `id` was staged, up to staged id `lastId`.
     void staged(ServerContext &ctx, const LineImport &kind, long long id, long long lastId, long long step,
                 long long maxStep)
@@ -945,6 +948,7 @@ private:
                     return;
                 }
             }
+            const unsigned long long waits = db.mutex().waitsSoFar();
             const std::optional<long long> moved = moving.step(db, [&]() -> std::optional<long long> {
                 const auto s = db.one("SELECT state FROM " + kind.imports() + " WHERE id = ?", {id});
                 if (!s || s->at("state") != kOpen)
@@ -959,6 +963,8 @@ private:
                 return;
             }
             letOthersWrite(db);
+            if (db.mutex().waitsSoFar() != waits)
+                std::this_thread::sleep_for(kGiveWay);
         }
     }
     std::mutex m_mutex;
@@ -1411,6 +1417,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
                         {kind.name});
             return true;
         });
+        db.run("DELETE FROM main.import_chunks WHERE kind = ?", {kind.name});
         db.exec("DROP TABLE main." + kind.staged());
     }
     purgeStaged(staging, kind, step);
@@ -1493,21 +1500,25 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
         const std::string now = utcNowText();
         // Staged in the staging database, so that the main database's
         // writer (this import's earlier chunks moved in, others' writes)
-        // never holds a chunk up. Its import is read, through the main
-        // database's attachment, inside this transaction: a finalize marks
-        // its import as moving while it holds the staging database's writer,
-        // so no chunk is staged for an import that has begun to finalize.
+        // never holds a chunk up. Its import is read while this transaction
+        // holds the staging database's writer: a finalize marks its import
+        // as moving while it holds that writer, so no chunk is staged for an
+        // import that has begun to finalize. What it reads of the main
+        // database it reads on that database's own read connections, each
+        // read a moment long (a read held through this transaction, through
+        // the attachment, would keep the main database's log from starting
+        // over while chunks come one after another).
         long long lastId = 0;
         const Outcome outcome = inTransaction(staging, [&]() -> Outcome {
             const auto import =
-                staging.one("SELECT state, session_key, user_id FROM " + kind.imports() + " WHERE id = ?", {id});
+                ctx.db.one("SELECT state, session_key, user_id FROM " + kind.imports() + " WHERE id = ?", {id});
             if (import && import->at("session_key") != sessionKey)
                 return {403, kOtherSessionRefusal, {}};
             if (const auto refusal = refusalFor(import))
                 return {refusal->status, refusal->error, {}};
             if (auto again = repeatedChunk(staging, kind.name, id, key))
                 return std::move(*again);
-            if (auto refusal = stagingRefusal(ctx, staging, import->at("user_id"), (long long)chunk.lines.size()))
+            if (auto refusal = stagingRefusal(ctx, ctx.db, import->at("user_id"), (long long)chunk.lines.size()))
                 return {409, std::move(*refusal), {}};
             Db::Statement &insert = staging.prepared(insertSql);
             long long firstId = 0;
@@ -1552,9 +1563,8 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
         // transaction makes them seen and takes out what they replace, and
         // the replaced lines are removed in steps after. A server stopped on
         // the way leaves the earlier import whole and seen; the finalize
-        // asked again goes on where it stopped. The chunks are fenced off
-        // meanwhile (see the chunks' route).
-        std::unique_lock fence(ctx.staging.mutex());
+        // asked again goes on where it stopped.
+        std::unique_lock fence(ctx.staging.mutex(), std::defer_lock);
         std::optional<Outcome> begun = inTransaction(db, [&]() -> std::optional<Outcome> {
             const auto import = db.one("SELECT state, doc_name, session_key FROM " + kind.imports() + " WHERE id = ?", {*id});
             if (import && import->at("session_key") != sessionKey)
@@ -1574,10 +1584,14 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
             // (Whether a user who may not replace others' documents may
             // finalize is asked once its lines are moved in, unseen, and
             // again at the switch.)
+            // No chunk is staged from here on: the staging database's
+            // writer is held until this is committed (see the chunks' route).
+            fence.lock();
             db.run("UPDATE " + kind.imports() + " SET state = ? WHERE id = ?", {kMoving, *id});
             return std::nullopt;
         });
-        fence.unlock();
+        if (fence.owns_lock())
+            fence.unlock();
         if (begun) {
             begun->send(res);
             if (begun->status == 403)
