@@ -234,9 +234,10 @@ long long stageImport(httplib::Client &importer, const std::string &digest, cons
     return id;
 }
 
-// Another user's small write while one user finalizes an import of
-// `state.range(0)` lines (its chunks sent before): the small write, every
-// 50 ms from the finalize's start to its end, must stay under a second. The
+// Another user's small write while one user imports a file of
+// `state.range(0)` lines: the small write, every 50 ms from the first chunk
+// (the lines are moved in while the chunks come) to the finalize's end,
+// must stay under a second. The
 // largest write-ahead log seen meanwhile is printed beside it (kept under
 // 64 MB under load). With `state.range(1)` the file replaces every document
 // of another file imported just before (the lines of both are stored until
@@ -287,20 +288,36 @@ void BM_SmallWriteBesideLargeImport(benchmark::State &state)
                 return;
             }
         }
+        const std::string wal = (g_server->dbPath() + QStringLiteral("-wal")).toStdString();
+        const auto walSize = [&] {
+            std::error_code ec;
+            const auto bytes = std::filesystem::file_size(wal, ec);
+            return ec ? 0.0 : double(bytes) / (1024.0 * 1024.0);
+        };
+        // What the file to replace left in the log is copied first (the
+        // server empties it once no write comes): the figures are the
+        // replacing import's.
+        for (int i = 0; i < 600 && walSize() > 8.0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         std::snprintf(digest, sizeof digest, "%063x%d", 0xa00 + round, 1);
-        const long long id = stageImport(*importer, digest, "godina.csv", lines, 2070 + round);
-        if (!id) {
-            state.SkipWithError("staging failed");
-            return;
-        }
-        std::atomic<bool> done{false};
-        double finalizeMs = 0;
+        std::atomic<bool> done{false}, uploaded{false};
+        double uploadMs = 0, finalizeMs = 0;
         int finalizeStatus = 0;
         long long replacedDocuments = 0;
+        // The file's chunks are sent while the small writes go on: its lines
+        // are moved in meanwhile, beside them.
         std::thread finalize([&] {
             const auto t0 = Clock::now();
+            const long long id = stageImport(*importer, digest, "godina.csv", lines, 2070 + round);
+            uploadMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+            uploaded = true;
+            if (!id) {
+                done = true;
+                return;
+            }
+            const auto t1 = Clock::now();
             auto res = importer->Get(("/public/sales_import_finalize.php?import_id=" + std::to_string(id)).c_str());
-            finalizeMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+            finalizeMs = std::chrono::duration<double, std::milli>(Clock::now() - t1).count();
             finalizeStatus = res ? res->status : 0;
             if (res && res->status == 200)
                 replacedDocuments = Json::parse(res->body)["data"]["stats"]["replaced_documents"].get<long long>();
@@ -308,8 +325,7 @@ void BM_SmallWriteBesideLargeImport(benchmark::State &state)
         });
         std::vector<double> smallMs;
         int smallErrors = 0;
-        double walMb = 0;
-        const std::string wal = (g_server->dbPath() + QStringLiteral("-wal")).toStdString();
+        double walMb = 0, uploadWalMb = 0, uploadSmallMaxMs = 0;
         // The replaced import's lines, while its removal runs after the
         // finalize's answer.
         DemoDb stored(g_server->dbPath().toStdString());
@@ -336,14 +352,24 @@ void BM_SmallWriteBesideLargeImport(benchmark::State &state)
             smallMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
             if (!res || res->status != 200)
                 ++smallErrors;
-            std::error_code ec;
-            walMb = std::max(walMb, double(std::filesystem::file_size(wal, ec)) / (1024.0 * 1024.0));
+            walMb = std::max(walMb, walSize());
+            if (!uploaded) {
+                uploadWalMb = std::max(uploadWalMb, walSize());
+                uploadSmallMaxMs = std::max(uploadSmallMaxMs, smallMs.back());
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         removalMs = answered == Clock::time_point{} ? 0
                                                     : std::chrono::duration<double, std::milli>(Clock::now() - answered).count();
         finalize.join();
         state.SetIterationTime(*std::max_element(smallMs.begin(), smallMs.end()) / 1000.0);
+        if (finalizeStatus == 0) {
+            state.SkipWithError("staging failed");
+            return;
+        }
+        state.counters["upload_ms"] = uploadMs;
+        state.counters["upload_small_write_max_ms"] = uploadSmallMaxMs;
+        state.counters["upload_wal_max_mb"] = uploadWalMb;
         state.counters["finalize_ms"] = finalizeMs;
         state.counters["finalize_status"] = finalizeStatus;
         state.counters["replaced_docs"] = double(replacedDocuments);

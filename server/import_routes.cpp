@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <thread>
 
@@ -278,11 +279,11 @@ std::optional<std::string> shrinkingRefusal(Db &db, const LineImport &kind, cons
 
 void countStagedLines(ServerContext &ctx, std::string sql) { ctx.stagedLineCounts.push_back(std::move(sql)); }
 
-std::optional<std::string> stagingRefusal(ServerContext &ctx, const Json &userId, long long adding)
+std::optional<std::string> stagingRefusal(ServerContext &ctx, Db &on, const Json &userId, long long adding)
 {
     long long held = 0;
     for (const std::string &sql : ctx.stagedLineCounts)
-        held += ctx.db.one(sql, {userId})->at("n").get<long long>();
+        held += on.one(sql, {userId})->at("n").get<long long>();
     const auto cap = (long long)ctx.cfg.stagedLinesPerUser;
     if (held + adding <= cap)
         return std::nullopt;
@@ -771,27 +772,70 @@ std::string movedColumns(const LineImport &kind)
 }
 
 // Moves up to `limit` staged lines of one import, in the order they came,
-// into the lines' table (unseen until the import is done); answers how many.
+// into the lines' table (unseen until the import is done), from the staging
+// database (read through its attachment: the chunks go on being written
+// there meanwhile); answers how many. The import's mark of how far its lines
+// are moved ("moved_to", a staged id) is written in the same transaction, so
+// a server stopped at any point neither loses a line nor moves one twice.
+// The staged lines stay until the import is done or dropped (purgeStaged).
 long long moveStagedStep(Db &db, const LineImport &kind, long long importId, long long limit)
 {
+    const Json from = db.one("SELECT moved_to FROM " + kind.imports() + " WHERE id = ?", {importId})->at("moved_to");
     const auto last = db.one("SELECT MAX(id) AS last FROM (SELECT id FROM " + kind.staged() +
-                                 " WHERE import_id = ? ORDER BY id LIMIT ?)",
-                             {importId, limit});
+                                 " WHERE id > ? AND import_id = ? ORDER BY id LIMIT ?)",
+                             {from, importId, limit});
     if (!last || last->at("last").is_null())
         return 0;
     const std::string columns = movedColumns(kind);
     const long long moved = db.run("INSERT INTO " + kind.lineRows() + "(" + columns + ") SELECT " + columns + " FROM " +
-                                       kind.staged() + " WHERE import_id = ? AND id <= ? ORDER BY id",
-                                   {importId, last->at("last")});
-    // Usually no other import is under way: the table is then emptied whole
-    // at the last step, which frees its pages at once instead of deleting
-    // line by line.
-    if (db.one("SELECT 1 AS other FROM " + kind.staged() + " WHERE import_id <> ? OR id > ? LIMIT 1",
-               {importId, last->at("last")}))
-        db.run("DELETE FROM " + kind.staged() + " WHERE import_id = ? AND id <= ?", {importId, last->at("last")});
-    else
-        db.run("DELETE FROM " + kind.staged());
+                                       kind.staged() + " WHERE id > ? AND id <= ? AND import_id = ? ORDER BY id",
+                                   {from, last->at("last"), importId});
+    db.run("UPDATE " + kind.imports() + " SET moved_to = ? WHERE id = ?", {last->at("last"), importId});
     return moved;
+}
+
+// The staged lines, chunk answers and counts of the imports no longer under
+// way (done, dropped, superseded or gone), removed from the staging
+// database. With none under way the tables are emptied whole, which frees
+// their pages at once; else each import's lines go in windows of their ids
+// (the staging table has no index but its ids), `step` at a time.
+void purgeStaged(Db &staging, const LineImport &kind, long long step)
+{
+    const std::string underWay = "SELECT id FROM " + kind.imports() + " WHERE state IN ('" + kOpen + "', '" + kMoving +
+                                 "')";
+    const bool whole = inTransaction(staging, [&] {
+        if (staging.one("SELECT 1 AS held FROM " + kind.stagedCounts() + " WHERE import_id IN (" + underWay + ") LIMIT 1"))
+            return false;
+        staging.run("DELETE FROM " + kind.staged());
+        staging.run("DELETE FROM " + kind.stagedCounts());
+        staging.run("DELETE FROM import_chunks WHERE kind = ?", {kind.name});
+        return true;
+    });
+    if (whole)
+        return;
+    for (const auto &r : staging.query("SELECT import_id FROM " + kind.stagedCounts() + " WHERE import_id NOT IN (" +
+                                       underWay + ")")) {
+        const Json id = r.at("import_id");
+        const auto span = staging.one("SELECT MIN(id) AS lo, MAX(id) AS hi FROM " + kind.staged() + " WHERE import_id = ?",
+                                      {id});
+        if (span && span->at("lo").is_number())
+            for (long long lo = span->at("lo").get<long long>(), hi = span->at("hi").get<long long>(); lo <= hi;
+                 lo += step)
+                inTransaction(staging, [&] {
+                    return staging.run("DELETE FROM " + kind.staged() + " WHERE id >= ? AND id < ? AND import_id = ?",
+                                       {lo, lo + step, id});
+                });
+        inTransaction(staging, [&] {
+            // Asked again: it may have been started over meanwhile.
+            if (staging.one("SELECT 1 AS held FROM " + kind.stagedCounts() + " WHERE import_id = ? AND import_id IN (" +
+                                underWay + ")",
+                            {id}))
+                return false;
+            staging.run("DELETE FROM " + kind.stagedCounts() + " WHERE import_id = ?", {id});
+            forgetChunks(staging, kind.name, id.get<long long>());
+            return true;
+        });
+    }
 }
 
 // Takes a stored import out of sight with its lines, in the caller's
@@ -828,43 +872,105 @@ void purgeReplaced(Db &db, const LineImport &kind, long long step, long long max
     for (const auto &r : db.query("SELECT id FROM " + kind.imports() + " WHERE state IN (?, ?, ?)",
                                   {kReplaced, kDropped, kSuperseded})) {
         const Json id = r.at("id");
-        // Its staged lines, by windows of their ids (the staging table has
-        // no index: found once, outside the write connection).
-        const auto span = db.one("SELECT MIN(id) AS lo, MAX(id) AS hi FROM " + kind.staged() + " WHERE import_id = ?",
-                                 {id});
-        if (span && span->at("lo").is_number())
-            for (long long lo = span->at("lo").get<long long>(), hi = span->at("hi").get<long long>(); lo <= hi;
-                 lo += step) {
-                inStep(db, [&] {
-                    return db.run("DELETE FROM " + kind.staged() + " WHERE id >= ? AND id < ? AND import_id = ?",
-                                  {lo, lo + step, id});
-                });
-                letOthersWrite(db);
-            }
+        // (Its staged lines go from the staging database: purgeStaged.)
         while (removing.step(db, [&] {
             return db.run("DELETE FROM " + kind.lineRows() + " WHERE rowid IN (SELECT rowid FROM " + kind.lineRows() +
                               " WHERE import_id = ? LIMIT ?)",
                           {id, removing.lines()});
         }) > 0)
             letOthersWrite(db);
-        forgetChunks(db, kind.name, id.get<long long>());
         db.run("DELETE FROM " + kind.imports() + " WHERE id = ? AND state IN (?, ?)", {id, kReplaced, kDropped});
     }
 }
 
-// purgeReplaced on a thread of its own, so that the request's answer does
-// not wait for it.
-void purgeReplacedAfter(Db &db, const LineImport &kind, long long step, long long maxStep)
+// purgeReplaced and purgeStaged on a thread of their own, so that the
+// request's answer does not wait for them.
+void purgeReplacedAfter(ServerContext &ctx, const LineImport &kind, long long step, long long maxStep)
 {
-    std::thread([&db, kind, step, maxStep] {
+    std::thread([&ctx, kind, step, maxStep] {
         try {
-            purgeReplaced(db, kind, step, maxStep);
+            purgeStaged(ctx.staging, kind, step);
+            purgeReplaced(ctx.db, kind, step, maxStep);
         } catch (const std::exception &e) {
             // Left for the next replacement, deletion or start.
             std::cerr << "removing replaced lines: " << e.what() << std::endl;
         }
     }).detach();
 }
+
+// Moves an import's lines in while its chunks still come, on a thread of
+// its own, in steps of at least kEarlyStepLines (smaller steps would write
+// the articles' index again for every few chunks): the finalize then finds
+// most of them moved. Beside others' writes it gives way: after a step that
+// another write waited for it pauses kGiveWay, so that those writes and the
+// log's copy come first (the finalize's steps then move the rest, as they
+// would). A thread per import under way; it ends once no chunk came for
+// kIdle, or the import is no longer open (its finalize moves the rest).
+class EarlyMoves : public std::enable_shared_from_this<EarlyMoves>
+{
+public:
+    static constexpr long long kEarlyStepLines = 20000;
+    static constexpr std::chrono::seconds kIdle{10};
+    static constexpr std::chrono::seconds kGiveWay{1};
+    // A chunk of import `id` was staged, up to staged id `lastId`.
+    void staged(ServerContext &ctx, const LineImport &kind, long long id, long long lastId, long long step,
+                long long maxStep)
+    {
+        std::lock_guard lock(m_mutex);
+        auto [at, isNew] = m_staged.try_emplace(id, lastId);
+        at->second = std::max(at->second, lastId);
+        if (!isNew) {
+            m_arrived.notify_all();
+            return;
+        }
+        std::thread([self = shared_from_this(), &ctx, kind, id, step, maxStep] {
+            try {
+                self->run(ctx.db, kind, id, step, maxStep);
+            } catch (const std::exception &e) {
+                // The finalize moves what is left.
+                std::cerr << "moving staged lines: " << e.what() << std::endl;
+                std::lock_guard lock(self->m_mutex);
+                self->m_staged.erase(id);
+            }
+        }).detach();
+    }
+
+private:
+    void run(Db &db, const LineImport &kind, long long id, long long step, long long maxStep)
+    {
+        long long movedTo = db.one("SELECT moved_to FROM " + kind.imports() + " WHERE id = ?", {id})->at("moved_to");
+        for (StepSize moving(step, maxStep);;) {
+            {
+                std::unique_lock lock(m_mutex);
+                const auto enough = [&] { return m_staged.at(id) - movedTo >= std::min(moving.lines(), kEarlyStepLines); };
+                if (!m_arrived.wait_for(lock, kIdle, enough)) {
+                    m_staged.erase(id);
+                    return;
+                }
+            }
+            const unsigned long long waits = db.mutex().waitsSoFar();
+            const std::optional<long long> moved = moving.step(db, [&]() -> std::optional<long long> {
+                const auto s = db.one("SELECT state FROM " + kind.imports() + " WHERE id = ?", {id});
+                if (!s || s->at("state") != kOpen)
+                    return std::nullopt;
+                const long long n = moveStagedStep(db, kind, id, moving.lines());
+                movedTo = db.one("SELECT moved_to FROM " + kind.imports() + " WHERE id = ?", {id})->at("moved_to");
+                return n;
+            });
+            if (!moved) {
+                std::lock_guard lock(m_mutex);
+                m_staged.erase(id);
+                return;
+            }
+            letOthersWrite(db);
+            if (db.mutex().waitsSoFar() != waits)
+                std::this_thread::sleep_for(kGiveWay);
+        }
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_arrived;
+    std::map<long long, long long> m_staged; // import -> last staged id
+};
 
 // The stats object of a finished import, as its finalize answers it.
 Json storedStats(Db &db, const LineImport &kind, long long id)
@@ -876,14 +982,30 @@ Json storedStats(Db &db, const LineImport &kind, long long id)
 
 // The summary figures of an import from its stored lines: read (outside a
 // transaction, on a read connection), then written.
-std::optional<Db::Row> summaryOf(Db &db, const LineImport &kind, long long id)
+// `table`: the lines' table, or the staging one (stagedSummaryOf).
+std::optional<Db::Row> summaryOf(Db &db, const LineImport &kind, long long id, const std::string &table)
 {
     return db.one("SELECT MIN(date) AS period_from, MAX(date) AS period_to, COUNT(*) AS line_count, "
                           "COUNT(DISTINCT date) AS working_days, COUNT(DISTINCT sku) AS unique_skus, "
                           "COALESCE(SUM(quantity), 0) AS total_qty, " +
-                              kind.docCount + " AS doc_count FROM " + kind.lineRows() + " WHERE import_id = ? AND " +
+                              kind.docCount + " AS doc_count FROM " + table + " WHERE import_id = ? AND " +
                               kind.keptLines,
                   {id});
+}
+std::optional<Db::Row> summaryOf(Db &db, const LineImport &kind, long long id)
+{
+    return summaryOf(db, kind, id, kind.lineRows());
+}
+// The same from the staging database, where every line of an import under
+// way stays until it is done: read beside the move of its last lines.
+// Nullopt for an import whose staged lines may not all be there (one that a
+// server of before the staging database had begun to move in, whose moved
+// lines it deleted from its staging table; its count was not carried over).
+std::optional<Db::Row> stagedSummaryOf(Db &staging, const LineImport &kind, long long id)
+{
+    if (!staging.one("SELECT 1 AS whole FROM " + kind.stagedCounts() + " WHERE import_id = ?", {id}))
+        return std::nullopt;
+    return summaryOf(staging, kind, id, kind.staged());
 }
 void writeSummary(Db &db, const LineImport &kind, long long id, const std::optional<Db::Row> &s)
 {
@@ -1231,10 +1353,15 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
             "unique_skus INTEGER NOT NULL DEFAULT 0, total_qty REAL NOT NULL DEFAULT 0, "
             "doc_count INTEGER NOT NULL DEFAULT 0, note TEXT); "
             "CREATE INDEX IF NOT EXISTS " + kind.imports() + "_sha ON " + kind.imports() + "(doc_sha256); " +
-            tableSql(kind, kind.lineRows(), false) + "; " + tableSql(kind, kind.staged(), true) + "; " + kind.indexSql);
+            tableSql(kind, kind.lineRows(), false) + "; " + kind.indexSql);
     // The staging table has no index of its own: it holds only the lines of
-    // imports under way, read whole and in the order they came, and an index
-    // would cost every line twice more (stored, then deleted).
+    // imports under way, read in the order they came, and an index would
+    // cost every line twice more (stored, then deleted).
+    Db &staging = ctx.staging;
+    staging.exec(tableSql(kind, kind.staged(), true) + "; CREATE TABLE IF NOT EXISTS " + kind.stagedCounts() +
+                 "(import_id INTEGER PRIMARY KEY, lines INTEGER NOT NULL DEFAULT 0, "
+                 "skipped INTEGER NOT NULL DEFAULT 0)");
+    createChunkTable(staging);
     // Imports written before imports were staged were all finished.
     addColumnIfMissing(db, kind.imports(), "state", "TEXT NOT NULL DEFAULT 'done'");
     addColumnIfMissing(db, kind.imports(), "skipped_lines", "INTEGER NOT NULL DEFAULT 0");
@@ -1244,8 +1371,11 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
     addColumnIfMissing(db, kind.imports(), "user_id", "INTEGER");
     // The documents of earlier imports that an import's finalize replaced.
     addColumnIfMissing(db, kind.imports(), "replaced_documents", "INTEGER NOT NULL DEFAULT 0");
-    // The lines an unfinished import holds staged (a user's are capped).
+    // The lines an unfinished import held staged (a user's are capped), of
+    // a database of before the staging database (kept there since).
     addColumnIfMissing(db, kind.imports(), "staged_lines", "INTEGER NOT NULL DEFAULT 0");
+    // How far an import's staged lines are moved in (the last staged id).
+    addColumnIfMissing(db, kind.imports(), "moved_to", "INTEGER NOT NULL DEFAULT 0");
     // The documents the client said lost lines in its file (short_documents
     // at the start), asked again at the switch.
     addColumnIfMissing(db, kind.imports(), "short_documents", "TEXT");
@@ -1270,8 +1400,30 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
             " WHERE state IN ('" + kDone + "', '" + kReplaced + "')))");
     const long long step = (long long)ctx.cfg.importStepLines;
     const long long maxStep = (long long)ctx.cfg.importStepMaxLines;
+    // A database of before the staging database kept the staged lines of
+    // its imports under way (and their chunks' answers) in its own tables:
+    // they go on in the staging database.
+    if (db.one("SELECT 1 AS old FROM main.sqlite_schema WHERE type = 'table' AND name = ?", {kind.staged()})) {
+        const std::string columns = "id, " + movedColumns(kind);
+        inTransaction(staging, [&] {
+            staging.run("INSERT OR IGNORE INTO main." + kind.staged() + "(" + columns + ") SELECT " + columns +
+                        " FROM stored." + kind.staged());
+            staging.run("INSERT OR IGNORE INTO main." + kind.stagedCounts() +
+                            "(import_id, lines, skipped) SELECT id, staged_lines, skipped_lines FROM stored." +
+                            kind.imports() + " WHERE state = ?",
+                        {kOpen});
+            staging.run("INSERT OR IGNORE INTO main.import_chunks(kind, import_id, digest, answer, body_sha256) "
+                        "SELECT kind, import_id, digest, answer, body_sha256 FROM stored.import_chunks WHERE kind = ?",
+                        {kind.name});
+            return true;
+        });
+        db.run("DELETE FROM main.import_chunks WHERE kind = ?", {kind.name});
+        db.exec("DROP TABLE main." + kind.staged());
+    }
+    purgeStaged(staging, kind, step);
     purgeReplaced(db, kind, step, maxStep);
     const std::string prefix = "/" + kind.name;
+    const auto early = std::make_shared<EarlyMoves>();
 
     const std::string deleteRoute = "DELETE " + prefix + "_import_delete.php";
     ctx.route("POST", prefix + "_import_start.php", [&ctx, &db, kind, deleteRoute, step, maxStep](const httplib::Request &req,
@@ -1325,14 +1477,16 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
             return {200, {}, Json{{"import_id", id}}};
         });
         outcome.send(res);
-        purgeReplacedAfter(db, kind, step, maxStep);
+        purgeReplacedAfter(ctx, kind, step, maxStep);
     });
 
     const std::string insertSql = chunkInsertSql(kind);
-    countStagedLines(ctx, "SELECT COALESCE(SUM(staged_lines), 0) AS n FROM " + kind.imports() +
-                              " WHERE user_id IS ? AND state = '" + kOpen + "'");
-    ctx.route("POST", prefix + "_upsert_lines.php", [&ctx, &db, kind, insertSql](const httplib::Request &req,
-                                                                                     httplib::Response &res) {
+    // (Each database attaches the other: the same text reads on either.)
+    countStagedLines(ctx, "SELECT COALESCE(SUM(c.lines), 0) AS n FROM " + kind.stagedCounts() + " c JOIN " +
+                              kind.imports() + " i ON i.id = c.import_id WHERE i.user_id IS ? AND i.state = '" +
+                              kOpen + "'");
+    ctx.route("POST", prefix + "_upsert_lines.php", [&ctx, &staging, kind, insertSql, early, step, maxStep](
+                                                        const httplib::Request &req, httplib::Response &res) {
         constexpr size_t kMaxRecords = 5000;
         // Read and checked before the connection is taken.
         const Chunk chunk = readChunk(req.body, kind, kMaxRecords);
@@ -1344,18 +1498,29 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
         const ChunkKey key = ChunkKey::of(chunk.offset, req.body);
         const std::string sessionKey = sessionKeyOf(req);
         const std::string now = utcNowText();
-        const Outcome outcome = inTransaction(db, [&]() -> Outcome {
+        // Staged in the staging database, so that the main database's
+        // writer (this import's earlier chunks moved in, others' writes)
+        // never holds a chunk up. Its import is read while this transaction
+        // holds the staging database's writer: a finalize marks its import
+        // as moving while it holds that writer, so no chunk is staged for an
+        // import that has begun to finalize. What it reads of the main
+        // database it reads on that database's own read connections, each
+        // read a moment long (a read held through this transaction, through
+        // the attachment, would keep the main database's log from starting
+        // over while chunks come one after another).
+        long long lastId = 0;
+        const Outcome outcome = inTransaction(staging, [&]() -> Outcome {
             const auto import =
-                db.one("SELECT state, session_key, user_id FROM " + kind.imports() + " WHERE id = ?", {id});
+                ctx.db.one("SELECT state, session_key, user_id FROM " + kind.imports() + " WHERE id = ?", {id});
             if (import && import->at("session_key") != sessionKey)
                 return {403, kOtherSessionRefusal, {}};
             if (const auto refusal = refusalFor(import))
                 return {refusal->status, refusal->error, {}};
-            if (auto again = repeatedChunk(db, kind.name, id, key))
+            if (auto again = repeatedChunk(staging, kind.name, id, key))
                 return std::move(*again);
-            if (auto refusal = stagingRefusal(ctx, import->at("user_id"), (long long)chunk.lines.size()))
+            if (auto refusal = stagingRefusal(ctx, ctx.db, import->at("user_id"), (long long)chunk.lines.size()))
                 return {409, std::move(*refusal), {}};
-            Db::Statement &insert = db.prepared(insertSql);
+            Db::Statement &insert = staging.prepared(insertSql);
             long long firstId = 0;
             for (const LineValues &line : chunk.lines) {
                 insert.bind(1, id);
@@ -1363,21 +1528,24 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
                 for (size_t i = 0; i < kLineFieldCount; ++i)
                     bindValue(insert, int(i + 3), line[i]);
                 insert.run();
+                lastId = insert.lastId();
                 if (!firstId)
-                    firstId = insert.lastId();
+                    firstId = lastId;
             }
             long long kept = (long long)chunk.lines.size();
             if (firstId && kind.afterChunk)
-                kept -= kind.afterChunk(db, kind.staged(), id, firstId);
-            db.run("UPDATE " + kind.imports() + " SET staged_lines = staged_lines + ? WHERE id = ?", {kept, id});
-            if (chunk.skipped)
-                db.run("UPDATE " + kind.imports() + " SET skipped_lines = skipped_lines + ? WHERE id = ?",
-                       {chunk.skipped, id});
+                kept -= kind.afterChunk(staging, kind.staged(), id, firstId);
+            staging.run("INSERT INTO " + kind.stagedCounts() + "(import_id, lines, skipped) VALUES(?, ?, ?) "
+                        "ON CONFLICT(import_id) DO UPDATE SET lines = lines + excluded.lines, "
+                        "skipped = skipped + excluded.skipped",
+                        {id, kept, chunk.skipped});
             const Json answer{{"inserted", kept}, {"skipped", chunk.skipped}};
-            rememberChunk(db, kind.name, id, key, answer);
+            rememberChunk(staging, kind.name, id, key, answer);
             return {200, {}, answer};
         });
         outcome.send(res);
+        if (lastId && outcome.status == 200)
+            early->staged(ctx, kind, id, lastId, step, maxStep);
     }, 16u * 1024 * 1024);
 
     ctx.route("GET", prefix + "_import_finalize.php", [&ctx, &db, kind, deleteRoute, step, maxStep](
@@ -1396,6 +1564,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
         // the replaced lines are removed in steps after. A server stopped on
         // the way leaves the earlier import whole and seen; the finalize
         // asked again goes on where it stopped.
+        std::unique_lock fence(ctx.staging.mutex(), std::defer_lock);
         std::optional<Outcome> begun = inTransaction(db, [&]() -> std::optional<Outcome> {
             const auto import = db.one("SELECT state, doc_name, session_key FROM " + kind.imports() + " WHERE id = ?", {*id});
             if (import && import->at("session_key") != sessionKey)
@@ -1412,24 +1581,34 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
                                              " WHERE id = ?) AND state = ? AND id <> ? ORDER BY id DESC LIMIT 1",
                                          {*id, kDone, *id}))
                 return Outcome{403, alreadyImportedRefusal(done->at("at").get<std::string>()), {}};
-            // Refused before anything is seen: the staged lines go with the
-            // import (in steps after), and the stored documents stay as they
-            // were.
-            if (!replacing)
-                if (auto refusal = replacementRefusal(db, kind, *id, userId, import->at("doc_name"), kind.staged())) {
-                    db.run("UPDATE " + kind.imports() + " SET state = ?, staged_lines = 0 WHERE id = ?", {kDropped, *id});
-                    forgetChunks(db, kind.name, *id);
-                    return Outcome{403, std::move(*refusal), {}};
-                }
+            // (Whether a user who may not replace others' documents may
+            // finalize is asked once its lines are moved in, unseen, and
+            // again at the switch.)
+            // No chunk is staged from here on: the staging database's
+            // writer is held until this is committed (see the chunks' route).
+            fence.lock();
             db.run("UPDATE " + kind.imports() + " SET state = ? WHERE id = ?", {kMoving, *id});
             return std::nullopt;
         });
+        if (fence.owns_lock())
+            fence.unlock();
         if (begun) {
             begun->send(res);
             if (begun->status == 403)
-                purgeReplacedAfter(db, kind, step, maxStep);
+                purgeReplacedAfter(ctx, kind, step, maxStep);
             return;
         }
+        // Its summary is read from its staged lines while the last of them
+        // are moved in.
+        auto stagedSummary = std::async(std::launch::async, [&ctx, &kind, id = *id]() -> std::optional<Db::Row> {
+            Db::readLong(true);
+            try {
+                return stagedSummaryOf(ctx.staging, kind, id);
+            } catch (const std::exception &e) {
+                std::cerr << "reading the staged lines' summary: " << e.what() << std::endl;
+                return std::nullopt;
+            }
+        });
         // Each step moves its lines only while the import is still this
         // finalize's (a new start of the file supersedes it).
         const auto stillMoving = [&] {
@@ -1457,7 +1636,9 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
                             "(SELECT doc_sha256 FROM " + kind.imports() + " WHERE id = ?) ORDER BY id",
                             {kDone, *id, *id});
         };
-        const auto summary = summaryOf(db, kind, *id);
+        std::optional<Db::Row> summary = stagedSummary.get();
+        if (!summary)
+            summary = summaryOf(db, kind, *id);
         const std::vector<Db::Row> counted = earlierOf();
         long long sameFile = documentsHeldBy(db, kind, *id, counted);
         // Whether a user who may not replace others' documents may still
@@ -1511,10 +1692,13 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
                 return {200, {}, Json{{"stats", storedStats(db, kind, *id)}}};
             if (!import || import->at("state") != kMoving)
                 return {409, "Uvoz je prekinut jer je ista datoteka ponovno pokrenuta.", {}};
+            // The lines its chunks skipped, counted in the staging database.
+            db.run("UPDATE " + kind.imports() + " SET skipped_lines = COALESCE((SELECT skipped FROM " +
+                       kind.stagedCounts() + " WHERE import_id = ?), skipped_lines) WHERE id = ?",
+                   {*id, *id});
             // An import of no stored line is no import: nothing is shown.
             if (!db.one("SELECT 1 AS stored FROM " + kind.lineRows() + " WHERE import_id = ? LIMIT 1", {*id})) {
                 db.run("UPDATE " + kind.imports() + " SET state = ? WHERE id = ?", {kDropped, *id});
-                forgetChunks(db, kind.name, *id);
                 return {422, noStoredLinesRefusal(db, kind, *id), {}};
             }
             // A document the file keeps fewer lines of than are stored now
@@ -1526,8 +1710,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
                 if (auto refusal = shrinkingRefusal(
                         db, kind, jsonOf(shortDocuments->at("short_documents").get<std::string>()))) {
                     db.run("UPDATE " + kind.imports() + " SET state = ? WHERE id = ?", {kDropped, *id});
-                    forgetChunks(db, kind.name, *id);
-                    return {409, std::move(*refusal), {}};
+                        return {409, std::move(*refusal), {}};
                 }
             const bool changed = revisionOf(db, kind.state()) != checkedAt;
             if (!replacing && changed)
@@ -1535,7 +1718,6 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
             if (refused) {
                 // Its lines, moved in unseen, go in steps after.
                 db.run("UPDATE " + kind.imports() + " SET state = ? WHERE id = ?", {kDropped, *id});
-                forgetChunks(db, kind.name, *id);
                 return {403, *refused, {}};
             }
             // Stored imports changed since the lines were marked (another
@@ -1564,7 +1746,6 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
             numberTwins(db, kind, *id);
             db.run("UPDATE " + kind.imports() + " SET replaced_documents = ?, state = ? WHERE id = ?",
                    {replaced, kDone, *id});
-            forgetChunks(db, kind.name, *id);
             if (kind.afterChange) {
                 earlier.push_back(Json{{"id", *id}});
                 for (const auto &changed : earlier) {
@@ -1579,7 +1760,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
             return {200, {}, Json{{"stats", std::move(stats)}}};
         });
         outcome.send(res);
-        purgeReplacedAfter(db, kind, step, maxStep);
+        purgeReplacedAfter(ctx, kind, step, maxStep);
     });
 
     ctx.route("GET", prefix + "_import_list.php", [&db, kind](const httplib::Request &req, httplib::Response &res) {
@@ -1591,7 +1772,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
                                             {kDone, limit})}});
     });
 
-    ctx.route("DELETE", prefix + "_import_delete.php", [&db, kind, step, maxStep](const httplib::Request &req,
+    ctx.route("DELETE", prefix + "_import_delete.php", [&ctx, &db, kind, step, maxStep](const httplib::Request &req,
                                                                    httplib::Response &res) {
         const auto id = wholeIn(member(requestJson(req), "import_id"), 1, kMaxId);
         if (!id)
@@ -1606,7 +1787,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
         if (!found)
             return sendError(res, 404, "Import ne postoji");
         sendOk(res, Json{{"deleted", *id}});
-        purgeReplacedAfter(db, kind, step, maxStep);
+        purgeReplacedAfter(ctx, kind, step, maxStep);
     });
 
     // The unfinished imports a user may take back: their own, or every
@@ -1615,9 +1796,10 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
                                                                         httplib::Response &res) {
         const Session user = ctx.user(req);
         const bool all = user.role == "admin";
-        sendOk(res, Json{{"items", db.query("SELECT i.id, i.doc_name, i.uploaded_at_utc, i.staged_lines, "
-                                            "u.username FROM " + kind.imports() + " i LEFT JOIN users u ON u.id = "
-                                            "i.user_id WHERE i.state = ? AND (? OR i.user_id IS ?) ORDER BY i.id "
+        sendOk(res, Json{{"items", db.query("SELECT i.id, i.doc_name, i.uploaded_at_utc, COALESCE(c.lines, "
+                                            "0) AS staged_lines, u.username FROM " + kind.imports() + " i LEFT JOIN " +
+                                            kind.stagedCounts() + " c ON c.import_id = i.id LEFT JOIN users u ON "
+                                            "u.id = i.user_id WHERE i.state = ? AND (? OR i.user_id IS ?) ORDER BY i.id "
                                             "LIMIT 200",
                                             {kOpen, all ? 1 : 0, Json(user.userId)})}});
     });
@@ -1638,13 +1820,14 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
             if (import->at("user_id") != Json(user.userId) && user.role != "admin")
                 return {403, "Nemate ovlasti: nedovršeni uvoz može obrisati korisnik koji ga je pokrenuo ili "
                              "administrator.", {}};
-            db.run("UPDATE " + kind.imports() + " SET state = ?, staged_lines = 0 WHERE id = ?", {kDropped, *id});
-            forgetChunks(db, kind.name, *id);
+            // Its staged lines, counts and chunks' answers go after
+            // (purgeStaged), its lines moved in so far with it (purgeReplaced).
+            db.run("UPDATE " + kind.imports() + " SET state = ? WHERE id = ?", {kDropped, *id});
             return {200, {}, Json{{"deleted", *id}}};
         });
         outcome.send(res);
         if (outcome.status == 200)
-            purgeReplacedAfter(db, kind, step, maxStep);
+            purgeReplacedAfter(ctx, kind, step, maxStep);
     });
 
     ctx.route("GET", prefix + "_meta.php", [&ctx, &db, kind](const httplib::Request &, httplib::Response &res) {

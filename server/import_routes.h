@@ -156,7 +156,9 @@ std::optional<std::string> shrinkingRefusal(const Json &documents,
 void countStagedLines(ServerContext &ctx, std::string sql);
 // Why `adding` more staged lines may not be taken for the user `userId`;
 // nullopt when they may.
-std::optional<std::string> stagingRefusal(ServerContext &ctx, const Json &userId, long long adding);
+// Asked on `on` inside the transaction that stages them (the main database
+// or the staging one: each attaches the other).
+std::optional<std::string> stagingRefusal(ServerContext &ctx, Db &on, const Json &userId, long long adding);
 // "dd.MM.yyyy." of a "yyyy-MM-dd..." text.
 std::string hrDate(const std::string &isoDate);
 // The refusal of a start of a file whose upload by another user is under way.
@@ -281,7 +283,10 @@ struct LineImport
     // The table the lines are stored in, seen or not; written by the import
     // routes and the seeds only.
     std::string lineRows() const { return name + "_line_rows"; }
+    // In the staging database (ServerContext::staging): the lines of the
+    // imports under way, and how many lines each took and skipped.
     std::string staged() const { return name + "_lines_staged"; }
+    std::string stagedCounts() const { return name + "_staged_counts"; }
     std::string state() const { return name + "_state"; }
 };
 

@@ -941,9 +941,26 @@ int main(int argc, char **argv)
     if (const char *t = std::getenv("TESMOR_SERVER_TOKEN")) cfg.token = t;
     if (const char *p = std::getenv("TESMOR_DEMO_PASSWORD")) cfg.demoPassword = p;
     if (const char *c = std::getenv("TESMOR_PONUDE_EDIT_CODE")) cfg.ponudeEditCode = trimmedBlanks(c);
+    // The routes of a throw-away database (in a folder of its own, with its
+    // staging database): nothing of the real one is touched.
+    struct ThrowAway
+    {
+        std::string folder;
+        ~ThrowAway()
+        {
+            std::error_code ec;
+            if (!folder.empty())
+                std::filesystem::remove_all(folder, ec);
+        }
+    } throwAway;
     if (listRoutes) {
-        // The routes of a throw-away database: nothing of the real one is touched.
-        cfg.dbPath = ":memory:";
+        std::string folder = (std::filesystem::temp_directory_path() / "tesmor-routes-XXXXXX").string();
+        if (!::mkdtemp(folder.data())) {
+            std::cerr << "cannot make a temporary folder\n";
+            return 2;
+        }
+        throwAway.folder = folder;
+        cfg.dbPath = folder + "/routes.sqlite";
         cfg.token = cfg.demoPassword = "-";
     }
     if (cfg.token.empty() || cfg.demoPassword.empty()) {
@@ -959,6 +976,13 @@ int main(int argc, char **argv)
     const bool fresh = !listRoutes && !std::filesystem::exists(cfg.dbPath);
     Db db(cfg.dbPath, cfg.busyWaitMs);
     db.setWriteGate(writeGate);
+    Db staging(cfg.dbPath + "-staging", cfg.busyWaitMs);
+    staging.setWriteGate(writeGate);
+    // Its readers are the steps that move an import's lines in: the emptying
+    // of its log does not wait for them while the chunks wait for it.
+    staging.setTruncateWait(0);
+    db.attachReadOnly(staging.path(), "staging");
+    staging.attachReadOnly(db.path(), "stored");
     db.exec(R"sql(
         CREATE TABLE IF NOT EXISTS users(
             id INTEGER PRIMARY KEY AUTOINCREMENT, username TEXT UNIQUE NOT NULL,
@@ -988,7 +1012,7 @@ int main(int argc, char **argv)
     // A sender that pauses longer than this inside a request loses the connection.
     http.set_read_timeout(time_t(kReadPause.count()), 0);
     http.set_write_timeout(5, 0);
-    ServerContext ctx(http, db, cfg);
+    ServerContext ctx(http, db, staging, cfg);
     http.setTokenCheck([&ctx](const std::string &authorization) { return ctx.carriesToken(authorization); });
     // Route installers create their tables first; seeders then fill a new database.
     try {
@@ -1010,6 +1034,7 @@ int main(int argc, char **argv)
     }
     // Readers get connections of their own once the tables exist.
     db.openReaders(8);
+    staging.openReaders(2, 0);
     // The head is looked at once per request, by the first handler that sees
     // it: a client that waits to be told to send its body ("Expect:
     // 100-continue") is told only once the head was admitted.

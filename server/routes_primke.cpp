@@ -872,7 +872,7 @@ TESMOR_ROUTES(primke)
                 };
                 // A user's waiting rows are capped (with the other imports').
                 const auto stagingRefusal = [&] {
-                    return imports::stagingRefusal(ctx, session ? Json(session->userId) : Json(),
+                    return imports::stagingRefusal(ctx, ctx.db, session ? Json(session->userId) : Json(),
                                                    (long long)staged.size());
                 };
                 if (first.get<bool>()) {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <cctype>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -160,7 +161,10 @@ void addFunctions(sqlite3 *db)
 
 Db::Db(const std::string &path, int busyWaitMs) : m_path(path), m_busyWaitMs(busyWaitMs)
 {
-    if (sqlite3_open(path.c_str(), &m_db) != SQLITE_OK)
+    // URIs let a database be attached read-only (attachReadOnly); a plain
+    // path opens as before.
+    if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr) !=
+        SQLITE_OK)
         throw std::runtime_error("cannot open database " + path);
     addFunctions(m_db);
     // A page cache of 64 MB and reads through a memory map: with SQLite's
@@ -305,10 +309,12 @@ void Db::openReaders(size_t count, size_t quick)
 {
     for (size_t i = 0; i < count + quick; ++i) {
         sqlite3 *r = nullptr;
-        if (sqlite3_open_v2(m_path.c_str(), &r, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        if (sqlite3_open_v2(m_path.c_str(), &r, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
             sqlite3_close(r);
             throw std::runtime_error("cannot open database " + m_path);
         }
+        for (const auto &[uri, schema] : m_attached)
+            attachTo(r, uri, schema);
         sqlite3_busy_timeout(r, m_busyWaitMs);
         addFunctions(r);
         // A smaller page cache each: the pages themselves come through the
@@ -416,6 +422,47 @@ Db::Statement &Db::prepared(const std::string &sql)
     if (!slot)
         slot = std::make_unique<Statement>(m_db, sql);
     return *slot;
+}
+
+namespace {
+// A file's path as a read-only SQLite URI: every byte but the unreserved
+// ones and "/" percent-encoded, so that no "?" or "#" in a folder's name is
+// read as the URI's own.
+std::string readOnlyUri(const std::string &path)
+{
+    std::string uri = "file:";
+    for (const unsigned char c : std::filesystem::absolute(path).string()) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            uri += char(c);
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            uri += hex;
+        }
+    }
+    return uri + "?mode=ro";
+}
+} // namespace
+
+void Db::attachTo(sqlite3 *connection, const std::string &uri, const std::string &schema)
+{
+    sqlite3_stmt *st = nullptr;
+    const bool attached =
+        sqlite3_prepare_v2(connection, ("ATTACH DATABASE ? AS " + schema).c_str(), -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_bind_text(st, 1, uri.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK && sqlite3_step(st) == SQLITE_DONE;
+    sqlite3_finalize(st);
+    if (!attached)
+        throw DbError(connection);
+}
+
+void Db::attachReadOnly(const std::string &path, const std::string &schema)
+{
+    std::lock_guard lock(m_mutex);
+    const std::string uri = readOnlyUri(path);
+    attachTo(m_db, uri, schema);
+    for (sqlite3 *r : m_readers)
+        attachTo(r, uri, schema);
+    m_attached.emplace_back(uri, schema);
 }
 
 void addColumnIfMissing(Db &db, const std::string &table, const std::string &column, const std::string &decl)

@@ -162,6 +162,16 @@ public:
     // and starts it over (cut back to kWalKeptBytes) instead of writing on at
     // its end while the checkpoint runs behind it.
     void awaitCheckpoint(std::chrono::milliseconds most);
+    // Attaches the database at `path` under `schema`, read-only, to this
+    // one's write connection and its readers: a statement here reads that
+    // database's tables (by their plain name where no table here has it)
+    // but never writes them nor takes their write lock, even in a write
+    // transaction, so that each database's writer goes on beside the other's.
+    void attachReadOnly(const std::string &path, const std::string &schema);
+    const std::string &path() const { return m_path; }
+    // How long the checkpoint that empties the log waits for readers
+    // (kTruncateWaitMs unless set, before the first request).
+    void setTruncateWait(int ms) { sqlite3_busy_timeout(m_checkpointDb, ms); }
     // The size of the write-ahead log's file now (0 without one).
     unsigned long long walBytes() const;
     // For tests that put requests' writes in an order of their own: while a
@@ -233,7 +243,9 @@ private:
     bool startLogOver();
     void awaitRunningPass(std::chrono::milliseconds most);
     void passWriteGate() const;
+    static void attachTo(sqlite3 *connection, const std::string &uri, const std::string &schema);
     std::string m_path, m_writeGate;
+    std::vector<std::pair<std::string, std::string>> m_attached; // URI, schema
     int m_busyWaitMs;
     sqlite3 *m_db = nullptr;
     // Copies committed pages from the write-ahead log into the database on
@@ -356,9 +368,16 @@ struct ReceivedFile
 class ServerContext
 {
 public:
-    ServerContext(httplib::Server &http, Db &db, ServerConfig cfg) : http(http), db(db), cfg(std::move(cfg)) {}
+    ServerContext(httplib::Server &http, Db &db, Db &staging, ServerConfig cfg)
+        : http(http), db(db), staging(staging), cfg(std::move(cfg))
+    {
+    }
     httplib::Server &http;
     Db &db;
+    // The lines of imports under way, in a database of their own (each
+    // attaches the other read-only): an upload's chunks are written there
+    // beside the main database's writes, while earlier chunks are moved in.
+    Db &staging;
     ServerConfig cfg;
     // What each kind of import holds staged for a user: SQL of one value "n"
     // with the user's id as its one parameter (imports::countStagedLines).

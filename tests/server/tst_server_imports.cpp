@@ -1697,6 +1697,125 @@ private slots:
     // import their file again and again, five times. After each restart
     // every file shows exactly its one earlier import, with its figures;
     // nothing of an unfinished import is counted.
+    // An import's lines are moved in while its chunks still come, each
+    // step with the mark of how far it went: a server killed after some were
+    // moved neither loses a line nor moves one twice once the same upload
+    // goes on after the restart.
+    void linesMovedInBeforeAKillAreMovedOnce()
+    {
+        DemoServer server;
+        const QStringList steps{QStringLiteral("--import-step-lines"), QStringLiteral("100")};
+        QVERIFY(server.start(steps));
+        const std::string cookie = server.sessionCookie("manager");
+        QVERIFY(!cookie.empty());
+        // The same session before and after the restart: the import is its.
+        const auto client = [&] {
+            auto c = std::make_unique<httplib::Client>("127.0.0.1", server.port());
+            c->set_read_timeout(20, 0);
+            c->set_default_headers({{"Authorization", "Bearer srv-token"}, {"Cookie", cookie}});
+            return c;
+        };
+        constexpr int kChunk = 1000, kChunks = 4;
+        for (const auto &[kind, year, digest] :
+             {std::tuple{std::string("sales"), 2056, sha('d')}, std::tuple{std::string("wholesale"), 2057, sha('e')}}) {
+            auto c = client();
+            const Answer start = post(*c, "/" + kind + "_import_start.php",
+                                      Json{{"filename", "promet.csv"}, {"file_sha256", digest}}.dump());
+            QVERIFY2(start.status == 200, start.body.dump().c_str());
+            const std::string id = std::to_string(start.body["data"]["import_id"].get<long long>());
+            const auto send = [&](int chunk) {
+                return post(*c, "/" + kind + "_upsert_lines.php",
+                            Json{{"import_id", std::stoll(id)}, {"offset", chunk * kChunk},
+                                 {"records", linesOf(year, chunk * kChunk, kChunk)}}
+                                .dump())
+                    .status;
+            };
+            QCOMPARE(send(0), 200);
+            QCOMPARE(send(1), 200);
+            {
+                DemoDb db(server.dbPath().toStdString());
+                QTRY_VERIFY_WITH_TIMEOUT(db.number("SELECT moved_to FROM " + kind + "_imports WHERE id = " + id) > 0,
+                                         20000);
+            }
+            server.stop();
+            QVERIFY(server.start(steps));
+            c = client();
+            // The last chunk before the kill again (its answer may have been
+            // lost), then the rest.
+            for (int chunk = 1; chunk < kChunks; ++chunk)
+                QCOMPARE(send(chunk), 200);
+            const Answer done = get(*c, "/" + kind + "_import_finalize.php?import_id=" + id);
+            QCOMPARE(done.status, 200);
+            QCOMPARE(done.body["data"]["stats"]["line_count"], Json(kChunk * kChunks));
+            QCOMPARE(statsOf(*c, kind, year)["totalQuantity"], Json(double(kChunk * kChunks)));
+            DemoDb db(server.dbPath().toStdString());
+            QCOMPARE(db.number("SELECT COUNT(*) FROM " + kind + "_line_rows WHERE date LIKE '" + std::to_string(year) +
+                               "-%'"),
+                     (long long)(kChunk * kChunks));
+        }
+    }
+
+    // A database of before the staging database kept an import's staged
+    // lines, its count and its chunks' answers in tables of its own: an
+    // upload under way when the server was replaced goes on.
+    void anUploadUnderWayGoesOnInANewerServer()
+    {
+        DemoServer server;
+        QVERIFY(server.start());
+        const std::string cookie = server.sessionCookie("manager");
+        const auto client = [&] {
+            auto c = std::make_unique<httplib::Client>("127.0.0.1", server.port());
+            c->set_read_timeout(20, 0);
+            c->set_default_headers({{"Authorization", "Bearer srv-token"}, {"Cookie", cookie}});
+            return c;
+        };
+        constexpr int kYear = 2058, kChunk = 700;
+        auto c = client();
+        const Answer start =
+            post(*c, "/sales_import_start.php", Json{{"filename", "promet.csv"}, {"file_sha256", sha('f')}}.dump());
+        QCOMPARE(start.status, 200);
+        const long long id = start.body["data"]["import_id"].get<long long>();
+        const auto chunk = [&](int n) {
+            return Json{{"import_id", id}, {"offset", n * kChunk}, {"records", linesOf(kYear, n * kChunk, kChunk)}}
+                .dump();
+        };
+        const Answer first = post(*c, "/sales_upsert_lines.php", chunk(0));
+        QCOMPARE(first.status, 200);
+        server.stop();
+        // The older layout: the staged lines in the main database's table,
+        // counted on the import (its lines not yet moved in).
+        {
+            sqlite3 *db = nullptr;
+            QCOMPARE(sqlite3_open(server.dbPath().toUtf8().constData(), &db), SQLITE_OK);
+            const std::string staging = (server.dbPath() + QStringLiteral("-staging")).toStdString();
+            const std::string sql =
+                "ATTACH DATABASE '" + staging + "' AS s; BEGIN; "
+                "CREATE TABLE main.sales_lines_staged AS SELECT * FROM s.sales_lines_staged; "
+                "UPDATE sales_imports SET staged_lines = (SELECT lines FROM s.sales_staged_counts), moved_to = 0; "
+                "DELETE FROM sales_line_rows WHERE import_id = " + std::to_string(id) + "; "
+                "INSERT INTO main.import_chunks SELECT * FROM s.import_chunks; "
+                "DELETE FROM s.sales_lines_staged; DELETE FROM s.sales_staged_counts; DELETE FROM s.import_chunks; "
+                "COMMIT;";
+            char *error = nullptr;
+            const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+            const QString why = QString::fromUtf8(error ? error : "");
+            sqlite3_free(error);
+            sqlite3_close(db);
+            QVERIFY2(rc == SQLITE_OK, qPrintable(why));
+        }
+        QVERIFY(server.start());
+        c = client();
+        // The first chunk sent again is known; the second is new.
+        QCOMPARE(post(*c, "/sales_upsert_lines.php", chunk(0)).body, first.body);
+        QCOMPARE(post(*c, "/sales_upsert_lines.php", chunk(1)).status, 200);
+        const Answer unfinished = get(*c, "/sales_import_unfinished.php");
+        QCOMPARE(unfinished.body["data"]["items"][0]["staged_lines"], Json(2 * kChunk));
+        const Answer done = get(*c, "/sales_import_finalize.php?import_id=" + std::to_string(id));
+        QCOMPARE(done.status, 200);
+        QCOMPARE(done.body["data"]["stats"]["line_count"], Json(2 * kChunk));
+        QCOMPARE(statsOf(*c, "sales", kYear)["totalQuantity"], Json(double(2 * kChunk)));
+    }
+
     void killDuringImportsLeavesWholeImports()
     {
         DemoServer server;
