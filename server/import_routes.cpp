@@ -732,7 +732,10 @@ public:
     {
     }
     long long lines() const { return m_lines; }
-    void took(std::chrono::steady_clock::duration held, bool othersWaited)
+    // `done`: the lines the step took, when it says (fewer than lines() when
+    // fewer were there): the next step is scaled from those, so that a run of
+    // small quick steps does not grow the size past what its time allows.
+    void took(std::chrono::steady_clock::duration held, bool othersWaited, std::optional<long long> done = {})
     {
         // After someone waited, the steps stay short until kQuietSteps
         // steps in a row went without.
@@ -740,7 +743,8 @@ public:
         const auto aim = m_quietSteps >= kQuietSteps ? kQuietStepAim : kStepAim;
         const double ms = std::max(1.0, std::chrono::duration<double, std::milli>(held).count());
         const double scale = std::clamp(double(aim.count()) / ms, 0.5, 2.0);
-        m_lines = std::clamp((long long)(double(m_lines) * scale), m_least, m_most);
+        const long long base = done && *done > 0 ? std::min(*done, m_lines) : m_lines;
+        m_lines = std::clamp((long long)(double(base) * scale), m_least, m_most);
     }
     // Runs `work` as one step (inStep) and scales the next by its time.
     template <typename F> auto step(Db &db, F work)
@@ -752,11 +756,14 @@ public:
             waits = db.mutex().waitsSoFar();
             return work();
         });
-        took(std::chrono::steady_clock::now() - began, db.mutex().waitsSoFar() != waits);
+        took(std::chrono::steady_clock::now() - began, db.mutex().waitsSoFar() != waits, linesOf(result));
         return result;
     }
 
 private:
+    static std::optional<long long> linesOf(long long n) { return n; }
+    static std::optional<long long> linesOf(const std::optional<long long> &n) { return n; }
+    template <typename T> static std::optional<long long> linesOf(const T &) { return std::nullopt; }
     const long long m_least, m_most;
     long long m_lines;
     int m_quietSteps = kQuietSteps;

@@ -91,6 +91,16 @@ long long importLines(httplib::Client &c, const std::string &kind, const std::st
     return get(c, "/" + kind + "_import_finalize.php?import_id=" + std::to_string(id)).status == 200 ? id : 0;
 }
 
+// A client of `server` carrying the session `cookie`: the same session, whose
+// imports are its own, after the server is started again.
+std::unique_ptr<httplib::Client> sessionClient(const DemoServer &server, const std::string &cookie)
+{
+    auto c = std::make_unique<httplib::Client>("127.0.0.1", server.port());
+    c->set_read_timeout(20, 0);
+    c->set_default_headers({{"Authorization", "Bearer srv-token"}, {"Cookie", cookie}});
+    return c;
+}
+
 // The finished imports of `digest` as the import list shows them.
 std::vector<Json> listed(httplib::Client &c, const std::string &kind, const std::string &digest)
 {
@@ -1709,12 +1719,7 @@ private slots:
         const std::string cookie = server.sessionCookie("manager");
         QVERIFY(!cookie.empty());
         // The same session before and after the restart: the import is its.
-        const auto client = [&] {
-            auto c = std::make_unique<httplib::Client>("127.0.0.1", server.port());
-            c->set_read_timeout(20, 0);
-            c->set_default_headers({{"Authorization", "Bearer srv-token"}, {"Cookie", cookie}});
-            return c;
-        };
+        const auto client = [&] { return sessionClient(server, cookie); };
         constexpr int kChunk = 1000, kChunks = 4;
         for (const auto &[kind, year, digest] :
              {std::tuple{std::string("sales"), 2056, sha('d')}, std::tuple{std::string("wholesale"), 2057, sha('e')}}) {
@@ -1763,12 +1768,7 @@ private slots:
         DemoServer server;
         QVERIFY(server.start());
         const std::string cookie = server.sessionCookie("manager");
-        const auto client = [&] {
-            auto c = std::make_unique<httplib::Client>("127.0.0.1", server.port());
-            c->set_read_timeout(20, 0);
-            c->set_default_headers({{"Authorization", "Bearer srv-token"}, {"Cookie", cookie}});
-            return c;
-        };
+        const auto client = [&] { return sessionClient(server, cookie); };
         constexpr int kYear = 2058, kChunk = 700;
         auto c = client();
         const Answer start =
