@@ -241,6 +241,20 @@ BENCHMARK(BM_UploadHalfMillionLines)->Unit(benchmark::kMillisecond)->Iterations(
 // all the server's (10.8 to 11.5 ms of its CPU per chunk beside about 13.5
 // ms of wall), and the finalize (3.8 to 4.5 s) is the rest of the gap to
 // the 7.3 s target.
+// The server's share: the chunks are staged in a database of their own, and
+// their lines are moved into the lines' table while the next chunks come
+// (each step a transaction of the main database's writer, with the mark of
+// how far it went), so the finalize moves only the last steps' lines and
+// reads the summary from the staged lines meanwhile. The server before this
+// change with the client of then, on this machine nearly idle (load 1.1 to
+// 1.3): 11.62 s median of 5 (finalize 4.54 s), beside 11.22 s for the
+// stepped finalize (finalize 4.42 s): the steps were not what made the
+// import slower here. With the staging database alone (load 3.4 to 3.7,
+// the client's work building beside it): 7.93 s (finalize 1.11 s); with
+// the summary read beside the last move: 1.5 s finalizes 0.77 to 0.88 s.
+// Both changes together, nearly idle (load 0.2 at the start, 1.9 at the
+// end): 6.33 s median of 5 (5.31 to 6.73 s; target 7.3 s, met): parse and
+// hash 0.81 s, upload 4.53 s of which finalize 0.71 s, reload 0.91 s.
 struct EndToEnd
 {
     QString error;
