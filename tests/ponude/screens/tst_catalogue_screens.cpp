@@ -469,7 +469,7 @@ private slots:
         const auto paste = [input](const QString &text) { userPaste(input->lineEdit(), text); };
         paste(QString(300, QChar(u'a')) + QStringLiteral("@x.hr"));
         QCOMPARE(input->text().size(), 254);
-        QCOMPARE(input->limitText(), QString::fromUtf8("Najviše 254 znaka."));
+        QCOMPARE(input->limitText(), QString::fromUtf8("51 znak nije unesen u polje „E-mail“: najviše 254 znaka."));
         const QString refusal = QString::fromUtf8("E-mail je predug: najviše 254 znaka.");
         paste(QString(200, QChar(u'č')) + QStringLiteral("@x.hr"));
         QCOMPARE(input->limitText(), refusal);
@@ -620,7 +620,8 @@ private slots:
         name->lineEdit()->selectAll();
         name->lineEdit()->paste();
         QCOMPARE(name->text().size(), 500);
-        QCOMPARE(name->limitText(), QStringLiteral("Najviše 500 znakova."));
+        QCOMPARE(name->limitText(),
+                 QString::fromUtf8("100 znakova nije uneseno u polje „Naziv tvrtke“: najviše 500 znakova."));
 
         NeuField *email = screen.companyFields()[5];
         QCOMPARE(email->params().label, QStringLiteral("Email"));

@@ -771,7 +771,8 @@ private slots:
         QCOMPARE(card->field()->limitText(), QString());
         userPaste(edit, QString(300, QChar(u'a')) + QStringLiteral("@tesmor.hr"));
         QCOMPARE(edit->text().size(), 254);
-        QCOMPARE(card->field()->limitText(), QStringLiteral("Najviše 254 znaka."));
+        QCOMPARE(card->field()->limitText(),
+                 QString::fromUtf8("56 znakova nije uneseno u polje „Email primatelja“: najviše 254 znaka."));
 
         const QString wide = QString(200, QChar(u'č')) + QStringLiteral("@tesmor.hr");
         userPaste(edit, wide);
