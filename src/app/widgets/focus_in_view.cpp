@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
 
@@ -86,3 +87,37 @@ private:
 } // namespace
 
 void followFocusInScrollAreas() { installAppFilterOnce<FocusInView>(); }
+
+void pointAtField(QWidget *field)
+{
+    if (!field)
+        return;
+    QWidget *target = field;
+    while (target->focusProxy())
+        target = target->focusProxy();
+    // A field that keeps its editor inside takes the focus there: its text
+    // editor, else the first control that takes the focus.
+    if (target->focusPolicy() == Qt::NoFocus) {
+        QWidget *editor = nullptr, *control = nullptr;
+        for (QWidget *child : target->findChildren<QWidget *>()) {
+            if (child->focusPolicy() == Qt::NoFocus || !child->isEnabled())
+                continue;
+            if (qobject_cast<QLineEdit *>(child) || qobject_cast<QAbstractScrollArea *>(child)) {
+                editor = child;
+                break;
+            }
+            if (!control)
+                control = child;
+        }
+        if (editor || control)
+            target = editor ? editor : control;
+    }
+    // The keyboard's reason: the rule above keeps it in view as the form
+    // lays itself out anew.
+    target->setFocus(Qt::OtherFocusReason);
+    for (QWidget *p = target->parentWidget(); p; p = p->parentWidget()) {
+        auto *area = qobject_cast<QScrollArea *>(p);
+        if (area && area->widget() && area->widget()->isAncestorOf(target))
+            area->ensureWidgetVisible(target, 16, 24);
+    }
+}

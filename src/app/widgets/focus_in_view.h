@@ -8,3 +8,11 @@
 // to what the user sees, so the view stays.
 // Installed once for the application; calling it again does nothing.
 void followFocusInScrollAreas();
+
+class QWidget;
+// Points the user at the field a form's refusal names ("Unesite
+// dobavljača.", "Naziv je predug"): the field (its editor, where it hands
+// the focus on) takes the focus and is scrolled into view in every scroll
+// area around it, innermost first, whether or not the rule above is
+// installed. Every form's refusal of a field goes through it.
+void pointAtField(QWidget *field);

@@ -1,4 +1,5 @@
 #include "ponude/screens/dobavljaci_screen.h"
+#include "app/widgets/focus_in_view.h"
 #include "utils/hr_format.h"
 
 #include "app/theme/tesmor_material_theme.h"
@@ -518,6 +519,7 @@ QCoro::Task<void> DobavljaciScreen::saveDialog(std::optional<Dobavljac> dob)
     for (NeuField *f : m_dialogFields)
         t << tesmor::trim(f->text());
     if (t[0].isEmpty()) {
+        pointAtField(m_dialogFields[0]);
         showSnack(QStringLiteral("Naziv je obavezan."), true);
         co_return;
     }
