@@ -7,6 +7,7 @@
 #include "support/demo_db.h"
 #include "support/demo_server.h"
 #include "support/failure_of.h"
+#include "support/held_request.h"
 #include "support/raw_connection.h"
 #include "support/test_env.h"
 
@@ -1173,6 +1174,92 @@ private slots:
         for (const Case &c : cases) {
             const Answer a = answerOf(c.plainUsers(nextId(c.table) + 5));
             QVERIFY2(a.status == 404, (std::string(c.name) + ": " + a.body.dump()).c_str());
+        }
+    }
+
+    // A request is admitted by the role its user holds when it comes; the
+    // role is read again where it writes. Each request here is held where
+    // its handler begins while an administrator takes its user's role away
+    // (or the account): it is refused with nothing written, whether the
+    // route's own right needs the role (a manager's route, an administrator's
+    // route written in one statement) or the handler decides by it (the
+    // replacement of another's offer, an import that may replace others'
+    // documents).
+    void aRoleTakenAwayMeanwhileWins()
+    {
+        QTemporaryDir pauses;
+        QVERIFY(pauses.isValid());
+        DemoServer server;
+        QVERIFY(server.start({QStringLiteral("--test-pauses"), pauses.path()}));
+        auto admin = server.http("admin");
+        QVERIFY(admin);
+        DemoDb db(server.dbPath().toStdString());
+        const Json item{{"sifra", "K-1"}, {"naziv", "Kabel"}, {"kolicina", 2.0}, {"nabavna", 100.0}};
+        const auto created = [](const Answer &a, const char *key) {
+            return a.status == 200 ? a.body["data"][key].get<long long>() : -1LL;
+        };
+        struct Case
+        {
+            const char *name;
+            const char *role;    // the user's role when the request comes
+            const char *lowered; // the role the administrator gives meanwhile; null: the account is deleted
+            const char *method, *path;
+            std::function<long long()> create; // the record the request aims at
+            std::function<Json(long long id)> body;
+            std::function<std::string(long long id)> state;
+        };
+        const std::vector<Case> cases{
+            {"replace another's offer", "manager", "user", "POST", "/ponuda_replace.php",
+             [&] {
+                 return created(postJson(*admin, "/ponuda_create.php",
+                                         Json{{"kupac", "Prvi kupac"}, {"datum", "2031-05-05"}, {"stavke", Json::array({item})}}),
+                                "id");
+             },
+             [&](long long id) {
+                 return Json{{"id", id}, {"kupac", "Drugi kupac"}, {"datum", "2031-05-05"}, {"stavke", Json::array({item})}};
+             },
+             [&](long long id) { return db.text("SELECT kupac FROM ponude WHERE id = ?", {std::to_string(id)}); }},
+            {"a manager's route in a transaction", "manager", "user", "POST", "/kupac_delete.php",
+             [&] { return created(postJson(*admin, "/kupac_create.php", Json{{"naziv", "Kupac za brisanje"}}), "id"); },
+             [](long long id) { return Json{{"id", id}}; },
+             [&](long long id) {
+                 return std::to_string(db.number("SELECT COUNT(*) FROM ponude_kupci WHERE id = ?", {std::to_string(id)}));
+             }},
+            {"an administrator's route in one statement", "admin", "manager", "POST", "/versions/update.php",
+             [&] { return created(postJson(*admin, "/versions/create.php", Json{{"version", "7.7.7"}, {"release_notes", "Prvo"}}), "id"); },
+             [](long long id) { return Json{{"id", id}, {"version", "7.7.7"}, {"release_notes", "Drugo"}}; },
+             [&](long long id) { return db.text("SELECT release_notes FROM app_versions WHERE id = ?", {std::to_string(id)}); }},
+            {"an import that may replace others' documents", "manager", "user", "POST", "/sales_import_start.php",
+             [] { return 0LL; },
+             [](long long) { return Json{{"filename", "blagajna.csv"}, {"file_sha256", std::string(64, 'c')}}; },
+             [&](long long) { return std::to_string(db.number("SELECT COUNT(*) FROM sales_imports WHERE doc_name = 'blagajna.csv'")); }},
+            {"a deleted account", "user", nullptr, "POST", "/kupac_update.php",
+             [&] { return created(postJson(*admin, "/kupac_create.php", Json{{"naziv", "Kupac"}, {"adresa", "Ilica 1"}}), "id"); },
+             [](long long id) { return Json{{"id", id}, {"adresa", "Vukovarska 2"}}; },
+             [&](long long id) { return db.text("SELECT adresa FROM ponude_kupci WHERE id = ?", {std::to_string(id)}); }},
+        };
+        int n = 0;
+        for (const Case &c : cases) {
+            const std::string name = "mijenjan" + std::to_string(++n);
+            const std::string cookie = server.newUserCookie(name, c.role);
+            QVERIFY2(!cookie.empty(), c.name);
+            const std::string userId = std::to_string(db.number("SELECT id FROM users WHERE username = ?", {name}));
+            const long long id = c.create();
+            QVERIFY2(id >= 0, c.name);
+            const std::string before = c.state(id);
+            auto actor = server.http();
+            actor->set_default_headers({{"Authorization", "Bearer srv-token"}, {"Cookie", cookie}});
+            HeldRequest<Answer> held(pauses, HeldRequest<Answer>::routePoint(c.method, c.path),
+                                     [&] { return postJson(*actor, c.path, c.body(id)); });
+            QVERIFY(held.armed());
+            QTRY_VERIFY_WITH_TIMEOUT(held.reached(), 30000);
+            const Answer meanwhile =
+                c.lowered ? postJson(*admin, "/users/update.php", Json{{"id", std::stoll(userId)}, {"role", c.lowered}})
+                          : postJson(*admin, "/users/delete.php", Json{{"id", std::stoll(userId)}});
+            QVERIFY2(meanwhile.status == 200, (std::string(c.name) + ": " + meanwhile.body.dump()).c_str());
+            const Answer a = held.release();
+            QVERIFY2(a.status == 403 && isPlainError(a), (std::string(c.name) + ": " + a.body.dump()).c_str());
+            QVERIFY2(c.state(id) == before, (std::string(c.name) + ": " + c.state(id) + " instead of " + before).c_str());
         }
     }
 
