@@ -1366,7 +1366,6 @@ struct RequestScope
     // The right the request was admitted by, where it needs a session: its
     // writes read the session again (recheckWriter).
     std::optional<Right> right;
-    std::string sessionId;
     bool rechecking = false;
 };
 thread_local RequestScope t_scope;
@@ -1374,6 +1373,7 @@ thread_local RequestScope t_scope;
 const char *const kNotSignedIn = "Niste prijavljeni";
 const char *const kManagersOnly = "Nemate ovlasti: to smiju samo administrator i menadžer";
 const char *const kAdminsOnly = "Nemate ovlasti: to smije samo administrator";
+const char *const kAccountGone = "Nemate ovlasti: vaš je korisnički račun obrisan.";
 const char *const kRoleLowered = "Nemate ovlasti: vaša su prava promijenjena dok se zahtjev obrađivao. "
                                  "Ništa od toga nije spremljeno.";
 
@@ -1439,12 +1439,17 @@ void ServerContext::recheckWriter()
     } done;
     // On the main database within its transaction (this thread holds its
     // writer); for a write of the staging database, a quick read beside it.
-    const auto now = sessionNow(t_scope.sessionId);
-    if (!now || now->userId != t_scope.session->userId)
-        throw RightWithdrawn(kNotSignedIn);
-    if (const char *refusal = roleRefusal(*t_scope.right, *now))
+    // A session its user ended meanwhile (signing out sends its last log
+    // entry beside the sign-out) still carries the request; an account an
+    // administrator deleted or a role taken away does not.
+    const auto user = db.one("SELECT role FROM users WHERE id = ? AND active = 1", {t_scope.session->userId});
+    if (!user)
+        throw RightWithdrawn(kAccountGone);
+    Session now = *t_scope.session;
+    now.role = user->at("role").get<std::string>();
+    if (const char *refusal = roleRefusal(*t_scope.right, now))
         throw RightWithdrawn(refusal);
-    if (roleRank(now->role) < roleRank(t_scope.session->role))
+    if (roleRank(now.role) < roleRank(t_scope.session->role))
         throw RightWithdrawn(kRoleLowered);
 }
 
@@ -1602,7 +1607,6 @@ bool ServerContext::admitCaller(const httplib::Request &req, httplib::Response &
         if (const char *refusal = roleRefusal(r.right, *s))
             return refuse(403, refusal);
         t_scope.right = r.right;
-        t_scope.sessionId = sessionId(req);
     }
     if (r.atOnce) {
         auto place = r.atOnce->take(s ? s->userId : 0, req.remote_addr);

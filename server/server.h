@@ -54,8 +54,8 @@ struct StorageFull : std::runtime_error
 {
     using std::runtime_error::runtime_error;
 };
-// A request whose session ended or whose user lost the role it was admitted
-// with before it wrote: answered 403 with `what()`, nothing written.
+// A request whose user's account was deleted, or lost the role the request
+// was admitted with, before it wrote: answered 403 with `what()`.
 struct RightWithdrawn : std::runtime_error
 {
     using std::runtime_error::runtime_error;
@@ -318,6 +318,9 @@ struct ServerConfig
     // than the largest file a shop exports, so that unfinished imports cannot
     // fill the disk for everyone.
     size_t stagedLinesPerUser = 3'000'000;
+    // The first wait after a wrong password for a name (`--sign-in-pace-ms`);
+    // each further failure of the name doubles it, up to sixty of them.
+    long long signInPaceMs = 1000;
 };
 
 // Largest bodies a route accepts; a bigger one is refused before it is read.
@@ -473,9 +476,9 @@ private:
     Right rightFor(const std::string &method, const std::string &path);
     // Reads the signed-in user of the request this thread serves again,
     // where it writes (Db::beforeEachWrite): a write goes on only while the
-    // session stands and its user holds at least the role the request was
-    // admitted with, so that an administrator who takes a role away while a
-    // request of that user runs wins. Throws RightWithdrawn otherwise.
+    // account stands and holds at least the role the request was admitted
+    // with, so that an administrator who takes a role or an account away
+    // while a request of that user runs wins. Throws RightWithdrawn otherwise.
     void recheckWriter();
     // Whether `path` names a file below one of the public folders.
     bool inPublicFolder(const std::string &path) const;

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTest>
+#include <QThread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -302,7 +303,9 @@ class TstServerRights : public QObject
     }
 
 private slots:
-    void initTestCase() { QVERIFY(m_server.start()); }
+    // A wrong password here makes its name wait a millisecond or so for its
+    // next try: these tests are about who is refused, not about the pace.
+    void initTestCase() { QVERIFY(m_server.start({QStringLiteral("--sign-in-pace-ms"), QStringLiteral("1")})); }
     void cleanupTestCase() { m_server.stop(); }
 
     // The routes are installed, and a new database seeded, in the order of
@@ -983,8 +986,20 @@ private slots:
                      .status,
                  200);
         auto c = m_server.http();
+        // A try that comes before the name's turn (the wait after a wrong
+        // password) is made again once it has come.
+        const auto waitsItsTurn = [](const Answer &a) {
+            return a.status == 429 && a.body.dump().find("moguća za") != std::string::npos;
+        };
         auto login = [&](const char *password) {
-            return postJson(*c, "/auth/login.php", Json{{"username", "meta"}, {"password", password}});
+            Answer a;
+            for (int tries = 0; tries < 6000; ++tries) {
+                a = postJson(*c, "/auth/login.php", Json{{"username", "meta"}, {"password", password}});
+                if (!waitsItsTurn(a))
+                    break;
+                QThread::msleep(10);
+            }
+            return a;
         };
         for (int i = 0; i < 5; ++i)
             QCOMPARE(login("kriva").status, 401);
@@ -999,13 +1014,17 @@ private slots:
         // Someone guessing the administrator's password from another machine
         // is stopped there, and the administrator still signs in from here.
         auto guess = [&] {
-            RawConnection c(m_server.port(), "127.0.0.2");
-            const std::string body = Json{{"username", "admin"}, {"password", "kriva"}}.dump();
-            c.send("POST /public/auth/login.php HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer srv-token\r\n"
-                   "Content-Type: application/json\r\nConnection: close\r\nContent-Length: " +
-                   std::to_string(body.size()) + "\r\n\r\n" + body);
-            const std::string answer = c.readUntil("}", 5000);
-            return answer.substr(0, 12);
+            for (int tries = 0;; ++tries) {
+                RawConnection c(m_server.port(), "127.0.0.2");
+                const std::string body = Json{{"username", "admin"}, {"password", "kriva"}}.dump();
+                c.send("POST /public/auth/login.php HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer srv-token\r\n"
+                       "Content-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+                       std::to_string(body.size()) + "\r\n\r\n" + body);
+                const std::string answer = c.readAnswer(5000);
+                if (tries == 6000 || answer.substr(0, 12) != "HTTP/1.1 429" || answer.find("moguća za") == std::string::npos)
+                    return answer.substr(0, 12);
+                QThread::msleep(10);
+            }
         };
         for (int i = 0; i < 5; ++i)
             QCOMPARE(guess(), std::string("HTTP/1.1 401"));
