@@ -1270,7 +1270,7 @@ private slots:
             actor->set_default_headers({{"Authorization", "Bearer srv-token"}, {"Cookie", cookie}});
             HeldRequest<Answer> held(pauses, HeldRequest<Answer>::routePoint(c.method, c.path),
                                      [&] { return postJson(*actor, c.path, c.body(id)); });
-            QVERIFY(held.armed());
+            QVERIFY(held.held());
             QTRY_VERIFY_WITH_TIMEOUT(held.reached(), 30000);
             const Answer meanwhile =
                 c.lowered ? postJson(*admin, "/users/update.php", Json{{"id", std::stoll(userId)}, {"role", c.lowered}})

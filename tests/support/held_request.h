@@ -30,7 +30,7 @@ public:
     HeldRequest(const HeldRequest &) = delete;
     HeldRequest &operator=(const HeldRequest &) = delete;
 
-    bool armed() const { return m_armed; }
+    bool held() const { return m_armed; }
     bool reached() const { return QFile::exists(m_point + QStringLiteral(".reached")); }
     Answer release()
     {
