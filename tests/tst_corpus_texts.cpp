@@ -22,26 +22,14 @@
 #include "support/widgets/user_input.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QTest>
 
 namespace {
 
-QString textOf(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        qFatal("cannot read a corpus file");
-    return QString::fromUtf8(f.readAll());
-}
+QString textOf(const QString &path) { return QString::fromUtf8(tesmor::test::corpusBytes(path)); }
 
-qsizetype characters(const QString &t)
-{
-    qsizetype n = 0;
-    for (const QChar c : t)
-        n += !c.isLowSurrogate();
-    return n;
-}
+// As the field counts: characters as the user counts them.
+qsizetype characters(const QString &t) { return tesmor::limits::lengthOf(tesmor::limits::catalogue::naziv, t); }
 
 } // namespace
 

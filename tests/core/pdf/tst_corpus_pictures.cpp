@@ -5,21 +5,8 @@
 #include "core/pdf/company_header.h"
 #include "support/corpus.h"
 
-#include <QFile>
 #include <QImage>
 #include <QTest>
-
-namespace {
-
-QByteArray bytesOf(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        qFatal("cannot read a corpus file");
-    return f.readAll();
-}
-
-} // namespace
 
 class TstCorpusPictures : public QObject
 {
@@ -61,7 +48,7 @@ private slots:
         QFETCH(QString, look);
         TESMOR_CORPUS_FILE(path, file);
         pdf::PictureProblem why = pdf::PictureProblem::none;
-        const std::optional<QByteArray> stored = pdf::logoForDocuments(bytesOf(path), &why);
+        const std::optional<QByteArray> stored = pdf::logoForDocuments(tesmor::test::corpusBytes(path), &why);
         QCOMPARE(int(why), problem);
         QCOMPARE(stored.has_value(), drawn.isValid());
         if (!stored)

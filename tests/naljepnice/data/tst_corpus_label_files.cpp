@@ -7,7 +7,6 @@
 #include "support/corpus.h"
 #include "support/test_env.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QTest>
 #include <cmath>
@@ -15,14 +14,6 @@
 using namespace naljepnice;
 
 namespace {
-
-QByteArray bytesOf(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        qFatal("cannot read a corpus file");
-    return f.readAll();
-}
 
 // The rows of a label file as the import takes them: a legacy workbook
 // converted first.
@@ -33,7 +24,7 @@ QList<LabelItem> readLabels(const QString &path, LabelFileNotes *notes)
         const QByteArray book = await(imports::readLegacyWorkbook(path, info.fileName(), {}));
         return _parseImportedRows(info.completeBaseName() + QStringLiteral(".xlsx"), book, notes);
     }
-    return _parseImportedRows(info.fileName(), bytesOf(path), notes);
+    return _parseImportedRows(info.fileName(), tesmor::test::corpusBytes(path), notes);
 }
 
 const LabelItem *row(const QList<LabelItem> &rows, const QString &sku)
