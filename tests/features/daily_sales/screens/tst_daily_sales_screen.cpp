@@ -469,6 +469,8 @@ private slots:
         QCOMPARE(salesCard()->refusalText()->text(), named);
         clickButton(salesCard()->saveButton());
         QTRY_COMPARE(vm()->error(), std::optional<QString>(named));
+        // The cell the refusal names is where the user goes on.
+        QTRY_VERIFY(cell->lineEdit()->hasFocus());
         {
             std::lock_guard l(backend->m);
             QVERIFY(backend->upserts.empty());
