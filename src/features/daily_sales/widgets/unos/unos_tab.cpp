@@ -9,6 +9,7 @@
 #include "features/daily_sales/widgets/unos/daily_summary_card.h"
 #include "features/daily_sales/widgets/unos/date_shift_card.h"
 #include "features/daily_sales/widgets/unos/email_recipients_card.h"
+#include "features/daily_sales/widgets/unos/money_cell.h"
 #include "features/daily_sales/widgets/unos/unos_prodaje_card.h"
 #include "features/daily_sales/widgets/unos/visitors_card.h"
 #include "utils/coro_utils.h"
