@@ -4,6 +4,7 @@
 #include "naljepnice/utils/sheet_geometry.h"
 
 #include <QAbstractScrollArea>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QScrollBar>
 #include <QVBoxLayout>
