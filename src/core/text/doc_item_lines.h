@@ -11,7 +11,10 @@
 // their answers as tests of a line.
 #include <algorithm>
 #include <cstddef>
+#include <climits>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -35,8 +38,19 @@ inline constexpr const char *kGrandTotal = "^(?:sveukupno|ukupno|za\\s+platiti|z
 // total of the document.
 inline constexpr const char *kCarryOver = "^(?:(?:ukupno\\s+)?za\\s+prijenos|prijenos|preneseno|donos|"
                                           "me(?:đ|dj|d)uzbroj)(?![A-Za-z])";
-// A page's number ("Stranica 2 od 3", "str. 2", "Page 2").
-inline constexpr const char *kPageMark = "^(?:stranica|str\\.|page)\\s*\\d";
+// A page's number: a line that begins with it ("Stranica 2", "str. 2",
+// "Page 2") or holds it whole anywhere ("PONUDA br. 77/2026 stranica 2 od 3").
+inline constexpr const char *kPageMark =
+    "^(?:stranica|str\\.|page)\\s*\\d|(?:^|\\s)(?:stranica|str\\.|page)\\s*\\d+\\s*(?:od|/|of)\\s*\\d+";
+// A sum, a discount or another labelled amount under or between the item
+// rows ("Zbroj materijala: 36.746,65", "Rabat 5 %: -1.837,33", "Popust
+// -120,00"): neither an item nor the rest of an item's name.
+inline constexpr const char *kSumLine =
+    "^[^:\\d][^:]{0,60}:\\s*-?\\d{1,3}(?:[. \\x{00A0}\\x{202F}]?\\d{3})*,\\d{2}\\s*(?:€|eur|kn)?\\s*$|"
+    "^(?:zbroj|rabat|popust|skonto|sconto|ukupno)\\b.*\\d,\\d{2}\\s*(?:€|eur|kn)?\\s*$";
+// Of the lines above, those that lower the document's sum: a discount on the
+// whole document, which no item carries.
+inline constexpr const char *kDiscountLine = "^(?:rabat|popust|skonto|sconto)\\b";
 
 inline bool isBlankByte(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
@@ -50,24 +64,38 @@ inline std::string trimmed(std::string_view s)
     return std::string(s.substr(b, e - b));
 }
 
-// The document's lines as the reader takes them: split at line breaks, each
-// trimmed, blank ones left out. Nothing else is changed: a name keeps its
-// spelling, a number its grouping.
-inline std::vector<std::string> linesOf(std::string_view text)
+// The document's lines as the reader takes them, with the page each stands
+// on (a form feed starts the next page).
+struct DocLines
 {
-    std::vector<std::string> out;
+    std::vector<std::string> lines;
+    std::vector<int> pages;
+};
+
+// Split at line breaks, each trimmed, blank ones left out. Nothing else is
+// changed: a name keeps its spelling, a number its grouping.
+inline DocLines docLinesOf(std::string_view text)
+{
+    DocLines out;
+    int page = 0;
     size_t start = 0;
     while (start <= text.size()) {
         const size_t nl = text.find('\n', start);
-        std::string line = trimmed(text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start));
-        if (!line.empty())
-            out.push_back(std::move(line));
+        const std::string_view raw = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+        page += int(std::count(raw.begin(), raw.end(), '\f'));
+        std::string line = trimmed(raw);
+        if (!line.empty()) {
+            out.lines.push_back(std::move(line));
+            out.pages.push_back(page);
+        }
         if (nl == std::string_view::npos)
             break;
         start = nl + 1;
     }
     return out;
 }
+
+inline std::vector<std::string> linesOf(std::string_view text) { return docLinesOf(text).lines; }
 
 // The words of a line, split at blanks.
 inline std::vector<std::string_view> wordsOf(std::string_view line)
@@ -169,7 +197,9 @@ enum class LineRole
     outside,  // above the table, or below its last row with no end read
     row,      // an item row the profile's row pattern reads
     nameRest, // the rest of the name of the row above it
-    page,     // a line of the page: a repeated heading, a running total, the page's number, a repeated head line
+    page,     // a line of the page: a repeated heading, a running total, the page's number, a repeated head line,
+              // a line the page repeats at its head or foot, a section's title over a heading
+    sum,      // a sum or a discount under or between the rows ("Zbroj materijala: ...", "Rabat 5 %: ...")
     ignored,  // read by the profile's pattern of lines to pass over
     unread,   // a line of the table that nothing read (a row of a unit the profile does not know)
     end,      // the end of the table: its end pattern or the document's totals
@@ -179,24 +209,79 @@ enum class LineRole
 // ones above, each run by the caller's engine (a blank pattern answers false).
 struct LineTests
 {
-    std::function<bool(const std::string &)> row, header, end, ignore, totals, carryOver, pageMark;
+    std::function<bool(const std::string &)> row, header, end, ignore, totals, carryOver, pageMark, sum;
     // The header pattern matched somewhere in the document: the table then
     // starts below it; else it starts at its first row read.
     bool headed = false;
 };
 
+// A line with its figures taken out ("PONUDA br. #/# stranica # od #"): the
+// lines a page repeats at its head or foot differ only in them.
+inline std::string withoutFigures(std::string_view line)
+{
+    std::string out;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (isDigit(line[i])) {
+            while (i + 1 < line.size() && isDigit(line[i + 1]))
+                ++i;
+            out += '#';
+        } else {
+            out += isBlankByte(line[i]) ? ' ' : line[i];
+        }
+    }
+    return out;
+}
+
 // Walks the lines and tells `on(index, role)` each line's role, once per
 // line (a line whose role waits on the lines below it when that is known). A
 // line that is not an item row and stands under a row read belongs to that
 // row, as the rest of its name, never to the row after it; a line that ends
-// in columns of figures is a row nobody read. A line that repeats a line of
-// the document's head (a page's header) is the page's.
+// in columns of figures is a row nobody read. Never a name's rest: a line
+// of the page (its number, a running total, a line that repeats a line of the
+// document's head, a line the pages repeat above or below their rows, a line
+// between a page break and the page's first row), a sum or a discount, and
+// a section's title over a repeated heading.
 template <typename On>
-void walkItems(const std::vector<std::string> &lines, const LineTests &t, On &&on)
+void walkItems(const DocLines &doc, const LineTests &t, On &&on)
 {
+    const std::vector<std::string> &lines = doc.lines;
     const auto test = [](const std::function<bool(const std::string &)> &f, const std::string &line) {
         return f && f(line);
     };
+    const auto pageOf = [&](size_t i) { return i < doc.pages.size() ? doc.pages[i] : 0; };
+    // Each line's row test, once; and the rows' span on each page.
+    std::vector<char> isRow(lines.size(), 0);
+    std::vector<std::pair<size_t, size_t>> span; // per page: first and last row
+    for (size_t i = 0; i < lines.size(); ++i) {
+        isRow[i] = test(t.row, lines[i]);
+        const size_t p = size_t(pageOf(i));
+        if (span.size() <= p)
+            span.resize(p + 1, {SIZE_MAX, 0});
+        if (isRow[i]) {
+            span[p].first = std::min(span[p].first, i);
+            span[p].second = std::max(span[p].second, i);
+        }
+    }
+    const auto outsideRows = [&](size_t i) {
+        const auto &s = span[size_t(pageOf(i))];
+        return s.first == SIZE_MAX || i < s.first || i > s.second;
+    };
+    // The lines the pages repeat at their head or foot: on two pages or
+    // more, above or below their rows.
+    std::set<std::string, std::less<>> repeated;
+    if (!doc.pages.empty() && doc.pages.back() > 0) {
+        std::map<std::string, std::set<int>, std::less<>> seen;
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (!isRow[i] && outsideRows(i))
+                seen[withoutFigures(lines[i])].insert(pageOf(i));
+        for (const auto &[line, pages] : seen)
+            if (pages.size() >= 2)
+                repeated.insert(line);
+    }
+    const auto isHeading = [&](size_t i) {
+        return i < lines.size() && ((t.headed && test(t.header, lines[i])) || isTableHeading(lines[i]));
+    };
+
     bool inItems = !t.headed;
     bool anyRow = false;
     bool underRow = false; // a row read above, with only its name's rest or lines of the page between
@@ -212,6 +297,9 @@ void walkItems(const std::vector<std::string> &lines, const LineTests &t, On &&o
             on(i, LineRole::outside);
             continue;
         }
+        // A new page: its head is no row's name.
+        if (i > 0 && pageOf(i) != pageOf(i - 1))
+            underRow = false;
         // Before the totals: "Ukupno za prijenos" is no total of the document.
         if (test(t.carryOver, line)) {
             on(i, LineRole::page);
@@ -225,7 +313,7 @@ void walkItems(const std::vector<std::string> &lines, const LineTests &t, On &&o
             on(i, LineRole::ignored);
             continue;
         }
-        if (test(t.row, line)) {
+        if (isRow[i]) {
             for (size_t p : pending)
                 on(p, LineRole::unread);
             pending.clear();
@@ -234,8 +322,19 @@ void walkItems(const std::vector<std::string> &lines, const LineTests &t, On &&o
             on(i, LineRole::row);
             continue;
         }
-        if ((t.headed && test(t.header, line)) || isTableHeading(line) || test(t.pageMark, line) ||
-            (anyRow && head.count(line))) {
+        if (isHeading(i) || test(t.pageMark, line) || (anyRow && head.count(line)) ||
+            (outsideRows(i) && repeated.count(withoutFigures(line)))) {
+            on(i, LineRole::page);
+            continue;
+        }
+        if ((t.headed || anyRow) && test(t.sum, line)) {
+            underRow = false;
+            on(i, LineRole::sum);
+            continue;
+        }
+        // A section's title over a heading of its own ("Usluge").
+        if (anyRow && !endsInColumns(line) && isHeading(i + 1)) {
+            underRow = false;
             on(i, LineRole::page);
             continue;
         }
