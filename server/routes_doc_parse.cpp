@@ -259,7 +259,7 @@ std::optional<std::string> profileProblem(const std::function<std::string(const 
 Json parseWith(const Json &profile, const std::string &raw, bool includeRaw, const DocumentBudget &budget)
 {
     const auto text = [&](const char *k) { return trimmedDocText(profile.value(k, std::string())); };
-    const doclines::DocLines docLines = doclines::docLinesOf(raw);
+    const doclines::TextLines docLines = doclines::textLinesOf(raw);
     const std::vector<std::string> &lines = docLines.lines;
     Json doc = Json::object();
     Json warnings = Json::array();

@@ -217,7 +217,7 @@ private slots:
     // beside a whole VAT rate, "25 150,00", and with non-breaking spaces),
     // the totals are read whole, a wrapped name joins its item, nothing is
     // left unread, the customer is read ("Kupac / Customer:") and the draft
-    // keeps the document's line amounts to the cent.
+    // keeps the document's printed prices, saying where its base differs.
     void groupedOffersAreReadWhole_data()
     {
         QTest::addColumn<int>("which");
@@ -267,14 +267,24 @@ private slots:
         const QDateTime now(QDate(2026, 3, 20), QTime(9, 0));
         const auto draft = ponude::docparse::draftOfferFrom(*read.doc, std::nullopt, now);
         QVERIFY(draft);
+        // The draft carries the prices the document prints; where the
+        // supplier rounded a line its own way (3 × 627,50 printed 1 882,49)
+        // the draft's base differs by that, and saving says so.
         double sum = 0;
         for (qsizetype i = 0; i < draft->stavke.size(); ++i) {
-            QCOMPARE(draft->stavke[i].iznos(), offer.lineTotal[i]);
+            QCOMPARE(draft->stavke[i].nabavna, offer.unitPrice[i]);
             sum += draft->stavke[i].iznos();
         }
-        if (which == 38)
+        const QString note = ponude::docparse::draftTotalsNote(*read.doc);
+        if (which == 38) {
             QCOMPARE(offer.lineTotal[6], 1882.49);
-        QCOMPARE(std::round(sum * 100) / 100, offer.base);
+            QVERIFY(std::round(sum * 100) != std::round(offer.base * 100));
+            QVERIFY2(note.startsWith(QString::fromUtf8("Osnovica ponude bit će ")) &&
+                         note.contains(tesmor::formatMoneyHr(offer.base)),
+                     qPrintable(note));
+        } else if (std::round(sum * 100) == std::round(offer.base * 100)) {
+            QVERIFY2(!note.startsWith(QString::fromUtf8("Osnovica")), qPrintable(note));
+        }
     }
 
     // A reading that finds no item is no success: a profile chosen by hand

@@ -64,29 +64,30 @@ inline std::string trimmed(std::string_view s)
     return std::string(s.substr(b, e - b));
 }
 
-// The document's lines as the reader takes them, with the page each stands
-// on (a form feed starts the next page).
-struct DocLines
+// The document's lines as the reader takes them: split at line breaks, each
+// trimmed, blank ones left out. Nothing else is changed: a name keeps its
+// spelling, a number its grouping. `apart` marks a line with a blank line
+// above it: the page left room there, as it never does inside a name.
+struct TextLines
 {
     std::vector<std::string> lines;
-    std::vector<int> pages;
+    std::vector<char> apart;
 };
 
-// Split at line breaks, each trimmed, blank ones left out. Nothing else is
-// changed: a name keeps its spelling, a number its grouping.
-inline DocLines docLinesOf(std::string_view text)
+inline TextLines textLinesOf(std::string_view text)
 {
-    DocLines out;
-    int page = 0;
+    TextLines out;
+    bool blank = false;
     size_t start = 0;
     while (start <= text.size()) {
         const size_t nl = text.find('\n', start);
-        const std::string_view raw = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
-        page += int(std::count(raw.begin(), raw.end(), '\f'));
-        std::string line = trimmed(raw);
+        std::string line = trimmed(text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start));
         if (!line.empty()) {
+            out.apart.push_back(blank && !out.lines.empty());
             out.lines.push_back(std::move(line));
-            out.pages.push_back(page);
+            blank = false;
+        } else {
+            blank = true;
         }
         if (nl == std::string_view::npos)
             break;
@@ -95,7 +96,7 @@ inline DocLines docLinesOf(std::string_view text)
     return out;
 }
 
-inline std::vector<std::string> linesOf(std::string_view text) { return docLinesOf(text).lines; }
+inline std::vector<std::string> linesOf(std::string_view text) { return textLinesOf(text).lines; }
 
 // The words of a line, split at blanks.
 inline std::vector<std::string_view> wordsOf(std::string_view line)
@@ -238,49 +239,54 @@ inline std::string withoutFigures(std::string_view line)
 // row, as the rest of its name, never to the row after it; a line that ends
 // in columns of figures is a row nobody read. Never a name's rest: a line
 // of the page (its number, a running total, a line that repeats a line of the
-// document's head, a line the pages repeat above or below their rows, a line
-// between a page break and the page's first row), a sum or a discount, and
-// a section's title over a repeated heading.
+// document's head, a line the pages repeat above or below their rows), a sum
+// or a discount, a section's title over a heading, and a line the page set
+// apart from the one above it.
 template <typename On>
-void walkItems(const DocLines &doc, const LineTests &t, On &&on)
+void walkItems(const TextLines &text, const LineTests &t, On &&on)
 {
-    const std::vector<std::string> &lines = doc.lines;
+    const std::vector<std::string> &lines = text.lines;
+    const auto apart = [&](size_t i) { return i < text.apart.size() && text.apart[i]; };
     const auto test = [](const std::function<bool(const std::string &)> &f, const std::string &line) {
         return f && f(line);
     };
-    const auto pageOf = [&](size_t i) { return i < doc.pages.size() ? doc.pages[i] : 0; };
-    // Each line's row test, once; and the rows' span on each page.
-    std::vector<char> isRow(lines.size(), 0);
-    std::vector<std::pair<size_t, size_t>> span; // per page: first and last row
+    // Each line's row and heading test, once. A heading printed again starts
+    // a page's part of the table (a section): what a page prints above or
+    // below its rows stands between its last row and the next heading.
+    std::vector<char> isRow(lines.size(), 0), heading(lines.size(), 0);
+    std::vector<size_t> section(lines.size(), 0);
+    std::vector<std::pair<size_t, size_t>> span{{SIZE_MAX, 0}}; // per section: first and last row
     for (size_t i = 0; i < lines.size(); ++i) {
-        isRow[i] = test(t.row, lines[i]);
-        const size_t p = size_t(pageOf(i));
-        if (span.size() <= p)
-            span.resize(p + 1, {SIZE_MAX, 0});
+        heading[i] = (t.headed && test(t.header, lines[i])) || isTableHeading(lines[i]);
+        if (heading[i] && i > 0)
+            span.push_back({SIZE_MAX, 0});
+        section[i] = span.size() - 1;
+        isRow[i] = !heading[i] && test(t.row, lines[i]);
         if (isRow[i]) {
-            span[p].first = std::min(span[p].first, i);
-            span[p].second = std::max(span[p].second, i);
+            span.back().first = std::min(span.back().first, i);
+            span.back().second = std::max(span.back().second, i);
         }
     }
     const auto outsideRows = [&](size_t i) {
-        const auto &s = span[size_t(pageOf(i))];
+        const auto &s = span[section[i]];
         return s.first == SIZE_MAX || i < s.first || i > s.second;
     };
-    // The lines the pages repeat at their head or foot: on two pages or
-    // more, above or below their rows.
+    // The lines the pages repeat at their head or foot (a footer, a title
+    // with the page's number): in two sections or more, above or below
+    // their rows, their figures aside.
     std::set<std::string, std::less<>> repeated;
-    if (!doc.pages.empty() && doc.pages.back() > 0) {
-        std::map<std::string, std::set<int>, std::less<>> seen;
+    if (span.size() > 1) {
+        std::map<std::string, std::set<size_t>, std::less<>> seen;
         for (size_t i = 0; i < lines.size(); ++i)
-            if (!isRow[i] && outsideRows(i))
-                seen[withoutFigures(lines[i])].insert(pageOf(i));
-        for (const auto &[line, pages] : seen)
-            if (pages.size() >= 2)
+            // Not the line right under a row (a wrapped name's end), unless
+            // the page left room above it.
+            if (!isRow[i] && !heading[i] && outsideRows(i) && (i == 0 || !isRow[i - 1] || apart(i)))
+                seen[withoutFigures(lines[i])].insert(section[i]);
+        for (const auto &[line, sections] : seen)
+            if (sections.size() >= 2)
                 repeated.insert(line);
     }
-    const auto isHeading = [&](size_t i) {
-        return i < lines.size() && ((t.headed && test(t.header, lines[i])) || isTableHeading(lines[i]));
-    };
+    const auto isHeading = [&](size_t i) { return i < lines.size() && heading[i]; };
 
     bool inItems = !t.headed;
     bool anyRow = false;
@@ -297,9 +303,6 @@ void walkItems(const DocLines &doc, const LineTests &t, On &&on)
             on(i, LineRole::outside);
             continue;
         }
-        // A new page: its head is no row's name.
-        if (i > 0 && pageOf(i) != pageOf(i - 1))
-            underRow = false;
         // Before the totals: "Ukupno za prijenos" is no total of the document.
         if (test(t.carryOver, line)) {
             on(i, LineRole::page);
@@ -338,7 +341,7 @@ void walkItems(const DocLines &doc, const LineTests &t, On &&on)
             on(i, LineRole::page);
             continue;
         }
-        if (underRow && !endsInColumns(line)) {
+        if (underRow && !endsInColumns(line) && !apart(i)) {
             on(i, LineRole::nameRest);
             continue;
         }

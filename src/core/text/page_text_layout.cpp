@@ -20,6 +20,9 @@ constexpr double kSameLine = 0.3;
 constexpr double kColumnGap = 0.3;
 // The lines of a heading printed over several lines stand this close.
 constexpr double kHeadingLines = 0.6;
+// Room between two lines taller than a line (in parts of the upper line's
+// height) sets them apart.
+constexpr double kApart = 1.0;
 // A gap between the lines of a name column wider than the closest one by this
 // part parts two rows' names.
 constexpr double kRowGap = 1.15;
@@ -336,6 +339,13 @@ void learnZones(Table &t, const QList<Line> &body)
 
 enum class Role { other, anchor, rest };
 
+// A line of the text written, with where it stands.
+struct OutLine
+{
+    QString text;
+    double top, bottom;
+};
+
 struct Placed
 {
     Role role = Role::other;
@@ -417,7 +427,7 @@ QString headingText(const Table &t)
 
 // The lines of the table's body (each placed) written out: each row with the
 // lines of its name, the rest as they stand.
-QStringList bodyText(const Table &t, const QList<Line> &body)
+QList<OutLine> bodyText(const Table &t, const QList<Line> &body)
 {
     QList<Placed> placed;
     for (const Line &l : body)
@@ -489,17 +499,20 @@ QStringList bodyText(const Table &t, const QList<Line> &body)
         i = last + 1;
     }
 
-    QStringList out;
+    QList<OutLine> out;
     for (qsizetype k = 0; k < n; ++k) {
         if (placed[k].role == Role::rest && ownerOf[k] >= 0)
             continue;
         if (placed[k].role != Role::anchor) {
-            out << plainLine(body[k]);
+            out << OutLine{plainLine(body[k]), body[k].top, body[k].bottom};
             continue;
         }
         // The row's cells: its own and its name's lines', top to bottom.
         QHash<int, QStringList> cells;
+        double top = body[k].top, bottom = body[k].bottom;
         const auto add = [&](qsizetype line) {
+            top = std::min(top, body[line].top);
+            bottom = std::max(bottom, body[line].bottom);
             for (qsizetype c = 0; c < body[line].chunks.size(); ++c)
                 cells[placed[line].columnOf[c]] << body[line].chunks[c].text();
         };
@@ -510,7 +523,7 @@ QStringList bodyText(const Table &t, const QList<Line> &body)
         for (int c : t.order)
             if (cells.contains(c))
                 row << cells[c].join(u' ');
-        out << row.join(u'\t');
+        out << OutLine{row.join(u'\t'), top, bottom};
     }
     return out;
 }
@@ -529,7 +542,7 @@ QString documentTextOfPages(const QList<QList<PageWord>> &pages)
                 words << Word{text, w.box.left(), w.box.right(), w.box.top(), w.box.bottom()};
         }
         const QList<Line> lines = linesOf(words);
-        QStringList out;
+        QList<OutLine> out;
         QList<Line> body;
         const auto flush = [&] {
             if (table) {
@@ -537,7 +550,7 @@ QString documentTextOfPages(const QList<QList<PageWord>> &pages)
                 out << bodyText(*table, body);
             } else {
                 for (const Line &l : body)
-                    out << plainLine(l);
+                    out << OutLine{plainLine(l), l.top, l.bottom};
             }
             body.clear();
         };
@@ -567,7 +580,7 @@ QString documentTextOfPages(const QList<QList<PageWord>> &pages)
                         body.resize(body.size() - above);
                         flush();
                         table = tableOf(*columns);
-                        out << headingText(*table);
+                        out << OutLine{headingText(*table), band.first().top, band.last().bottom};
                         i = j - 1;
                         continue;
                     }
@@ -576,9 +589,19 @@ QString documentTextOfPages(const QList<QList<PageWord>> &pages)
             body << lines[i];
         }
         flush();
-        pageTexts << out.join(u'\n');
+        // A blank line where the page leaves room between two lines (a
+        // footer far under the table): a wrapped name's lines never stand
+        // apart, so the reader takes a line after room for no name's rest.
+        QStringList text;
+        for (qsizetype k = 0; k < out.size(); ++k) {
+            if (k > 0 && out[k].top - out[k - 1].bottom > kApart * (out[k - 1].bottom - out[k - 1].top))
+                text << QString();
+            text << out[k].text;
+        }
+        pageTexts << text.join(u'\n');
     }
-    return pageTexts.join(QStringLiteral("\n\f"));
+    // Pages stand apart as well.
+    return pageTexts.join(QStringLiteral("\n\n"));
 }
 
 } // namespace tesmor::docparse

@@ -12,7 +12,10 @@
 //    is aligned) are joined into its row, in the order they are printed;
 //  - a line that is not the table's (a page's header or footer, a sum, a
 //    discount, a section's title) stays a line of its own, never in a row;
-//  - pages are separated by a form feed ("\f"), as page breaks are written.
+//  - a blank line stands where the page leaves room (a line's height or
+//    more) between two lines, and between pages: the lines of a wrapped name
+//    never stand apart (the server takes no control character in a text, so
+//    a page break is no form feed).
 // The row's cells are written number, code, name and unit first, then the
 // table's other columns as printed, so that a supplier who prints its
 // columns in another order still gives rows the profiles' patterns read.

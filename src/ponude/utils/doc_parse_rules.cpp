@@ -486,7 +486,7 @@ qsizetype serverRowCount(const ProfileTestInput &in, RegexBudget &budget)
                               .sum = by(sum),
                               .headed = header && header->match(in.text, budget).has_value()};
     qsizetype rows = 0;
-    dl::walkItems(dl::docLinesOf(in.text.toStdString()), tests,
+    dl::walkItems(dl::textLinesOf(in.text.toStdString()), tests,
                   [&rows](size_t, dl::LineRole role) { rows += role == dl::LineRole::row; });
     return rows;
 }

@@ -718,13 +718,15 @@ private slots:
         QCOMPARE(d->stavke[1].pdv, 25.0);
         QCOMPARE(d->stavke[1].kolicina, 3.0);
 
-        // The document's own line amounts: a price per piece printed rounded
-        // (3 × 627,50 is 1.882,50) keeps the line's 1.882,49, with or without
-        // a discount; without a line amount the printed price stands.
+        // The prices the document prints, never one made up from a line's
+        // amount (375,83 for 2 at 12 % is no 213,5397…): 3 × 627,50 is
+        // 1.882,50 where the supplier printed 1.882,49, and saving says the
+        // draft's base differs by that. A row without a price gets one from
+        // its amount, to the cent.
         doc.items.clear();
         for (const auto &[qty, price, discount, line] : {std::tuple{3.0, 627.5, 0.0, 1882.49},
-                                                         std::tuple{7.0, 3.33, 10.0, 20.97},
-                                                         std::tuple{2.0, 1234.57, 0.0, 2469.13}}) {
+                                                         std::tuple{2.0, 213.54, 12.0, 375.83},
+                                                         std::tuple{2.0, 1234.57, 0.0, 2469.14}}) {
             ParsedItem it;
             it.qty = qty;
             it.unitPrice = price;
@@ -733,16 +735,23 @@ private slots:
             doc.items << it;
         }
         ParsedItem unpriced;
-        unpriced.qty = 2;
-        unpriced.unitPrice = 4.5;
+        unpriced.qty = 3;
+        unpriced.lineTotal = 9.99;
         doc.items << unpriced;
+        doc.vatBase = 1882.49 + 375.83 + 2469.14 + 9.99;
+        doc.vatAmount = std::round(*doc.vatBase * 25) / 100;
+        doc.grandTotal = *doc.vatBase + *doc.vatAmount;
         d = draftOfferFrom(doc, QStringLiteral("Pronadeni d.o.o."), now);
         QCOMPARE(d->stavke.size(), 4);
-        QCOMPARE(d->stavke[0].iznos(), 1882.49);
-        QCOMPARE(d->stavke[1].iznos(), 20.97);
-        QCOMPARE(d->stavke[2].iznos(), 2469.13);
-        QCOMPARE(d->stavke[3].nabavna, 4.5);
-        QCOMPARE(d->stavke[3].iznos(), 9.0);
+        QCOMPARE(d->stavke[0].nabavna, 627.5);
+        QCOMPARE(d->stavke[0].iznos(), 1882.5);
+        QCOMPARE(d->stavke[1].nabavna, 213.54);
+        QCOMPARE(d->stavke[2].nabavna, 1234.57);
+        QCOMPARE(d->stavke[3].nabavna, 3.33);
+        QCOMPARE(draftTotalsNote(doc),
+                 QString::fromUtf8("Osnovica ponude bit će 4.737,46\u00A0€, a u dokumentu je 4.737,45\u00A0€ (razlika "
+                                   "0,01\u00A0€): stavke nose cijene kako su ispisane u dokumentu, a dobavljač je iznose "
+                                   "redaka zaokružio drukčije."));
 
         // No chosen supplier: the printed one; an unreadable date: today.
         doc.date = QStringLiteral("01.03.2026");
