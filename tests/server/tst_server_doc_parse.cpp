@@ -12,6 +12,7 @@
 #include "support/demo_db.h"
 #include "support/demo_server.h"
 #include "support/doc_parse_fixtures.h"
+#include "support/doc_parse_teach.h"
 #include "support/failure_of.h"
 #include "support/test_env.h"
 
@@ -39,25 +40,6 @@ class TstServerDocParse : public QObject
     {
         return fixtures::writtenFile(env.dir.path(), QString::fromLatin1(name), bytes);
     }
-    // A profile taught from a document's text as the wizard does (prefill
-    // for the shop `own`, the sample row scanned) and saved by a manager.
-    static VendorProfile taught(DocParseApi &api, const QString &raw, const QString &own)
-    {
-        VendorProfile p;
-        QString sample;
-        ponude::docparse::prefillFromRaw(raw, p, sample, own);
-        RegexBudget budget;
-        const auto scan = ponude::docparse::autoScanItemRow(
-            {.sample = sample, .uomRegex = p.text(QStringLiteral("uom_regex")),
-             .numberRegex = p.text(QStringLiteral("number_regex"))}, budget);
-        if (scan.outcome != ponude::docparse::AutoScanResult::Outcome::ok)
-            qFatal("the sample row does not scan: %s", qPrintable(scan.message));
-        p.texts[QStringLiteral("item_row_regex")] = scan.itemRowRegex;
-        p.texts[QStringLiteral("postprocess_json")] = scan.postprocessJson;
-        await(api.upsertVendorProfile(ponude::docparse::teachPayload(p, QString()), 2));
-        return p;
-    }
-
     // The row count of the wizard's test for `p` on `raw`.
     static QString testCount(const VendorProfile &p, const QString &raw)
     {
@@ -113,7 +95,7 @@ private slots:
         QCOMPARE(first.code, std::optional<QString>(QStringLiteral("NO_PROFILE")));
         QVERIFY(first.rawText && first.rawText->contains(QLatin1String("Svjetlarnica")));
 
-        const VendorProfile p = taught(api, *first.rawText, QString());
+        const VendorProfile p = taughtProfile(api, *first.rawText, QString());
 
         const QString key = p.text(QStringLiteral("vendor_key"));
         const ParsedDocResponse again = await(api.parsePdf(pdf, 2, key));
@@ -158,7 +140,7 @@ private slots:
         const ParsedDocResponse first = await(api.parsePdf(pdf, 2));
         QCOMPARE(first.code, std::optional<QString>(QStringLiteral("NO_PROFILE")));
 
-        VendorProfile p = taught(api, *first.rawText, QStringLiteral("Tesmor d.o.o."));
+        VendorProfile p = taughtProfile(api, *first.rawText, QStringLiteral("Tesmor d.o.o."));
         QCOMPARE(p.text(QStringLiteral("vendor_name")), QStringLiteral("Elektro Sjever d.o.o."));
         QVERIFY(!p.text(QStringLiteral("detect_regex")).contains(QLatin1String("TESMOR"), Qt::CaseInsensitive));
         const QString key = p.text(QStringLiteral("vendor_key"));
@@ -235,7 +217,7 @@ private slots:
                                     fixtures::pdfOfPages(offer.pages));
         const ParsedDocResponse first = await(api.parsePdf(pdf, 2));
         QCOMPARE(first.code, std::optional<QString>(QStringLiteral("NO_PROFILE")));
-        const VendorProfile p = taught(api, *first.rawText, QStringLiteral("Tesmor d.o.o."));
+        const VendorProfile p = taughtProfile(api, *first.rawText, QStringLiteral("Tesmor d.o.o."));
         QCOMPARE(p.text(QStringLiteral("vendor_name")), offer.vendorName);
 
         const ParsedDocResponse read = await(api.parsePdf(pdf, 2, p.text(QStringLiteral("vendor_key"))));
@@ -356,7 +338,7 @@ private slots:
         const QString pdf = written(env, "prijenos.pdf", fixtures::pdfOfPages(offer.pages));
         const ParsedDocResponse first = await(api.parsePdf(pdf, 2));
         QCOMPARE(first.code, std::optional<QString>(QStringLiteral("NO_PROFILE")));
-        const VendorProfile p = taught(api, *first.rawText, QStringLiteral("Tesmor d.o.o."));
+        const VendorProfile p = taughtProfile(api, *first.rawText, QStringLiteral("Tesmor d.o.o."));
         const ParsedDocResponse read = await(api.parsePdf(pdf, 2, p.text(QStringLiteral("vendor_key"))));
         QVERIFY2(read.ok, qPrintable(read.error.value_or(QString())));
         QCOMPARE(read.doc->items.size(), offer.items);
@@ -444,7 +426,7 @@ private slots:
         for (const QString &row : offer.lines.mid(5, offer.items))
             QVERIFY2(!end.match(row, budget), qPrintable(row));
 
-        const VendorProfile p = taught(api, raw, QStringLiteral("Tesmor d.o.o."));
+        const VendorProfile p = taughtProfile(api, raw, QStringLiteral("Tesmor d.o.o."));
         const ParsedDocResponse read = await(api.parsePdf(pdf, 2, p.text(QStringLiteral("vendor_key"))));
         QVERIFY2(read.ok, qPrintable(read.error.value_or(QString())));
         QCOMPARE(read.doc->date, std::optional<QString>(QStringLiteral("2026-12-16")));

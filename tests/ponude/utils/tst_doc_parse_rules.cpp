@@ -164,6 +164,63 @@ private slots:
         QVERIFY2(scan.outcome == AutoScanResult::Outcome::ok, qPrintable(scan.message));
     }
 
+    // What the wizard proposes holds no figure of the document it learned
+    // from (its number beside "Datum:", a VAT rate in a total's label), so
+    // the supplier's next offer, with another number, date and rate, is
+    // read by it: its number, its date, its rows and the end of its table.
+    void theNextOfferIsReadByWhatTheWizardLearned_data()
+    {
+        QTest::addColumn<QString>("learned");
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<QString>("nextNo");
+        QTest::addColumn<QString>("nextDate");
+        const auto offer = [](const QString &no, const QString &date, const QString &rate, bool oneLine) {
+            const QString head = oneLine ? QStringLiteral("PONUDA %1\tDatum: %2\n").arg(no, date)
+                                         : QStringLiteral("PONUDA %1\nDatum: %2\n").arg(no, date);
+            return QString::fromUtf8("Elektrocentar Sava d.o.o., Savska 41, 10000 Zagreb, OIB: 22233344455\n") + head +
+                   QString::fromUtf8("Naručitelj: TESMOR d.o.o., Ilica 1, 10000 Zagreb\n"
+                                     "Šifra\tNaziv\tJMJ\tKoličina\tCijena\tIznos\n"
+                                     "KT-3100\tKabelska uvodnica M20\tKOM\t1\t0,85\t0,85\n"
+                                     "ES20001\tSklopka instalacijska bijela\tKOM\t2\t4,02\t8,04\n"
+                                     "Osnovica: 8,89\nPDV %1%: 2,22\nSVEUKUPNO EUR: 11,11\n")
+                       .arg(rate);
+        };
+        QTest::newRow("number and date on one line")
+            << offer(QStringLiteral("2026-118"), QStringLiteral("16.12.2026"), QStringLiteral("25"), true)
+            << offer(QStringLiteral("2027-004"), QStringLiteral("08.01.2027"), QStringLiteral("13"), true)
+            << "2027-004" << "08.01.2027";
+        QTest::newRow("number and date on lines of their own")
+            << offer(QStringLiteral("2026-118"), QStringLiteral("16.12.2026"), QStringLiteral("25"), false)
+            << offer(QStringLiteral("P-77/2027"), QStringLiteral("31.01.2027"), QStringLiteral("13"), false)
+            << "P-77/2027" << "31.01.2027";
+    }
+    void theNextOfferIsReadByWhatTheWizardLearned()
+    {
+        QFETCH(QString, learned);
+        QFETCH(QString, next);
+        VendorProfile p;
+        QString sample;
+        prefillFromRaw(learned, p, sample, QStringLiteral("Tesmor d.o.o."));
+        RegexBudget budget;
+        const AutoScanResult scan = autoScanItemRow({.sample = sample, .uomRegex = p.text(QStringLiteral("uom_regex")),
+                                                     .numberRegex = p.text(QStringLiteral("number_regex"))},
+                                                    budget);
+        QVERIFY2(scan.outcome == AutoScanResult::Outcome::ok, qPrintable(scan.message));
+        p.texts[QStringLiteral("item_row_regex")] = scan.itemRowRegex;
+        for (const char *key : {"doc_type_regex", "date_regex", "items_header_regex", "items_end_regex"})
+            for (const char *figure : {"2026", "118", "16", "25"})
+                QVERIFY2(!p.text(QString::fromLatin1(key)).contains(QString::fromLatin1(figure)),
+                         qPrintable(QStringLiteral("%1: %2").arg(QString::fromLatin1(key), p.text(QString::fromLatin1(key)))));
+        const ProfileTestResult r = runProfileTest(profileTestInputOf(p, next), budget);
+        QVERIFY2(!r.error, qPrintable(r.error.value_or(QString())));
+        QTEST(r.docType, "nextNo");
+        QTEST(r.date, "nextDate");
+        QCOMPARE(r.rowCount, QStringLiteral("2"));
+        // The end of the table is its totals, whatever their rate.
+        const BoundedRegex end(p.text(QStringLiteral("items_end_regex")), BoundedRegex::multiLine);
+        QVERIFY(end.match(QStringLiteral("PDV 13%: 2,22"), budget));
+    }
+
     // The columns of an item row as the scanned row pattern reads them with
     // the prefilled number pattern. Thousands are grouped by points or by
     // single blanks (also U+00A0, U+202F); a blank group has exactly three
