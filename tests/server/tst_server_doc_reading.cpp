@@ -51,6 +51,7 @@ class TstServerDocReading : public QObject
 {
     Q_OBJECT
     DemoServer m_server;
+    QString m_rowPattern; // of the profile last taught, for the messages
 
     std::unique_ptr<ApiClient> signedIn(TestEnv &env)
     {
@@ -66,6 +67,7 @@ class TstServerDocReading : public QObject
         if (!first.rawText)
             qFatal("no text of %s: %s", qPrintable(pdf), qPrintable(first.error.value_or(QString())));
         const VendorProfile p = taughtProfile(api, *first.rawText, QStringLiteral("Tesmor d.o.o."));
+        m_rowPattern = p.text(QStringLiteral("item_row_regex"));
         return await(api.parsePdf(pdf, 2, p.text(QStringLiteral("vendor_key"))));
     }
 
@@ -147,10 +149,14 @@ private slots:
         DocParseApi api(*client);
         const ParsedDocResponse read = taughtAndRead(api, pdf);
         QVERIFY2(read.ok, qPrintable(read.error.value_or(QString())));
-        QCOMPARE(read.doc->items.size(), items);
+        QVERIFY2(read.doc->items.size() == items,
+                 qPrintable(read.unreadLines.join(u'\n') + QStringLiteral("\n--\n") + read.rawText.value_or(QString())));
         QCOMPARE(read.unreadLines, QStringList());
-        QVERIFY2(read.warnings.isEmpty(), qPrintable(read.warnings.join(u'|')));
-        QVERIFY(read.confidence && *read.confidence >= 0.85);
+        // The offer over three sections prints no date.
+        QVERIFY2(read.warnings.isEmpty() ||
+                     read.warnings == QStringList{QString::fromUtf8("Nije pronađen datum dokumenta.")},
+                 qPrintable(read.warnings.join(u'|')));
+        QVERIFY(read.confidence && *read.confidence >= 0.85 - (read.warnings.isEmpty() ? 0 : 0.15));
         QCOMPARE(read.doc->vatBase, std::optional<double>(totals[0]));
         QCOMPARE(read.doc->vatAmount, std::optional<double>(totals[1]));
         QCOMPARE(read.doc->grandTotal, std::optional<double>(totals[2]));
@@ -251,7 +257,10 @@ private slots:
         const ParsedDocResponse read = taughtAndRead(api, pdf);
         QVERIFY2(read.ok, qPrintable(read.error.value_or(QString())));
         const qsizetype services = read.doc->items.size() - offer.names.size();
-        QVERIFY2(services >= 0 && services <= offer.services.size(), qPrintable(read.rawText.value_or(QString())));
+        QVERIFY2(services >= 0 && services <= offer.services.size(),
+                 qPrintable(QStringLiteral("%1 items by %2; unread: ").arg(read.doc->items.size()).arg(m_rowPattern) +
+                            read.unreadLines.join(u'|') +
+                            QStringLiteral("; warnings: ") + read.warnings.join(u'|')));
         for (qsizetype i = 0; i < offer.names.size(); ++i) {
             const ParsedItem &it = read.doc->items[i];
             const QString at = QStringLiteral("item %1: %2").arg(i + 1).arg(it.name);

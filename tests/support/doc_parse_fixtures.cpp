@@ -527,14 +527,15 @@ LaidOutOffer laidOutOffer(const LaidOutOptions &o)
     const QHash<QString, Col> kinds{
         {QStringLiteral("rb"), {QStringLiteral("Rb."), 22, false}},
         {QStringLiteral("code"), {QString::fromUtf8("Šifra"), 52, false}},
-        {QStringLiteral("name"), {QStringLiteral("Naziv artikla"), 190, false}},
-        {QStringLiteral("unit"), {QStringLiteral("JMJ"), 32, false}},
-        {QStringLiteral("qty"), {QString::fromUtf8("Količina"), 48, true}},
-        {QStringLiteral("price"), {QStringLiteral("Cijena"), 56, true}},
-        {QStringLiteral("discount"), {QStringLiteral("Rabat %"), 40, true}},
-        {QStringLiteral("amount"), {QStringLiteral("Iznos"), 64, true}}};
+        {QStringLiteral("name"), {QStringLiteral("Naziv artikla"), 150, false}},
+        {QStringLiteral("unit"), {QStringLiteral("JMJ"), 30, false}},
+        {QStringLiteral("qty"), {QString::fromUtf8("Količina"), 44, true}},
+        {QStringLiteral("price"), {QStringLiteral("Cijena"), 52, true}},
+        {QStringLiteral("discount"), {QStringLiteral("Rabat %"), 36, true}},
+        {QStringLiteral("amount"), {QStringLiteral("Iznos"), 60, true}}};
+    // Within the page's printable width (about 540 points wide).
     QHash<QString, double> left;
-    double x = 40;
+    double x = 30;
     for (const QString &c : o.columns) {
         left[c] = x;
         x += kinds[c].width + 8;
@@ -661,7 +662,7 @@ LaidOutOffer laidOutOffer(const LaidOutOptions &o)
             text << QStringLiteral("Usluge");
             y += line + pad;
             // The services' own table: code, description, unit, hours, price, amount.
-            const double sx[] = {40, 100, 330, 400, 460, amountRight};
+            const double sx[] = {30, 90, 300, 360, 420, amountRight};
             put(QString::fromUtf8("Šifra"), sx[0], y);
             put(QStringLiteral("Opis usluge"), sx[1], y);
             put(QStringLiteral("JMJ"), sx[2], y);

@@ -126,11 +126,13 @@ inline bool isFigure(std::string_view w)
 }
 
 // A word that is a number and nothing else ("12", "1.234,56", "0,00",
-// "-4"); "25%" and "3x2,5" are not.
+// "-4", a rate "25%"); "3x2,5" is not.
 inline bool isNumberWord(std::string_view w)
 {
     if (!isFigure(w))
         return false;
+    if (w.size() > 1 && w.back() == '%')
+        w.remove_suffix(1);
     return std::all_of(w.begin(), w.end(), [](char c) { return isDigit(c) || c == ',' || c == '.' || c == '-'; });
 }
 
@@ -183,7 +185,8 @@ inline bool isTableHeading(std::string_view line)
         "vrijednost"};
     int found = 0;
     for (std::string_view w : wordsOf(line)) {
-        if (isNumberWord(w))
+        // A rate is a heading's ("PDV 25%"), any other figure a row's.
+        if (isNumberWord(w) && w.back() != '%')
             return false;
         while (!w.empty() && (w.back() == '.' || w.back() == ':'))
             w.remove_suffix(1);
@@ -335,8 +338,9 @@ void walkItems(const TextLines &text, const LineTests &t, On &&on)
             on(i, LineRole::sum);
             continue;
         }
-        // A section's title over a heading of its own ("Usluge").
-        if (anyRow && !endsInColumns(line) && isHeading(i + 1)) {
+        // A section's title over a heading of its own ("Usluge"), under a
+        // sum or set apart: right under a row it may be its name's end.
+        if (anyRow && (!underRow || apart(i)) && !endsInColumns(line) && isHeading(i + 1)) {
             underRow = false;
             on(i, LineRole::page);
             continue;

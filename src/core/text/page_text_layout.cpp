@@ -528,6 +528,19 @@ QList<OutLine> bodyText(const Table &t, const QList<Line> &body)
     return out;
 }
 
+// A font's ligatures ("ﬂ" in "Reﬂektor") written as their letters: the
+// name is the supplier's word, not the glyph its font drew it with.
+QString withoutLigatures(QString text)
+{
+    static const char *const letters[] = {"ff", "fi", "fl", "ffi", "ffl", "st", "st"};
+    for (qsizetype i = text.size() - 1; i >= 0; --i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0xFB00 && c <= 0xFB06)
+            text.replace(i, 1, QLatin1String(letters[c - 0xFB00]));
+    }
+    return text;
+}
+
 } // namespace
 
 QString documentTextOfPages(const QList<QList<PageWord>> &pages)
@@ -537,7 +550,7 @@ QString documentTextOfPages(const QList<QList<PageWord>> &pages)
     for (const QList<PageWord> &pageWords : pages) {
         QList<Word> words;
         for (const PageWord &w : pageWords) {
-            const QString text = w.text.trimmed();
+            const QString text = withoutLigatures(w.text.trimmed());
             if (!text.isEmpty())
                 words << Word{text, w.box.left(), w.box.right(), w.box.top(), w.box.bottom()};
         }

@@ -521,16 +521,25 @@ bool isRate(const QString &column) { return column == QLatin1String("vat_rate") 
 // the code where the sample has them, the name, the unit and the columns;
 // the last number ends the line. A rate (VAT, discount) is never grouped,
 // so "25 150,00" is a rate and a price.
-QString rowPatternFor(const QStringList &columns, bool rowNo, bool code)
+QString rowPatternFor(const QStringList &columns, bool rowNo, bool code, bool codeCell, bool cells)
 {
     QString p = QStringLiteral("^");
     if (rowNo)
         p += QStringLiteral("(?P<row_no>\\d{1,3})\\s+");
-    if (code)
+    // A row whose cells stand apart (a tab between them, as the PDF's text
+    // writes a table's row) has its code in a cell of its own, with or
+    // without a digit ("UTI-SUKO" under "KAB-3X15"); in a row of blanks only
+    // a word with a digit tells a code from the name's first word.
+    if (code && codeCell)
+        p += QStringLiteral("(?P<code>[A-Za-z0-9]+(?:[-/.][A-Za-z0-9]+)*)\\t\\s*");
+    else if (code)
         p += QStringLiteral("(?P<code>(?=[A-Za-z0-9./-]*\\d)[A-Za-z0-9]+(?:[-/.][A-Za-z0-9]+)*)\\s+");
-    p += QStringLiteral("(?P<name>.+?)\\s+(?P<uom>{UOM})");
+    // Between cells that stand apart a tab, so that a figure never runs
+    // into the next cell's ("2" and "823,87" are no "2 823,87").
+    const QString gap = cells ? QStringLiteral("\\s*\\t\\s*") : QStringLiteral("\\s+");
+    p += QStringLiteral("(?P<name>.+?)") + gap + QStringLiteral("(?P<uom>{UOM})");
     for (const QString &c : columns)
-        p += isRate(c) ? QStringLiteral("\\s+(?P<%1>-?\\d{1,3}(?:,\\d+)?)%?").arg(c) : QStringLiteral("\\s+(?P<%1>{NUM})").arg(c);
+        p += isRate(c) ? gap + QStringLiteral("(?P<%1>-?\\d{1,3}(?:,\\d+)?)%?").arg(c) : gap + QStringLiteral("(?P<%1>{NUM})").arg(c);
     // The last number ends the row (its currency may follow).
     return p + QStringLiteral("\\s*(?:€|EUR)?\\s*$");
 }
@@ -612,6 +621,10 @@ AutoScanResult autoScanItemRow(const AutoScanInput &in, RegexBudget &budget)
             return r;
         }
         const bool rowNo = m->hasGroup(1), code = m->hasGroup(2);
+        // The row's cells stand apart (a tab between its name and its unit),
+        // the code in a cell of its own (a tab follows it).
+        const bool cells = sample.mid(m->ends[3], m->starts[4] - m->ends[3]).contains(u'\t');
+        const bool codeCell = code && m->ends[2] < sample.size() && sample[m->ends[2]] == u'\t';
         if (BoundedRegex(num, BoundedRegex::none).count(m->captured(sample, 5), budget) < 3) {
             r.outcome = AutoScanResult::Outcome::tooFewNumbers;
             r.message = QString::fromUtf8("Nije pronađeno dovoljno brojčanih polja (najmanje 3: količina, cijena i "
@@ -622,8 +635,13 @@ AutoScanResult autoScanItemRow(const AutoScanInput &in, RegexBudget &budget)
         // agree; failing that the first that reads it.
         std::optional<std::pair<QStringList, BoundedRegex::Match>> chosen, fallback;
         QString chosenPattern, fallbackPattern;
+        // Cells that stand apart are counted as cells.
+        const qsizetype cellCount =
+            cells ? m->captured(sample, 5).split(u'\t', Qt::SkipEmptyParts).size() : qsizetype(-1);
         for (const QStringList &columns : columnLayouts()) {
-            const QString pattern = rowPatternFor(columns, rowNo, code);
+            if (cellCount >= 0 && columns.size() != cellCount)
+                continue;
+            const QString pattern = rowPatternFor(columns, rowNo, code, codeCell, cells);
             const BoundedRegex made(rowPatternOf(pattern, uom, num), BoundedRegex::multiLine | BoundedRegex::dotAll);
             const auto row = made.match(sample, budget);
             if (!row)

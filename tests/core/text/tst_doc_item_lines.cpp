@@ -26,7 +26,7 @@ QString rolesOf(const QString &text)
 {
     const dl::TextLines lines = dl::textLinesOf(text.toStdString());
     const dl::LineTests tests{
-        .row = by(QStringLiteral("^\\d+\\s+\\S+\\s.*\\s\\d+,\\d{2}$")),
+        .row = by(QStringLiteral("^\\d+\\s+\\S+\\s.*\\s[\\d.]+,\\d{2}$")),
         .header = by(QStringLiteral("^Rb\\s")),
         .end = {},
         .ignore = {},

@@ -169,7 +169,8 @@ private slots:
         p.at(300, 20, QStringLiteral("stranica 2 od 3"));
         heading(p, 40);
         figures(p, 54, 34, QStringLiteral("KT-3133"), QStringLiteral("10"), QStringLiteral("579,47"), QStringLiteral("5.794,70"));
-        p.at(110, 54, QStringLiteral("LED panel 60x60 40W"));
+        // A font's ligature is written as its letters.
+        p.at(110, 54, QString::fromUtf8("LED panel 60x60 40W reﬂektor"));
         p.at(110, 66, QStringLiteral("Zbroj materijala:"));
         p.at(550, 66, QStringLiteral("5.794,70"), true);
         p.at(110, 78, QStringLiteral("Rabat 5 %:"));
@@ -178,7 +179,7 @@ private slots:
         QCOMPARE(textLines(p.words()),
                  (QStringList{QStringLiteral("PONUDA br. 77/2026\tstranica 2 od 3"),
                               QString::fromUtf8("Rb\tŠifra\tNaziv\tJMJ\tKoličina\tCijena\tIznos"),
-                              QStringLiteral("34\tKT-3133\tLED panel 60x60 40W\tKOM\t10\t579,47\t5.794,70"),
+                              QStringLiteral("34\tKT-3133\tLED panel 60x60 40W reflektor\tKOM\t10\t579,47\t5.794,70"),
                               QStringLiteral("Zbroj materijala:\t5.794,70"), QStringLiteral("Rabat 5 %:\t-289,74"),
                               QStringLiteral("Usluge")}));
     }
