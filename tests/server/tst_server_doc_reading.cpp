@@ -201,6 +201,34 @@ private slots:
         QVERIFY(!r.confidence);
     }
 
+    // A name that holds a line of another kind (a page's title printed on
+    // the row's own line) is said, and the reading is not taken as sure.
+    void aNameHoldingAnotherLineIsSaid()
+    {
+        TestEnv env;
+        auto client = signedIn(env);
+        DocParseApi api(*client);
+        await(api.upsertVendorProfile(
+            Json{{"vendor_key", "zalutali_redak"},
+                 {"detect_regex", "Zalutali"},
+                 {"item_row_regex", "^(?P<row_no>\\d+)\\s+(?P<name>.+?)\\s+(?P<uom>KOM)\\s+(?P<qty>{NUM})\\s+"
+                                    "(?P<unit_price>{NUM})\\s+(?P<line_total>{NUM})$"}},
+            2));
+        const Json answer = await(client->postJson(
+            QStringLiteral("/doc_parse/parse.php"),
+            Json{{"created_by_user_id", 2},
+                 {"vendor_key", "zalutali_redak"},
+                 {"raw_text", "Zalutali d.o.o.\n1 LED panel 60x60 40W KOM 2 10,00 20,00\n"
+                              "2 LED panel 34 PONUDA br. 77/2026 stranica 2 od 3 KOM 10 579,47 5.794,70\n"
+                              "Osnovica: 5.814,70\n"}}));
+        const ParsedDocResponse r = ParsedDocResponse::fromJson(answer);
+        QCOMPARE(r.doc->items.size(), 2);
+        QVERIFY2(r.warnings.contains(QString::fromUtf8("Naziv stavke 2 sadrži redak koji nije dio naziva: „LED panel 34 "
+                                                       "PONUDA br. 77/2026 stranica 2 od 3“.")),
+                 qPrintable(r.warnings.join(u'|')));
+        QVERIFY(r.confidence && *r.confidence <= 0.5);
+    }
+
     // Offers of kinds the corpus lacks, laid out in columns as suppliers'
     // programs print them: taught as a new user teaches them, every item is
     // read with its whole name and as printed, and no name takes in a line of

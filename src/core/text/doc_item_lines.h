@@ -174,23 +174,31 @@ inline std::string smallLetters(std::string_view s)
     return out;
 }
 
+// A word that heads a column of an item table ("Šifra", "Količina", "Jed.",
+// "Poz."), in any case and with any points after it.
+inline bool isHeadingWord(std::string_view w)
+{
+    static const std::set<std::string, std::less<>> headings{
+        "rb",      "r.br",     "rbr",      "br",       "poz",    "pozicija", "redni",  "šifra",  "sifra",
+        "kataloški", "oznaka", "naziv",    "opis",     "artikl", "proizvod", "usluga", "jmj",    "jm",
+        "jed",     "mj",       "količina", "kolicina", "kol",    "sati",     "cijena", "rabat",  "rabat%",
+        "popust",  "iznos",    "pdv",      "ukupno",   "vrijednost"};
+    while (!w.empty() && (w.back() == '.' || w.back() == ':' || w.back() == ','))
+        w.remove_suffix(1);
+    return headings.count(smallLetters(w)) > 0;
+}
+
 // A line that repeats the item table's heading ("Rb Šifra Naziv JMJ
 // Količina Cijena Iznos", in any case and with any points): three column
 // headings or more and no number of its own ("PDV 25%" is a heading).
 inline bool isTableHeading(std::string_view line)
 {
-    static const std::set<std::string, std::less<>> headings{
-        "rb",       "r.br",   "br",    "šifra", "sifra",  "naziv",  "opis",  "jmj", "jm",
-        "količina", "kolicina", "kol", "cijena", "rabat", "rabat%", "iznos", "pdv", "ukupno",
-        "vrijednost"};
     int found = 0;
     for (std::string_view w : wordsOf(line)) {
         // A rate is a heading's ("PDV 25%"), any other figure a row's.
         if (isNumberWord(w) && w.back() != '%')
             return false;
-        while (!w.empty() && (w.back() == '.' || w.back() == ':'))
-            w.remove_suffix(1);
-        found += headings.count(smallLetters(w)) > 0;
+        found += isHeadingWord(w);
     }
     return found >= 3;
 }

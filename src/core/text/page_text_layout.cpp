@@ -1,5 +1,7 @@
 #include "core/text/page_text_layout.h"
 
+#include "core/text/doc_item_lines.h"
+
 #include <QHash>
 #include <QSet>
 #include <QStringList>
@@ -76,17 +78,8 @@ QString folded(QString w)
 
 bool isHeadingWord(const QString &word)
 {
-    static const QSet<QString> headings{
-        QStringLiteral("rb"),        QStringLiteral("r.br"),     QStringLiteral("rbr"),       QStringLiteral("br"),
-        QStringLiteral("poz"),       QStringLiteral("pozicija"), QStringLiteral("redni"),     QString::fromUtf8("šifra"),
-        QStringLiteral("sifra"),     QString::fromUtf8("kataloški"), QStringLiteral("katalo\u0161ki"),
-        QStringLiteral("oznaka"),    QStringLiteral("naziv"),    QStringLiteral("opis"),      QStringLiteral("artikl"),
-        QStringLiteral("proizvod"),  QStringLiteral("usluga"),   QStringLiteral("jmj"),       QStringLiteral("jm"),
-        QStringLiteral("jed"),       QStringLiteral("mj"),       QStringLiteral("kol"),       QString::fromUtf8("količina"),
-        QStringLiteral("kolicina"),  QStringLiteral("cijena"),   QStringLiteral("rabat"),     QStringLiteral("rabat%"),
-        QStringLiteral("popust"),    QStringLiteral("iznos"),    QStringLiteral("pdv"),       QStringLiteral("ukupno"),
-        QStringLiteral("vrijednost"), QStringLiteral("sati")};
-    return headings.contains(folded(word));
+    const QByteArray utf8 = word.toUtf8();
+    return tesmor::docparse::lines::isHeadingWord(std::string_view(utf8.constData(), size_t(utf8.size())));
 }
 
 bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
