@@ -238,7 +238,7 @@ private slots:
         QCOMPARE(sent["status"], Json("accepted"));
         QCOMPARE(sent["note"], Json("nova"));
         QVERIFY(!f.vm.editing());
-        QCOMPARE(f.vm.qtyText(11), QStringLiteral("5"));
+        QCOMPARE(tesmor::test::shownText(f.vm.qtyText(11)), QStringLiteral("5"));
         QCOMPARE(order_admin::normalizeStatus(f.vm.detail()->order.status), QStringLiteral("accepted"));
     }
 
@@ -254,7 +254,7 @@ private slots:
         await(f.vm.saveLines());
         QCOMPARE(f.snacks, QStringList{QStringLiteral("Greška: Količina ne može biti negativna")});
         QVERIFY(f.vm.editing());
-        QCOMPARE(f.vm.qtyText(11), QStringLiteral("-3"));
+        QCOMPARE(tesmor::test::shownText(f.vm.qtyText(11)), QStringLiteral("-3"));
         QCOMPARE(f.admin.count("order_get.php"), loads);
     }
 
@@ -476,3 +476,4 @@ private slots:
 
 QTEST_GUILESS_MAIN(TstStockOrdersAdminVM)
 #include "tst_stock_orders_admin_vm.moc"
+#include "support/shown_text.h"

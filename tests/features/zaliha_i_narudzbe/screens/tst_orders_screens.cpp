@@ -530,7 +530,7 @@ private slots:
         QTRY_VERIFY(screen.qtyField(70)->isVisible());
         screen.qtyField(70)->setText(QString());
         QTest::keyClicks(screen.qtyField(70)->editor(), QStringLiteral("-3"));
-        QCOMPARE(screen.vm().qtyText(70), QStringLiteral("-3"));
+        QCOMPARE(tesmor::test::shownText(screen.vm().qtyText(70)), QStringLiteral("-3"));
         auto *save = named<TesmorPrimaryButton>(screen.detailPanel(), "SaveLines");
         QVERIFY(save);
         QTRY_VERIFY(save->isVisible());
@@ -559,3 +559,4 @@ private slots:
 
 QTEST_MAIN(TstOrdersScreens)
 #include "tst_orders_screens.moc"
+#include "support/shown_text.h"
