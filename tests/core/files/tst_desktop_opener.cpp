@@ -9,8 +9,25 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 
 using namespace std::chrono_literals;
+
+namespace {
+
+// An opener is made from what answers whether a viewer took the file, and is
+// called by showWrittenFile alone: a caller that opened the file by hand
+// could say nothing of it.
+template <typename Opener>
+concept calledByHand = requires(Opener &o, QString path) { o(path); } ||
+                       requires(const Opener &o, QString path) { o(path); };
+const auto anOpener = [](QString) -> QCoro::Task<bool> { co_return true; };
+static_assert(calledByHand<std::function<QCoro::Task<bool>(QString)>>, "the concept finds a call");
+static_assert(!calledByHand<FileOpener>);
+static_assert(std::is_constructible_v<FileOpener, decltype(anOpener)>);
+static_assert(!std::is_constructible_v<FileOpener, int>);
+
+} // namespace
 
 class TstDesktopOpener : public QObject
 {
