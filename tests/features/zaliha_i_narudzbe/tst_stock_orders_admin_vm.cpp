@@ -1,6 +1,7 @@
 // The orders administration against a stand-in server: statuses, supplier
 // groups, dates, quantity edits, status changes, deletion, a refused change,
 // overlapping selections, and the four exports with their folder.
+#include "support/shown_text.h"
 #include "core/stock/stock_api.h"
 #include "features/zaliha_i_narudzbe/utils/order_admin_logic.h"
 #include "features/zaliha_i_narudzbe/utils/order_exporter.h"
@@ -476,4 +477,3 @@ private slots:
 
 QTEST_GUILESS_MAIN(TstStockOrdersAdminVM)
 #include "tst_stock_orders_admin_vm.moc"
-#include "support/shown_text.h"

@@ -3,6 +3,7 @@
 // writes, every change stored as it is made), the declaration maker's
 // (weights, alignments, values of another kind, every change stored), the
 // stored skip count reduced to one sheet, and the column list.
+#include "support/shown_text.h"
 #include "core/offers/ponuda_api.h"
 #include "core/preferences.h"
 #include "db/user_activity_logger.h"
@@ -561,4 +562,3 @@ private slots:
 
 QTEST_GUILESS_MAIN(TstLabelSettings)
 #include "tst_label_settings.moc"
-#include "support/shown_text.h"

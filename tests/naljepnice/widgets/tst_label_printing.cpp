@@ -2,6 +2,7 @@
 // dialog: one lossless image per A4 page at the pixel ratio of the page
 // count, no text; the audit entry and the raised skip count after an
 // accepted dialog only; the print's own snapshot; failures shown.
+#include "support/shown_text.h"
 #include "core/offers/ponuda_api.h"
 #include "db/user_activity_logger.h"
 #include "naljepnice/utils/sheet_geometry.h"
@@ -677,4 +678,3 @@ private slots:
 
 QTEST_MAIN(TstLabelPrinting)
 #include "tst_label_printing.moc"
-#include "support/shown_text.h"

@@ -1,6 +1,7 @@
 // Offer arithmetic: cent rounding on the double, the item's derived prices,
 // its change handlers and the reverse calculation, the Croatian number
 // texts, the margin calculator and the offer-row readers.
+#include "support/shown_text.h"
 #include "core/offers/dobavljac.h"
 #include "core/offers/kupac.h"
 #include "ponude/models/margin_calculator.h"
@@ -256,4 +257,3 @@ private slots:
 
 QTEST_GUILESS_MAIN(TstPonudaArithmetic)
 #include "tst_ponuda_arithmetic.moc"
-#include "support/shown_text.h"

@@ -1,6 +1,7 @@
 // The offer editor's state over real HTTP: totals and flags, adding with the
 // minimum, the margin check on Enter, the calculator, re-pricing, removal,
 // the save's checks and its whole road, the supplier picks and the searches.
+#include "support/shown_text.h"
 #include "core/files/file_shown.h"
 #include "core/company/company_profile_api.h"
 #include "core/company/company_profile_store.h"
@@ -952,4 +953,3 @@ private slots:
 
 QTEST_MAIN(TstNovaPonudaState)
 #include "tst_nova_ponuda_state.moc"
-#include "support/shown_text.h"

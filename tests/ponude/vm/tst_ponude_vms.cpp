@@ -3,6 +3,7 @@
 // the server answers, deletion only after a yes, the unlock and cell rules,
 // the dialog's save button and calculator, and the dashboard's months,
 // newest offers and overlapping years. Real HTTP to the in-process server.
+#include "support/shown_text.h"
 #include "db/user_activity_logger.h"
 #include "ponude/utils/margin_calc_prefs.h"
 #include "core/offers/ponuda_api.h"
@@ -719,4 +720,3 @@ void TstPonudeVms::dashboardKeepsTheNewestYear()
 
 QTEST_GUILESS_MAIN(TstPonudeVms)
 #include "tst_ponude_vms.moc"
-#include "support/shown_text.h"

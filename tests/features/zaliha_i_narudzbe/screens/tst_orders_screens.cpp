@@ -1,6 +1,7 @@
 // The quick order screen and the orders administration as a user meets
 // them: rows picked with the mouse into the draft, the layouts by width, the
 // status buttons, and a refused change that stays visible.
+#include "support/shown_text.h"
 #include "core/files/file_shown.h"
 #include "app/theme/tesmor_material_theme.h"
 #include "app/widgets/neu_dropdown.h"
@@ -559,4 +560,3 @@ private slots:
 
 QTEST_MAIN(TstOrdersScreens)
 #include "tst_orders_screens.moc"
-#include "support/shown_text.h"
