@@ -1,6 +1,7 @@
 #include "utils/excel_export_helper.h"
 #include "core/api/api_exception.h"
 #include "core/files/atomic_write.h"
+#include "core/files/file_shown.h"
 #include "core/files/writable_path.h"
 #include "utils/export_cells.h"
 #include "utils/xlsx_workbook_handle.h"
@@ -249,6 +250,6 @@ QCoro::Task<ExcelExportHelper::Saved> ExcelExportHelper::saveAndOpenExcel(QStrin
     Saved saved;
     saved.path = saveTo(documentsFolder(), fileName, built.bytes);
     if (open)
-        saved.opened = co_await open(saved.path);
+        saved.opened = (co_await showWrittenFile(std::move(open), saved.path)).shown;
     co_return saved;
 }
