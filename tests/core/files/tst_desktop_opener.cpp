@@ -88,7 +88,7 @@ private slots:
         const QString program =
             script(QStringLiteral("record"), "printf '%s|%s' \"$#\" \"$1\" > '" + seen.toUtf8() + "'");
         const QString path = m_dir.filePath(QStringLiteral("Analiza MP; touch pwned $(id).xlsx"));
-        QVERIFY(await(DesktopOpener(program).asOpen()(path)));
+        QVERIFY(await(DesktopOpener(program).open(path)));
         QFile f(seen);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(f.readAll()), QStringLiteral("1|") + path);
