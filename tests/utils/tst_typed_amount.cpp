@@ -1,5 +1,6 @@
 #include "utils/hr_format.h"
 #include "utils/number_text.h"
+#include "utils/text_utils.h"
 #include "utils/typed_amount.h"
 
 #include <QTest>
