@@ -1,6 +1,7 @@
 // The quick order screen and the orders administration as a user meets
 // them: rows picked with the mouse into the draft, the layouts by width, the
 // status buttons, and a refused change that stays visible.
+#include "support/shown_text.h"
 #include "core/files/file_shown.h"
 #include "app/theme/tesmor_material_theme.h"
 #include "app/widgets/neu_dropdown.h"
@@ -530,7 +531,7 @@ private slots:
         QTRY_VERIFY(screen.qtyField(70)->isVisible());
         screen.qtyField(70)->setText(QString());
         QTest::keyClicks(screen.qtyField(70)->editor(), QStringLiteral("-3"));
-        QCOMPARE(screen.vm().qtyText(70), QStringLiteral("-3"));
+        QCOMPARE(tesmor::test::shownText(screen.vm().qtyText(70)), QStringLiteral("-3"));
         auto *save = named<TesmorPrimaryButton>(screen.detailPanel(), "SaveLines");
         QVERIFY(save);
         QTRY_VERIFY(save->isVisible());
