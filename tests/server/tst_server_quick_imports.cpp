@@ -213,19 +213,20 @@ private slots:
         }
 
         // The same files again would replace those imports, which only a
-        // user who may delete them may do: the user reads once, where the
-        // import was started, that the file is already imported and when,
-        // and the imports stay as they were.
+        // user who may delete them may do: the user reads, where the import
+        // was started (its error, and a snack bar like a success's), that
+        // the file is already imported and when, and the imports stay as
+        // they were.
         const QRegularExpression alreadyImported(
             QString::fromUtf8("^Ova datoteka je već uvezena \\d\\d\\.\\d\\d\\.\\d{4}\\. i nije ponovno spremljena\\.$"));
         for (const auto &row : rows) {
             Said said;
             row.flow->setUi(answeringUi(said));
             await(row.flow->quickImportFromDefault());
-            QCOMPARE(said.snacks, QStringList());
             QVERIFY2(said.notices.isEmpty(), qPrintable(said.notices.join('\n')));
             QVERIFY(row.error);
             QVERIFY2(alreadyImported.match(*row.error).hasMatch(), qPrintable(*row.error));
+            QCOMPARE(said.snacks, QStringList{QStringLiteral("error: ") + *row.error});
             QCOMPARE(stored(row.storedSql, row.file.toStdString()), row.stored);
         }
     }
@@ -276,9 +277,9 @@ private slots:
             Said plainSaid;
             plainFlows[index]->setUi(answeringUi(plainSaid));
             await(plainFlows[index]->uploadOne(row.second, write(folder, row.second, row.secondBytes)));
-            QCOMPARE(plainSaid.snacks, QStringList());
             const std::optional<QString> &refusal = *plainErrors[index++];
             QVERIFY(refusal);
+            QCOMPARE(plainSaid.snacks, QStringList{QStringLiteral("error: ") + *refusal});
             QVERIFY2(refusal->startsWith(QString::fromUtf8("Datoteka sadrži ") + firstDocuments +
                                          QString::fromUtf8(" već uvezenih dokumenata (uvoz „") + row.first +
                                          QString::fromUtf8("“ od ")) &&
