@@ -1843,7 +1843,7 @@ void TstShellScreens::everyImportChooserOffersTextExports()
         answerNextChooser([&filters](QFileDialog *d) { filters = d->nameFilters(); }, txt);
         userClickCentre(pick, QRectF(pick->rect()));
         QTRY_VERIFY2(!filters.isEmpty(), qPrintable(key));
-        QVERIFY2(filters.join(u' ').contains(QStringLiteral("*.txt")), qPrintable(key + u": " + filters.join(u' ')));
+        QVERIFY2(filters.join(u' ').contains(QStringLiteral("*.txt")), qPrintable(key + QStringLiteral(": ") + filters.join(u' ')));
         for (const char *ending : {"*.csv", "*.xlsx", "*.xls"})
             QVERIFY2(filters.join(u' ').contains(QLatin1String(ending)), qPrintable(key));
         // The export was read: its rows went to the server.

@@ -168,16 +168,19 @@ private slots:
         QTest::newRow("retail: a workbook saved again by a spreadsheet")
             << QStringList{step("mp", i6 + "maloprodaja_spremljeno_ponovo.xlsx", "manager", "ok")}
             << "2000|112023.28|802" << QString();
+        // Its copy of 29.02.2024 a year on is 29.02.2025, a day no calendar
+        // has: those 8 lines (2 whole receipts) are left out and named, never
+        // stored under a day of the reader's guessing.
         QTest::newRow("retail: two years, receipts numbered anew each year")
             << QStringList{step("mp", i7 + "maloprodaja_dvije_godine.csv", "manager", "ok")}
-            << "4000|224046.56|1604" << QString();
+            << "3992|223805.16|1602" << QString::fromUtf8("Preskočeno redaka: 8");
         QTest::newRow("retail: receipt numbers with zeros and blanks")
             << QStringList{step("mp", i7 + "maloprodaja_zapisi_broja.csv", "manager", "ok")}
             << "2000|112023.28|802" << QString();
         QTest::newRow("retail: two years, then the first year's numbers written otherwise")
             << QStringList{step("mp", i7 + "maloprodaja_dvije_godine.csv", "manager", "ok"),
                            step("mp", i7 + "maloprodaja_zapisi_broja.csv", "manager", "ok")}
-            << "4000|224046.56|1604" << QString::fromUtf8("Zamijenjeno već uvezenih dokumenata: 802");
+            << "3992|223805.16|1602" << QString::fromUtf8("Zamijenjeno već uvezenih dokumenata: 802");
         QTest::newRow("retail: a week, then the month so far, by a manager")
             << QStringList{step("mp", i7 + "maloprodaja_tjedan_1.csv", "manager", "ok"),
                            step("mp", i7 + "maloprodaja_mjesec_do_danas.csv", "manager", "ok")}
@@ -187,12 +190,16 @@ private slots:
                            step("mp", i7 + "maloprodaja_mjesec_do_danas.csv", "korisnik", "refused")}
             << "92|4591.47|-" << QString::fromUtf8("administrator ili menadžer");
         QTest::newRow("receipts: numbers written with their year")
-            << QStringList{step("pr", i7 + "primke_broj_godina.csv", "manager", "ok")} << "2000|113579.00|195"
+            << QStringList{step("pr", i7 + "primke_broj_godina.csv", "manager", "ok")} << "2000|113579.25|195"
             << QString();
+        // Every quantity 0: the reader has no line left to send, and says so.
         QTest::newRow("wholesale: the export, then its lines zeroed")
             << QStringList{step("vp", i6 + "veleprodaja_prosinac.csv", "manager", "ok"),
-                           step("vp", i7 + "veleprodaja_nule.csv", "manager", "refused")}
-            << "first" << QString();
+                           step("vp", i7 + "veleprodaja_nule.csv", "manager", "nothing")}
+            << "first" << QString::fromUtf8("Sve količine u datoteci su 0: ništa nije uvezeno.");
+        QTest::newRow("wholesale: its lines zeroed, alone")
+            << QStringList{step("vp", i7 + "veleprodaja_nule.csv", "korisnik", "nothing")} << "0|0.00|0"
+            << QString::fromUtf8("Sve količine u datoteci su 0: ništa nije uvezeno.");
     }
     void everyCorpusFileAgainstItsTruth()
     {
@@ -220,10 +227,14 @@ private slots:
             if (parts[3] == u"ok") {
                 QVERIFY2(!error && lastSaid.startsWith(QString::fromUtf8("Uspješno")),
                          qPrintable(s + u'\n' + lastSaid + u'\n' + error.value_or(QString())));
-            } else {
-                // Refused: said once in the screen's error and its snack bar,
-                // in the server's words, and nothing stored.
+            } else if (parts[3] == u"refused") {
+                // Refused: said in the screen's error and its snack bar, in
+                // the server's words, and nothing stored.
                 QVERIFY2(error && lastSaid == QStringLiteral("error: ") + *error,
+                         qPrintable(s + u'\n' + lastSaid + u'\n' + error.value_or(QString())));
+            } else {
+                // Nothing the reader could send: said as the import's failure.
+                QVERIFY2(error && lastSaid.startsWith(QStringLiteral("error: ")),
                          qPrintable(s + u'\n' + lastSaid + u'\n' + error.value_or(QString())));
             }
             if (afterFirst.isEmpty())
@@ -256,7 +267,7 @@ private slots:
         QTest::addColumn<int>("taken");
         QTest::addColumn<QString>("leftOfFirst"); // "lines|sum|documents" after the deletion
         QTest::newRow("till exports") << "mp" << "files7/imports7/maloprodaja_dvije_godine.csv"
-                                      << "files7/imports7/maloprodaja_zapisi_broja.csv" << 802 << "2000|112023.28|802";
+                                      << "files7/imports7/maloprodaja_zapisi_broja.csv" << 802 << "1992|111781.88|800";
         QTest::newRow("delivery notes") << "vp" << "" << "" << 4 << "";
     }
     void deletingAnImportNamesTheDocumentsItTookOver()

@@ -174,7 +174,7 @@ QCoro::Task<UploadSalesResult> runImport(qsizetype total, ImportCalls calls, Pro
     } catch (const std::exception &e) {
         if (finalizing && unanswered(e)) {
             qWarning().noquote() << "import" << importId << "finalize unanswered:" << exceptionText(e);
-            throw SalesApiException(stillFinishingText());
+            throw StillFinishing();
         }
         failure = std::current_exception();
     } catch (...) {

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/api/api_exception.h"
 #include "utils/json_utils.h"
 
 #include <QCoro/QCoroTask>
@@ -32,8 +33,13 @@ std::chrono::milliseconds finishLimit(std::chrono::milliseconds requestLimit);
 // finishing the import, so it is neither retried nor taken back.
 bool unanswered(const std::exception &e);
 // The error of an import whose ending step went unanswered: it is not said
-// to have failed, since the server may store it yet.
+// to have failed, since the server may store it yet (StillFinishing).
 QString stillFinishingText();
+class StillFinishing : public TesmorException
+{
+public:
+    StillFinishing() : TesmorException(stillFinishingText()) {}
+};
 
 // Writes the body of rows [begin, end). It runs on a worker thread while the
 // chunk before it is on the wire, so it reads only what stays unchanged until

@@ -1,6 +1,7 @@
 #include "core/imports/import_pipeline.h"
 
 #include "core/api/api_exception.h"
+#include "core/imports/chunked_upload.h"
 #include "core/imports/import_cell_readers.h"
 #include "core/imports/import_worker.h"
 #include "core/imports/private_workbook.h"
@@ -419,7 +420,9 @@ QCoro::Task<void> ImportFlow::run(ImportEntry entry, Source source)
             // the screen's error, which stays, and like a success in a snack
             // bar over the screen, seen wherever the page is scrolled. A
             // failure is said the same way behind its prefix.
-            if (isRefusal(e)) {
+            // An import whose end the server did not answer is no failure
+            // either: it may be stored yet, which the list will show.
+            if (isRefusal(e) || dynamic_cast<const chunked_upload::StillFinishing *>(&e)) {
                 m_host.importSetError(text);
                 if (m_ui.snack)
                     m_ui.snack(text, true, std::max(texts.errorSnackMs, texts.successSnackMs));
@@ -429,7 +432,8 @@ QCoro::Task<void> ImportFlow::run(ImportEntry entry, Source source)
                     m_ui.snack(QString::fromUtf8("Greška: ") + text, true, texts.errorSnackMs);
             }
         } else if (away) {
-            away(awayPrefix + (isRefusal(e) ? text : QString::fromUtf8("Greška: ") + text), true, texts.errorSnackMs);
+            const bool ownWords = isRefusal(e) || dynamic_cast<const chunked_upload::StillFinishing *>(&e);
+            away(awayPrefix + (ownWords ? text : QString::fromUtf8("Greška: ") + text), true, texts.errorSnackMs);
         }
     }
     if (self)

@@ -246,22 +246,27 @@ QCoro::Task<PrimkeUploadResult> PrimkeApi::uploadPrimkeBatched(QString fileSha25
     std::exception_ptr failure;
     const auto lastSent = std::make_shared<bool>(false);
     // Every row is on its way once the last chunk goes out; what follows is
-    // the server ending the upload, which the screen says while it waits.
+    // the server ending the upload, which the screen says while it waits:
+    // the whole (1) is told then, not again at the last chunk's answer.
     chunked_upload::PostChunk noting = [post, lastSent, onProgress](QByteArray body, bool last) {
         if (last && !*lastSent && onProgress)
             onProgress(1.0);
         *lastSent = last;
         return post(std::move(body), last);
     };
+    chunked_upload::Progress acknowledged = [onProgress](double fraction) {
+        if (fraction < 1.0 && onProgress)
+            onProgress(fraction);
+    };
     try {
-        auto running = chunked_upload::sendInChunks(total, std::move(write), std::move(noting), std::move(onProgress),
+        auto running = chunked_upload::sendInChunks(total, std::move(write), std::move(noting), std::move(acknowledged),
                                                     chunked_upload::noPause());
         co_await std::move(running);
     } catch (const std::exception &e) {
         // The last chunk unanswered: the server may still be ending the
         // upload, which is then neither taken back nor said to have failed.
         if (*lastSent && chunked_upload::unanswered(e))
-            throw PrimkeError(chunked_upload::stillFinishingText());
+            throw chunked_upload::StillFinishing();
         failure = std::current_exception();
     } catch (...) {
         failure = std::current_exception();
