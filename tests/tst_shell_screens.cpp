@@ -52,6 +52,7 @@
 #include "support/widgets/test_shots.h"
 #include "support/widgets/leave_question.h"
 #include "support/widgets/user_input.h"
+#include "support/widgets/chooser_answer.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -315,31 +316,31 @@ const char *firstImportRoute(const QString &key)
     return "/public/primke_upload_chunk.php";
 }
 
-// Answers the next file chooser once it is shown: `look` sees it, then it
-// takes `choice`.
-void answerNextChooser(std::function<void(QFileDialog *)> look, QString choice)
+// The shown import screen's "Odaberi datoteku" once the shell's screen is
+// shown, loaded and settled; nullptr when it is not there in time.
+TesmorPrimaryButton *pickButtonOnceSettled(Shell &shell, MainScreen *m)
 {
-    auto *poll = new QTimer(qApp);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, look, choice] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        look(dialog);
-        dialog->selectFile(choice);
-        QMetaObject::invokeMethod(dialog, "accept");
-    });
-    poll->start(10);
+    const auto pick = [m]() -> TesmorPrimaryButton * {
+        for (auto *b : m->shownScreen()->findChildren<TesmorPrimaryButton *>())
+            if (b->params().label == QStringLiteral("Odaberi datoteku") && b->isVisible())
+                return b;
+        return nullptr;
+    };
+    if (!QTest::qWaitForWindowExposed(shell.app.get()) ||
+        !QTest::qWaitFor([&] { return m->shownScreen() && viewSettled(shell.app.get()); }) ||
+        !QTest::qWaitFor([&] { return allAnswered(shell.services->apiClient()) && viewSettled(shell.app.get()); }) ||
+        !QTest::qWaitFor([&] { return pick() != nullptr; }))
+        return nullptr;
+    return pick();
 }
 
-// The shown import screen's "Odaberi datoteku", once the screen is settled.
-TesmorPrimaryButton *pickButtonOf(MainScreen *m)
+// A file `name` of `bytes` in `dir`; empty when it cannot be written.
+QString writtenFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
 {
-    for (auto *b : m->shownScreen()->findChildren<TesmorPrimaryButton *>())
-        if (b->params().label == QStringLiteral("Odaberi datoteku") && b->isVisible())
-            return b;
-    return nullptr;
+    QFile f(dir.filePath(name));
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return {};
+    return f.fileName();
 }
 
 // The keys of the import screens of the table.
@@ -1829,16 +1830,11 @@ void TstShellScreens::everyImportChooserOffersTextExports()
             TestServer::json(res, Json{{"ok", false}, {"error", "Odbijeno u testu."}}, 409);
         });
         QTemporaryDir files;
-        const QString txt = files.filePath(QStringLiteral("izvoz.txt"));
-        QFile f(txt);
-        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(unicodeTextOf(exportFor(key))) > 0);
-        f.close();
+        const QString txt = writtenFile(files, QStringLiteral("izvoz.txt"), unicodeTextOf(exportFor(key)));
+        QVERIFY(!txt.isEmpty());
         MainScreen *m = shell.main();
-        QVERIFY(QTest::qWaitForWindowExposed(shell.app.get()));
-        QTRY_VERIFY(m->shownScreen() && viewSettled(shell.app.get()));
-        QTRY_VERIFY(allAnswered(shell.services->apiClient()) && viewSettled(shell.app.get()));
-        TesmorPrimaryButton *pick = nullptr;
-        QTRY_VERIFY((pick = pickButtonOf(m)));
+        TesmorPrimaryButton *pick = pickButtonOnceSettled(shell, m);
+        QVERIFY2(pick, qPrintable(key));
         QStringList filters;
         answerNextChooser([&filters](QFileDialog *d) { filters = d->nameFilters(); }, txt);
         userClickCentre(pick, QRectF(pick->rect()));
@@ -1864,16 +1860,11 @@ void TstShellScreens::everyImportScreenShowsTheServersRefusal()
             TestServer::json(res, Json{{"ok", false}, {"error", refusal.toStdString()}}, 403);
         });
         QTemporaryDir files;
-        const QString csv = files.filePath(QStringLiteral("kopija.csv"));
-        QFile f(csv);
-        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(exportFor(key)) > 0);
-        f.close();
+        const QString csv = writtenFile(files, QStringLiteral("kopija.csv"), exportFor(key));
+        QVERIFY(!csv.isEmpty());
         MainScreen *m = shell.main();
-        QVERIFY(QTest::qWaitForWindowExposed(shell.app.get()));
-        QTRY_VERIFY(m->shownScreen() && viewSettled(shell.app.get()));
-        QTRY_VERIFY(allAnswered(shell.services->apiClient()) && viewSettled(shell.app.get()));
-        TesmorPrimaryButton *pick = nullptr;
-        QTRY_VERIFY((pick = pickButtonOf(m)));
+        TesmorPrimaryButton *pick = pickButtonOnceSettled(shell, m);
+        QVERIFY2(pick, qPrintable(key));
         answerNextChooser([](QFileDialog *) {}, csv);
         userClickCentre(pick, QRectF(pick->rect()));
         NeuSnackBar *snack = nullptr;

@@ -14,6 +14,7 @@
 #include "support/corpus.h"
 #include "support/demo_db.h"
 #include "support/demo_server.h"
+#include "support/import_screens.h"
 #include "support/manual_one_shot_timer.h"
 #include "support/test_env.h"
 #include "support/wholesale_fixtures.h"
@@ -44,52 +45,6 @@ imports::ImportUi answeringUi(Said &said)
     };
     return ui;
 }
-
-// The three import screens' view models of one signed-in user.
-struct Screens
-{
-    TestEnv env;
-    std::unique_ptr<ApiClient> client;
-    QTemporaryDir cache;
-    std::unique_ptr<SalesApi> sales;
-    std::unique_ptr<WholesaleApi> wholesale;
-    std::unique_ptr<PrimkeApi> primke;
-    std::unique_ptr<SalesAnalysisVM> retail;
-    std::unique_ptr<WholesaleAnalysisVM> wholesaleVm;
-    std::unique_ptr<PrimkeImportVM> receipts;
-
-    Screens(const QString &base, const QString &user)
-    {
-        client = env.client(base, QStringLiteral("srv-token"));
-        await(client->postJson(QStringLiteral("/auth/login.php"),
-                               Json{{"username", user.toStdString()}, {"password", "demo-pass"}}));
-        sales = std::make_unique<SalesApi>(*client);
-        wholesale = std::make_unique<WholesaleApi>(*client);
-        primke = std::make_unique<PrimkeApi>(*client);
-        retail = std::make_unique<SalesAnalysisVM>(*sales, env.prefs.get(), cache.filePath(QStringLiteral("mp")));
-        wholesaleVm = std::make_unique<WholesaleAnalysisVM>(
-            *wholesale, SalesCacheManager(cache.filePath(QStringLiteral("vp"))),
-            std::make_unique<ManualOneShotTimer>(), WholesaleAnalysisVM::Clock{}, env.prefs.get());
-        receipts = std::make_unique<PrimkeImportVM>(
-            *primke, *env.prefs, std::make_shared<SalesCacheManager>(cache.filePath(QStringLiteral("pr"))));
-    }
-    imports::ImportFlow &flow(const QString &kind)
-    {
-        if (kind == u"mp")
-            return retail->importFlow();
-        if (kind == u"vp")
-            return wholesaleVm->importFlow();
-        return receipts->importFlow();
-    }
-    const std::optional<QString> &error(const QString &kind)
-    {
-        if (kind == u"mp")
-            return retail->error();
-        if (kind == u"vp")
-            return wholesaleVm->error();
-        return receipts->error();
-    }
-};
 
 // "lines|sum|documents" of what the named files keep stored and seen, the
 // sum of the till's UKUPNO, the wholesale amounts or the receipts'
@@ -206,7 +161,7 @@ private slots:
         QFETCH(QStringList, steps);
         QFETCH(QString, expected);
         QFETCH(QString, said);
-        std::map<QString, std::unique_ptr<Screens>> users;
+        std::map<QString, std::unique_ptr<ImportScreens>> users;
         QStringList files;
         QString kind, afterFirst, lastSaid;
         for (const QString &s : steps) {
@@ -216,7 +171,10 @@ private slots:
             files << path;
             auto &screens = users[parts[2]];
             if (!screens)
-                screens = std::make_unique<Screens>(m_server->base(), parts[2]);
+                {
+                screens = std::make_unique<ImportScreens>(m_server->base(), qPrintable(parts[2]));
+                screens->open();
+            }
             Said told;
             imports::ImportFlow &flow = screens->flow(kind);
             flow.setUi(answeringUi(told));
@@ -298,7 +256,8 @@ private slots:
             firstPath = a;
             secondPath = b;
         }
-        Screens screens(m_server->base(), QStringLiteral("manager"));
+        ImportScreens screens(m_server->base(), "manager");
+        screens.open();
         Said told;
         imports::ImportFlow &flow = screens.flow(kind);
         flow.setUi(answeringUi(told));
