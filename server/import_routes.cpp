@@ -887,6 +887,9 @@ void purgeReplaced(Db &db, const LineImport &kind, long long step, long long max
         }) > 0)
             letOthersWrite(db);
         db.run("DELETE FROM " + kind.imports() + " WHERE id = ? AND state IN (?, ?)", {id, kReplaced, kDropped});
+        db.run("DELETE FROM " + kind.takenFrom() + " WHERE import_id = ? AND import_id NOT IN (SELECT id FROM " +
+                   kind.imports() + ")",
+               {id});
     }
 }
 
@@ -1136,6 +1139,9 @@ struct Replacement
 {
     long long documents = 0; // the documents of other files replaced
     std::vector<std::pair<Json, std::optional<Db::Row>>> touched; // import id, its figures after (none: no line left)
+    // Per import whose documents it takes: "from_import", "from_name",
+    // "from_at" and "documents" (kept with it: deleting it takes them too).
+    std::vector<Db::Row> takenFrom;
 };
 
 // The figures of the other imports that import `id` replaces lines of, as
@@ -1148,6 +1154,11 @@ Replacement replacementOf(Db &db, const LineImport &kind, long long id)
                          {id})
                       ->at("n")
                       .get<long long>();
+    r.takenFrom = db.query("SELECT t.import_id AS from_import, i.doc_name AS from_name, i.uploaded_at_utc AS from_at, "
+                           "COUNT(*) AS documents FROM (SELECT DISTINCT import_id, " + kind.docKey + " FROM " +
+                               kind.lineRows() + " WHERE replaced_by = ?) t JOIN " + kind.imports() +
+                               " i ON i.id = t.import_id GROUP BY t.import_id ORDER BY t.import_id",
+                           {id});
     const std::string finished = "SELECT id FROM " + kind.imports() + " WHERE state IN ('" + kDone + "', '" +
                                  kReplaced + "')";
     for (const auto &t : db.query("SELECT DISTINCT import_id FROM " + kind.lineRows() + " WHERE replaced_by = ?", {id})) {
@@ -1185,7 +1196,7 @@ bool marksOverlapped(Db &db, const LineImport &kind, long long id, const Json &f
 // At the switch, in its transaction: the imports import `id` replaced lines
 // of take their figures without them (or go, with none left). Answers how
 // many documents of other files it replaced.
-long long applyReplacement(Db &db, const LineImport &kind, const Replacement &r)
+long long applyReplacement(Db &db, const LineImport &kind, long long id, const Replacement &r)
 {
     for (const auto &[other, figures] : r.touched) {
         if (figures)
@@ -1193,7 +1204,30 @@ long long applyReplacement(Db &db, const LineImport &kind, const Replacement &r)
         else
             db.run("UPDATE " + kind.imports() + " SET state = ? WHERE id = ?", {kReplaced, other});
     }
+    db.run("DELETE FROM " + kind.takenFrom() + " WHERE import_id = ?", {id});
+    for (const Db::Row &from : r.takenFrom)
+        db.run("INSERT INTO " + kind.takenFrom() + "(import_id, from_import, from_name, from_at, documents) "
+               "VALUES(?, ?, ?, ?, ?)",
+               {id, from.at("from_import"), from.at("from_name"), from.at("from_at"), from.at("documents")});
     return r.documents;
+}
+
+// The documents import `id` took from other imports that are still its
+// own: each earlier import's name, time and count, no more than the
+// documents it holds now (a later file may have taken some of them on).
+// A deletion of it takes them with it; the client's question names them.
+Json takenFromOf(Db &db, const LineImport &kind, long long id)
+{
+    Json out = Json::array();
+    for (const Db::Row &r : db.query("SELECT t.from_name, t.from_at, MIN(t.documents, i.doc_count) AS documents FROM " +
+                                         kind.takenFrom() + " t JOIN " + kind.imports() +
+                                         " i ON i.id = t.import_id WHERE t.import_id = ? ORDER BY t.from_import",
+                                     {id}))
+        if (r.at("documents").is_number_integer() && r.at("documents").get<long long>() > 0)
+            out.push_back(Json{{"doc_name", r.at("from_name")},
+                               {"uploaded_at_utc", r.at("from_at")},
+                               {"documents", r.at("documents")}});
+    return out;
 }
 
 // How many documents of import `id`'s lines the finished imports `earlier`
@@ -1378,6 +1412,11 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
     addColumnIfMissing(db, kind.imports(), "user_id", "INTEGER");
     // The documents of earlier imports that an import's finalize replaced.
     addColumnIfMissing(db, kind.imports(), "replaced_documents", "INTEGER NOT NULL DEFAULT 0");
+    // And whose they were, by import (named as they were then: an import
+    // all of whose documents went is gone).
+    db.exec("CREATE TABLE IF NOT EXISTS " + kind.takenFrom() +
+            "(import_id INTEGER NOT NULL, from_import INTEGER NOT NULL, from_name TEXT, from_at TEXT, "
+            "documents INTEGER NOT NULL, PRIMARY KEY(import_id, from_import))");
     // The lines an unfinished import held staged (a user's are capped), of
     // a database of before the staging database (kept there since).
     addColumnIfMissing(db, kind.imports(), "staged_lines", "INTEGER NOT NULL DEFAULT 0");
@@ -1747,7 +1786,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
                 sameFile = documentsHeldBy(db, kind, *id, earlier);
             for (const auto &old : earlier)
                 db.run("UPDATE " + kind.imports() + " SET state = ? WHERE id = ?", {kReplaced, old.at("id")});
-            const long long replaced = sameFile + applyReplacement(db, kind, replacement);
+            const long long replaced = sameFile + applyReplacement(db, kind, *id, replacement);
             // Its lines without a number keep their occurrence in the file,
             // by which a later file's twins replace them.
             numberTwins(db, kind, *id);
@@ -1772,11 +1811,18 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
 
     ctx.route("GET", prefix + "_import_list.php", [&db, kind](const httplib::Request &req, httplib::Response &res) {
         const long long limit = wholeIn(param(req, "limit"), 1, 500).value_or(50);
-        sendOk(res, Json{{"items", db.query("SELECT id, doc_name, doc_sha256, uploaded_at_utc, period_from, "
-                                            "period_to, working_days, line_count, unique_skus, total_qty, doc_count, "
-                                            "note FROM " + kind.imports() + " i WHERE state = ? AND EXISTS (SELECT 1 FROM " + kind.lineRows() +
-                                            " WHERE import_id = i.id) ORDER BY id DESC LIMIT ?",
-                                            {kDone, limit})}});
+        // One state of the data: an import and the documents it took.
+        Db::ReadSnapshot snapshot(db);
+        Json items = Json::array();
+        for (Db::Row item : db.query("SELECT id, doc_name, doc_sha256, uploaded_at_utc, period_from, "
+                                     "period_to, working_days, line_count, unique_skus, total_qty, doc_count, "
+                                     "note FROM " + kind.imports() + " i WHERE state = ? AND EXISTS (SELECT 1 FROM " + kind.lineRows() +
+                                     " WHERE import_id = i.id) ORDER BY id DESC LIMIT ?",
+                                     {kDone, limit})) {
+            item["replaced_from"] = takenFromOf(db, kind, item.at("id").get<long long>());
+            items.push_back(std::move(item));
+        }
+        sendOk(res, Json{{"items", std::move(items)}});
     });
 
     ctx.route("DELETE", prefix + "_import_delete.php", [&ctx, &db, kind, step, maxStep](const httplib::Request &req,
@@ -1784,16 +1830,19 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
         const auto id = wholeIn(member(requestJson(req), "import_id"), 1, kMaxId);
         if (!id)
             return sendError(res, 400, "Neispravan import_id");
-        const bool found = inTransaction(db, [&] {
+        // What went with it of other imports' documents is answered as the
+        // list named it before the question.
+        const std::optional<Json> takenFrom = inTransaction(db, [&]() -> std::optional<Json> {
             if (!db.one("SELECT id FROM " + kind.imports() + " WHERE id = ? AND state = ?", {*id, kDone}))
-                return false;
+                return std::nullopt;
+            Json taken = takenFromOf(db, kind, *id);
             hideImport(db, kind, *id);
             bumpRevision(db, kind.state());
-            return true;
+            return taken;
         });
-        if (!found)
+        if (!takenFrom)
             return sendError(res, 404, "Import ne postoji");
-        sendOk(res, Json{{"deleted", *id}});
+        sendOk(res, Json{{"deleted", *id}, {"replaced_from", *takenFrom}});
         purgeReplacedAfter(ctx, kind, step, maxStep);
     });
 

@@ -287,6 +287,9 @@ struct LineImport
     // imports under way, and how many lines each took and skipped.
     std::string staged() const { return name + "_lines_staged"; }
     std::string stagedCounts() const { return name + "_staged_counts"; }
+    // The documents each finished import took from earlier imports, by
+    // import (a deletion of it takes them too: its question names them).
+    std::string takenFrom() const { return name + "_import_taken_from"; }
     std::string state() const { return name + "_state"; }
 };
 

@@ -32,6 +32,7 @@
 #include "features/settings/vm/schedule_editor_vm.h"
 #include "features/zaliha_i_narudzbe/screens/stock_lite_order_screen.h"
 #include "app/widgets/neu_primary_button.h"
+#include "app/widgets/tesmor_primary_button.h"
 #include "ponude/screens/nova_ponuda_screen.h"
 #include "ponude/screens/ponuda_settings_screen.h"
 #include "povrat_robe/screens/povrat_robe_screen.h"
@@ -51,8 +52,11 @@
 #include "support/widgets/test_shots.h"
 #include "support/widgets/leave_question.h"
 #include "support/widgets/user_input.h"
+#include "support/widgets/chooser_answer.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <mutex>
 #include <QSet>
@@ -279,6 +283,79 @@ QLineEdit *makeWork(MainScreen *m, const QString &key, QString *typed)
     return nullptr;
 }
 
+
+// A spreadsheet's "Unicode text" export of `csv` (';' between cells): tabs,
+// UTF-16 little-endian with its byte-order mark, as the spreadsheet saves it.
+QByteArray unicodeTextOf(const QByteArray &csv)
+{
+    const QString text = QString::fromUtf8(csv).replace(u';', u'\t');
+    QByteArray out("\xFF\xFE", 2);
+    out.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    return out;
+}
+
+// One small export of the kind each import screen reads.
+QByteArray exportFor(const QString &key)
+{
+    if (key == u"analysis")
+        return "BROJ;DATUM;SIFRA;NAZIV;JMJ;KOLICINA;MPC;UKUPNO\n91;07.02.2024;SH-1;Artikl;kom;1;10,00;10,00\n";
+    if (key == u"wholesale_analysis")
+        return "Sifra;Naziv;Broj;Datum;Sifra_robe;Naziv_robe;Kolicina;Cijena;Iznos_rabata\n"
+               "K1;Kupac;vp-91;07.02.2024;SH-1;Artikl;1;10;0\n";
+    return "BROJ;DATUM;NAZIV_DOBAVLJACA;MJESTO;PDV_ID_BR_OIB;SIFRA_ROBE;NAZIV_ROBE_USLUGE;JMJ;KOLICINA;NABCIJENA;MPC\n"
+           "12;07.02.2024;Dobavljač d.o.o.;Zagreb;12345678901;SH-1;Artikl;kom;2;5,00;7,00\n";
+}
+
+// The route whose refusal ends an import of each screen before anything is stored.
+const char *firstImportRoute(const QString &key)
+{
+    if (key == u"analysis")
+        return "/public/sales_import_start.php";
+    if (key == u"wholesale_analysis")
+        return "/public/wholesale_import_start.php";
+    return "/public/primke_upload_chunk.php";
+}
+
+// The shown import screen's "Odaberi datoteku" once the shell's screen is
+// shown, loaded and settled; nullptr when it is not there in time.
+TesmorPrimaryButton *pickButtonOnceSettled(Shell &shell, MainScreen *m)
+{
+    const auto pick = [m]() -> TesmorPrimaryButton * {
+        for (auto *b : m->shownScreen()->findChildren<TesmorPrimaryButton *>())
+            if (b->params().label == QStringLiteral("Odaberi datoteku") && b->isVisible())
+                return b;
+        return nullptr;
+    };
+    if (!QTest::qWaitForWindowExposed(shell.app.get()) ||
+        !QTest::qWaitFor([&] { return m->shownScreen() && viewSettled(shell.app.get()); }) ||
+        !QTest::qWaitFor([&] { return allAnswered(shell.services->apiClient()) && viewSettled(shell.app.get()); }) ||
+        !QTest::qWaitFor([&] { return pick() != nullptr; }))
+        return nullptr;
+    return pick();
+}
+
+// A file `name` of `bytes` in `dir`; empty when it cannot be written.
+QString writtenFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    QFile f(dir.filePath(name));
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return {};
+    return f.fileName();
+}
+
+// The keys of the import screens of the table.
+QStringList importScreenKeys()
+{
+    QStringList keys;
+    for (const ScreenRow &row : screenTable()) {
+        Shell probe(QStringLiteral("user"));
+        std::unique_ptr<QWidget> screen(makeScreen(row.key, *probe.services, {}));
+        if (dynamic_cast<imports::ImportScreen *>(screen.get()))
+            keys << row.key;
+    }
+    return keys;
+}
+
 } // namespace
 
 class TstShellScreens : public QObject
@@ -340,6 +417,8 @@ private slots:
     void importsLeftBehindAreToldOverTheNextScreen();
     void importDeletionIsOfferedToRolesThatMayDelete();
     void unfinishedImportsAreTakenBackFromEveryImportScreen();
+    void everyImportChooserOffersTextExports();
+    void everyImportScreenShowsTheServersRefusal();
     void closingTheWindowAsksAnOpenDialog();
 };
 
@@ -1734,6 +1813,66 @@ void TstShellScreens::unfinishedImportsAreTakenBackFromEveryImportScreen()
                     snack->message() == QString::fromUtf8("Obrisano nedovršenih uvoza: 1."));
     }
     QCOMPARE(importing, (QStringList{"analysis", "wholesale_analysis", "primke"}));
+}
+
+// Every import screen's chooser offers the files its reader reads, a
+// spreadsheet's "Unicode text" export (.txt) among them, and a chosen one
+// is read and sent.
+void TstShellScreens::everyImportChooserOffersTextExports()
+{
+    const QStringList keys = importScreenKeys();
+    QCOMPARE(keys, (QStringList{"analysis", "wholesale_analysis", "primke"}));
+    for (const QString &key : keys) {
+        Shell shell(QStringLiteral("user"), key);
+        std::atomic<int> asked{0};
+        shell.backend.server.post(firstImportRoute(key), [&asked](const httplib::Request &, httplib::Response &res) {
+            ++asked;
+            TestServer::json(res, Json{{"ok", false}, {"error", "Odbijeno u testu."}}, 409);
+        });
+        QTemporaryDir files;
+        const QString txt = writtenFile(files, QStringLiteral("izvoz.txt"), unicodeTextOf(exportFor(key)));
+        QVERIFY(!txt.isEmpty());
+        MainScreen *m = shell.main();
+        TesmorPrimaryButton *pick = pickButtonOnceSettled(shell, m);
+        QVERIFY2(pick, qPrintable(key));
+        QStringList filters;
+        answerNextChooser([&filters](QFileDialog *d) { filters = d->nameFilters(); }, txt);
+        userClickCentre(pick, QRectF(pick->rect()));
+        QTRY_VERIFY2(!filters.isEmpty(), qPrintable(key));
+        QVERIFY2(filters.join(u' ').contains(QStringLiteral("*.txt")), qPrintable(key + QStringLiteral(": ") + filters.join(u' ')));
+        for (const char *ending : {"*.csv", "*.xlsx", "*.xls"})
+            QVERIFY2(filters.join(u' ').contains(QLatin1String(ending)), qPrintable(key));
+        // The export was read: its rows went to the server.
+        QTRY_COMPARE_WITH_TIMEOUT(asked.load(), 1, 20000);
+    }
+}
+
+// A file the server refuses to store is shown on every import screen that
+// started it, like a success: in a snack bar over the screen, in the
+// server's words, whatever the page shows where the user looks.
+void TstShellScreens::everyImportScreenShowsTheServersRefusal()
+{
+    const QString refusal =
+        QString::fromUtf8("Ova datoteka je već uvezena 12.12.2026. i nije ponovno spremljena.");
+    for (const QString &key : importScreenKeys()) {
+        Shell shell(QStringLiteral("user"), key);
+        shell.backend.server.post(firstImportRoute(key), [&refusal](const httplib::Request &, httplib::Response &res) {
+            TestServer::json(res, Json{{"ok", false}, {"error", refusal.toStdString()}}, 403);
+        });
+        QTemporaryDir files;
+        const QString csv = writtenFile(files, QStringLiteral("kopija.csv"), exportFor(key));
+        QVERIFY(!csv.isEmpty());
+        MainScreen *m = shell.main();
+        TesmorPrimaryButton *pick = pickButtonOnceSettled(shell, m);
+        QVERIFY2(pick, qPrintable(key));
+        answerNextChooser([](QFileDialog *) {}, csv);
+        userClickCentre(pick, QRectF(pick->rect()));
+        NeuSnackBar *snack = nullptr;
+        QTRY_VERIFY2_WITH_TIMEOUT((snack = m->window()->findChild<NeuSnackBar *>()) && snack->isVisible() &&
+                                      snack->message() == refusal,
+                                  qPrintable(key), 20000);
+        QVERIFY(snack->type() == NeuSnackType::error);
+    }
 }
 
 void TstShellScreens::spremiFromTheQuestionStoresThenLeaves()

@@ -12,6 +12,7 @@
 #include "features/wholesale/vm/wholesale_analysis_vm.h"
 #include "support/demo_db.h"
 #include "support/demo_server.h"
+#include "support/import_screens.h"
 #include "support/manual_one_shot_timer.h"
 #include "support/primke_fixtures.h"
 #include "support/test_env.h"
@@ -66,40 +67,6 @@ class TstServerQuickImports : public QObject
         return QString::fromStdString(DemoDb(m_server.dbPath().toStdString()).text(sql, {file}));
     }
 
-    // The three import screens' view models of one signed-in client.
-    struct Screens
-    {
-        TestEnv env;
-        std::unique_ptr<ApiClient> client;
-        QTemporaryDir files, cache;
-        std::unique_ptr<SalesApi> sales;
-        std::unique_ptr<WholesaleApi> wholesale;
-        std::unique_ptr<PrimkeApi> primke;
-        std::unique_ptr<SalesAnalysisVM> retail;
-        std::unique_ptr<WholesaleAnalysisVM> wholesaleVm;
-        std::unique_ptr<PrimkeImportVM> receipts;
-
-        explicit Screens(const QString &base, const char *user = "korisnik")
-        {
-            client = env.client(base, QStringLiteral("srv-token"));
-            await(client->postJson(QStringLiteral("/auth/login.php"),
-                                   Json{{"username", user}, {"password", "demo-pass"}}));
-            sales = std::make_unique<SalesApi>(*client);
-            wholesale = std::make_unique<WholesaleApi>(*client);
-            primke = std::make_unique<PrimkeApi>(*client);
-        }
-        // Made once the settings are in place: the view models read them.
-        void open()
-        {
-            retail = std::make_unique<SalesAnalysisVM>(*sales, env.prefs.get(), cache.filePath(QStringLiteral("mp")));
-            wholesaleVm = std::make_unique<WholesaleAnalysisVM>(
-                *wholesale, SalesCacheManager(cache.filePath(QStringLiteral("vp"))),
-                std::make_unique<ManualOneShotTimer>(), WholesaleAnalysisVM::Clock{}, env.prefs.get());
-            receipts = std::make_unique<PrimkeImportVM>(
-                *primke, *env.prefs, std::make_shared<SalesCacheManager>(cache.filePath(QStringLiteral("pr"))));
-        }
-    };
-
 private slots:
     void initTestCase() { QVERIFY(m_server.start()); }
     void cleanupTestCase() { m_server.stop(); }
@@ -110,7 +77,7 @@ private slots:
     // nor delivery note VP-91.
     void aFileThatWouldShrinkAStoredDocumentIsRefused()
     {
-        Screens screens(m_server.base(), "manager");
+        ImportScreens screens(m_server.base(), "manager");
         QVERIFY(screens.files.isValid() && screens.cache.isValid());
         screens.open();
         const QString folder = screens.files.path();
@@ -153,7 +120,7 @@ private slots:
 
     void quickImportReadsWhatTheSettingsNamed()
     {
-        Screens screens(m_server.base());
+        ImportScreens screens(m_server.base());
         const QTemporaryDir &files = screens.files;
         QVERIFY(screens.files.isValid() && screens.cache.isValid());
         QVERIFY(!write(files.path(), QStringLiteral("promet_qi.csv"), fixtures::tillCsv(6, 18, fixtures::Encoding::Windows1250))
@@ -213,19 +180,20 @@ private slots:
         }
 
         // The same files again would replace those imports, which only a
-        // user who may delete them may do: the user reads once, where the
-        // import was started, that the file is already imported and when,
-        // and the imports stay as they were.
+        // user who may delete them may do: the user reads, where the import
+        // was started (its error, and a snack bar like a success's), that
+        // the file is already imported and when, and the imports stay as
+        // they were.
         const QRegularExpression alreadyImported(
             QString::fromUtf8("^Ova datoteka je već uvezena \\d\\d\\.\\d\\d\\.\\d{4}\\. i nije ponovno spremljena\\.$"));
         for (const auto &row : rows) {
             Said said;
             row.flow->setUi(answeringUi(said));
             await(row.flow->quickImportFromDefault());
-            QCOMPARE(said.snacks, QStringList());
             QVERIFY2(said.notices.isEmpty(), qPrintable(said.notices.join('\n')));
             QVERIFY(row.error);
             QVERIFY2(alreadyImported.match(*row.error).hasMatch(), qPrintable(*row.error));
+            QCOMPARE(said.snacks, QStringList{QStringLiteral("error: ") + *row.error});
             QCOMPARE(stored(row.storedSql, row.file.toStdString()), row.stored);
         }
     }
@@ -238,7 +206,7 @@ private slots:
     // once why the file is refused, and nothing changes.
     void anotherFileOfTheSameDocumentsTellsWhatItReplaced()
     {
-        Screens screens(m_server.base(), "manager"), plain(m_server.base());
+        ImportScreens screens(m_server.base(), "manager"), plain(m_server.base());
         QVERIFY(screens.files.isValid() && screens.cache.isValid());
         screens.open();
         plain.open();
@@ -276,9 +244,9 @@ private slots:
             Said plainSaid;
             plainFlows[index]->setUi(answeringUi(plainSaid));
             await(plainFlows[index]->uploadOne(row.second, write(folder, row.second, row.secondBytes)));
-            QCOMPARE(plainSaid.snacks, QStringList());
             const std::optional<QString> &refusal = *plainErrors[index++];
             QVERIFY(refusal);
+            QCOMPARE(plainSaid.snacks, QStringList{QStringLiteral("error: ") + *refusal});
             QVERIFY2(refusal->startsWith(QString::fromUtf8("Datoteka sadrži ") + firstDocuments +
                                          QString::fromUtf8(" već uvezenih dokumenata (uvoz „") + row.first +
                                          QString::fromUtf8("“ od ")) &&

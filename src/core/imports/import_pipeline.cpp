@@ -1,6 +1,7 @@
 #include "core/imports/import_pipeline.h"
 
 #include "core/api/api_exception.h"
+#include "core/imports/chunked_upload.h"
 #include "core/imports/import_cell_readers.h"
 #include "core/imports/import_worker.h"
 #include "core/imports/private_workbook.h"
@@ -157,9 +158,26 @@ ImportTexts ImportTexts::analysis(const QString &ellipsis)
     return t;
 }
 
+QString ProgressImportHost::importBusyText(const QString &uploadingText, const QString &preparingText) const
+{
+    if (m_finishingText)
+        return *m_finishingText;
+    if (m_uploadProgress)
+        return uploadingText;
+    return m_prepText.value_or(preparingText);
+}
+
+void ProgressImportHost::importSetFinishing(const QString &text)
+{
+    m_uploadProgress = 1.0;
+    m_finishingText = text;
+    importChanged();
+}
+
 void ProgressImportHost::importBegin(const QString &prepText)
 {
     m_uploading = true;
+    m_finishingText.reset();
     m_uploadProgress.reset();
     m_prepProgress = 0.0;
     m_prepText = prepText;
@@ -186,6 +204,7 @@ void ProgressImportHost::importEnd()
 {
     m_uploading = false;
     m_uploadProgress.reset();
+    m_finishingText.reset();
     importChanged();
     m_prepProgress.reset();
     m_prepText.reset();
@@ -346,11 +365,13 @@ QCoro::Task<void> ImportFlow::run(ImportEntry entry, Source source)
         const SkippedRows skipped = prepared.rows.skipped;
         // Only whole multiples of 5 % are shown: a large file would
         // otherwise repaint the overlay for every chunk.
-        std::function<void(double)> progress = [self](double fraction) {
+        std::function<void(double)> progress = [self, finishing = texts.finishing](double fraction) {
             if (!self)
                 return;
             const int percent = int(fraction * 100);
-            if (percent % 5 == 0)
+            if (fraction >= 1.0)
+                self->m_host.importSetFinishing(finishing);
+            else if (percent % 5 == 0)
                 self->m_host.importSetUploadProgress(fraction);
         };
         QCoro::Task<ImportOutcome> uploading =
@@ -395,18 +416,24 @@ QCoro::Task<void> ImportFlow::run(ImportEntry entry, Source source)
         if (self) {
             // A file the server would not store (imported before, documents
             // of other imports, another user's upload under way): its text
-            // says what and why, so it is shown once, as it is, where the
-            // import was started. A failure is said in the screen's error
-            // and a snack bar.
-            if (isRefusal(e)) {
+            // says what and why, as it is, where the import was started: in
+            // the screen's error, which stays, and like a success in a snack
+            // bar over the screen, seen wherever the page is scrolled. A
+            // failure is said the same way behind its prefix.
+            // An import whose end the server did not answer is no failure
+            // either: it may be stored yet, which the list will show.
+            if (isRefusal(e) || dynamic_cast<const chunked_upload::StillFinishing *>(&e)) {
                 m_host.importSetError(text);
+                if (m_ui.snack)
+                    m_ui.snack(text, true, std::max(texts.errorSnackMs, texts.successSnackMs));
             } else {
                 m_host.importSetError(QString::fromUtf8("Greška pri učitavanju: ") + text);
                 if (m_ui.snack)
                     m_ui.snack(QString::fromUtf8("Greška: ") + text, true, texts.errorSnackMs);
             }
         } else if (away) {
-            away(awayPrefix + (isRefusal(e) ? text : QString::fromUtf8("Greška: ") + text), true, texts.errorSnackMs);
+            const bool ownWords = isRefusal(e) || dynamic_cast<const chunked_upload::StillFinishing *>(&e);
+            away(awayPrefix + (ownWords ? text : QString::fromUtf8("Greška: ") + text), true, texts.errorSnackMs);
         }
     }
     if (self)

@@ -99,6 +99,9 @@ struct ImportTexts
     QString readingFile;      // a file read from its path, 20 %
     QString readingConverted; // the converted workbook read, 92 %
     QString uploading;        // once the rows are read, at 0 % of the upload
+    // Once every row is sent, while the server ends the import (moves the
+    // lines in, takes out what they replace): minutes for a large file.
+    QString finishing = QString::fromUtf8("Uvoz se dovršava na poslužitelju\u2026");
     // A conversion step from the converter's status and its own text.
     std::function<QString(ConversionStatus status, const QString &converterText)> conversionStep;
     // The failures the flow raises itself, "Exception: " before them.
@@ -189,6 +192,8 @@ public:
     virtual void importSetPrep(std::optional<double> fraction, std::optional<QString> text) = 0;
     // Upload progress; `prepText`, when given, replaces the preparation text.
     virtual void importSetUploadProgress(double fraction, std::optional<QString> prepText = std::nullopt) = 0;
+    // Every row sent: the server ends the import now (`text` says so).
+    virtual void importSetFinishing(const QString &text) = 0;
     virtual void importSetError(const QString &text) = 0;
     // The imported period (both ends or none) and page 1.
     virtual void importShowPeriod(std::optional<QDate> from, std::optional<QDate> to) = 0;
@@ -209,11 +214,16 @@ public:
     std::optional<double> uploadProgress() const { return m_uploadProgress; }
     std::optional<double> prepProgress() const { return m_prepProgress; }
     const std::optional<QString> &prepText() const { return m_prepText; }
+    // What the busy layer says: the server ending the import, else
+    // `uploadingText` while rows are sent, else the preparation's text or
+    // `preparingText`.
+    QString importBusyText(const QString &uploadingText, const QString &preparingText) const;
 
     bool importUploading() const override { return m_uploading; }
     void importBegin(const QString &prepText) override;
     void importSetPrep(std::optional<double> fraction, std::optional<QString> text) override;
     void importSetUploadProgress(double fraction, std::optional<QString> prepText = std::nullopt) override;
+    void importSetFinishing(const QString &text) override;
     void importEnd() override;
 
 protected:
@@ -227,6 +237,7 @@ private:
     std::optional<double> m_uploadProgress;
     std::optional<double> m_prepProgress;
     std::optional<QString> m_prepText;
+    std::optional<QString> m_finishingText;
 };
 
 // The error the flow raises itself; it reads "Exception: " + message.

@@ -142,8 +142,8 @@ QCoro::Task<qint64> SalesApi::postSalesChunk(QByteArray body)
 QCoro::Task<Json> SalesApi::finalizeImport(qint64 importId)
 {
     TextPairs query{{"import_id", num(importId)}};
-    const Json answer =
-        co_await m_api.getJson(QStringLiteral("/sales_import_finalize.php"), query);
+    const Json answer = co_await m_api.getJson(QStringLiteral("/sales_import_finalize.php"), query,
+                                               chunked_upload::finishLimit(m_api.timeout()));
     acceptedOrThrow<SalesApiException>(answer, kApiError);
     co_return asMap(at(asMap(payload(answer)), "stats"));
 }
@@ -159,7 +159,7 @@ QCoro::Task<UploadSalesResult> SalesApi::uploadSalesBatched(QString fileSha256, 
     calls.write = [filename, rows](qint64 id, qsizetype begin, qsizetype end) {
         return sale_chunk::write(filename, id, begin, std::span<const SaleRecord>(*rows).subspan(begin, end - begin));
     };
-    calls.post = [this](QByteArray body) { return postSalesChunk(std::move(body)); };
+    calls.post = [this](QByteArray body, bool) { return postSalesChunk(std::move(body)); };
     calls.finalize = [this](qint64 id) { return finalizeImport(id); };
     calls.discard = [this](qint64 id) { return discardImport(id); };
     auto running = chunked_upload::runImport(qsizetype(rows->size()), std::move(calls), std::move(onProgress),

@@ -3,6 +3,7 @@
 #include "core/shell/chooser_folders.h"
 #include "core/shell/toolkit_translations.h"
 #include "support/test_env.h"
+#include "support/widgets/chooser_answer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,32 +14,6 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
-
-namespace {
-
-// Answers the next chooser that opens, once it is shown: `look` sees it,
-// then it takes `choice` (a path) or is cancelled (empty).
-void answerNextChooser(std::function<void(QFileDialog *)> look, QString choice)
-{
-    auto *poll = new QTimer(qApp);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, look, choice] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        look(dialog);
-        if (choice.isEmpty()) {
-            dialog->reject();
-        } else {
-            dialog->selectFile(choice);
-            QMetaObject::invokeMethod(dialog, "accept");
-        }
-    });
-    poll->start(10);
-}
-
-} // namespace
 
 class TstFileChooser : public QObject
 {

@@ -130,8 +130,10 @@ QCoro::Task<void> SalesImportCard::confirmDelete(Tile t)
     QPointer<SalesImportCard> self(this);
     if (!m_p.confirmDelete || !m_p.onDelete)
         co_return;
-    const QString message = QString::fromUtf8("Želite li izbrisati import:\n") + t.name +
-                            QString::fromUtf8("\n\nOvo briše i sve stavke iz tog importa.");
+    QString message = QString::fromUtf8("Želite li izbrisati import:\n") + t.name +
+                      QString::fromUtf8("\n\nOvo briše i sve stavke iz tog importa.");
+    if (!t.deletionNote.isEmpty())
+        message += QStringLiteral("\n\n") + t.deletionNote;
     QCoro::Task<bool> asking = m_p.confirmDelete(QStringLiteral("Brisanje importa"), message);
     const bool yes = co_await std::move(asking);
     if (!self || !yes)
@@ -395,7 +397,7 @@ QList<SalesImportCard::Tile> importTiles(const std::vector<SalesImport> &imports
         [](const SalesImport &i) { return i.id; },          [](const SalesImport &i) { return i.docName; },
         [](const SalesImport &i) { return i.periodFrom; },  [](const SalesImport &i) { return i.periodTo; },
         [](const SalesImport &i) { return i.workingDays; }, [](const SalesImport &i) { return i.lineCount; },
-        [](const SalesImport &i) { return i.uniqueSkus; }};
+        [](const SalesImport &i) { return i.uniqueSkus; },  [](const SalesImport &i) { return i.deletionNote(); }};
     return SalesImportCard::tilesOf(imports, acc);
 }
 

@@ -223,8 +223,12 @@ QCoro::Task<PrimkeUploadResult> PrimkeApi::uploadPrimkeBatched(QString fileSha25
                           std::span<const PrimkaLineRow>(*all).subspan(begin, end - begin),
                           begin == 0 ? *named : Json::array());
     };
-    chunked_upload::PostChunk post = [this, folded](QByteArray body) -> QCoro::Task<qint64> {
-        QCoro::Task<Json> posting = m_api.postJsonText(QStringLiteral("/primke_upload_chunk.php"), std::move(body));
+    chunked_upload::PostChunk post = [this, folded](QByteArray body, bool last) -> QCoro::Task<qint64> {
+        // The last chunk ends the upload: the server moves the file's rows
+        // in before it answers.
+        QCoro::Task<Json> posting =
+            m_api.postJsonText(QStringLiteral("/primke_upload_chunk.php"), std::move(body),
+                               last ? std::optional(chunked_upload::finishLimit(m_api.timeout())) : std::nullopt);
         const Json answer = co_await std::move(posting);
         requireOkTrue<PrimkeError>(answer, QStringLiteral("Upload failed"), {"error", "msg"});
         // Only an acknowledged try reaches this point, so a chunk that
@@ -240,10 +244,30 @@ QCoro::Task<PrimkeUploadResult> PrimkeApi::uploadPrimkeBatched(QString fileSha25
         co_return r.processed;
     };
     std::exception_ptr failure;
+    const auto lastSent = std::make_shared<bool>(false);
+    // Every row is on its way once the last chunk goes out; what follows is
+    // the server ending the upload, which the screen says while it waits:
+    // the whole (1) is told then, not again at the last chunk's answer.
+    chunked_upload::PostChunk noting = [post, lastSent, onProgress](QByteArray body, bool last) {
+        if (last && !*lastSent && onProgress)
+            onProgress(1.0);
+        *lastSent = last;
+        return post(std::move(body), last);
+    };
+    chunked_upload::Progress acknowledged = [onProgress](double fraction) {
+        if (fraction < 1.0 && onProgress)
+            onProgress(fraction);
+    };
     try {
-        auto running = chunked_upload::sendInChunks(total, std::move(write), std::move(post), std::move(onProgress),
+        auto running = chunked_upload::sendInChunks(total, std::move(write), std::move(noting), std::move(acknowledged),
                                                     chunked_upload::noPause());
         co_await std::move(running);
+    } catch (const std::exception &e) {
+        // The last chunk unanswered: the server may still be ending the
+        // upload, which is then neither taken back nor said to have failed.
+        if (*lastSent && chunked_upload::unanswered(e))
+            throw chunked_upload::StillFinishing();
+        failure = std::current_exception();
     } catch (...) {
         failure = std::current_exception();
     }

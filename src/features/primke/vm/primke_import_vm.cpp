@@ -162,9 +162,7 @@ bool PrimkeImportVM::docsHasNext() const { return m_docsPage < docsPageCount(); 
 
 QString PrimkeImportVM::overlayMessage() const
 {
-    if (uploadProgress())
-        return QStringLiteral("Upload na server…");
-    return prepText().value_or(QStringLiteral("Pripremam…"));
+    return importBusyText(QStringLiteral("Upload na server…"), QStringLiteral("Pripremam…"));
 }
 
 std::optional<double> PrimkeImportVM::overlayProgress() const

@@ -106,11 +106,7 @@ void SalesAnalysisVM::setSearchTimer(std::unique_ptr<OneShotTimer> timer)
 
 QString SalesAnalysisVM::busyText() const
 {
-    if (uploadProgress())
-        return QString::fromUtf8("Upload na server\u2026");
-    if (prepText())
-        return *prepText();
-    return QString::fromUtf8("Pripremam\u2026");
+    return importBusyText(QString::fromUtf8("Upload na server\u2026"), QString::fromUtf8("Pripremam\u2026"));
 }
 
 QString SalesAnalysisVM::topMetricForRequest() const

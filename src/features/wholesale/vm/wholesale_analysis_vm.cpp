@@ -587,9 +587,7 @@ void WholesaleAnalysisVM::setDragging(bool on)
 
 QString WholesaleAnalysisVM::busyText() const
 {
-    if (uploadProgress())
-        return QStringLiteral("Upload na server...");
-    return prepText().value_or(QStringLiteral("Pripremam..."));
+    return importBusyText(QStringLiteral("Upload na server..."), QStringLiteral("Pripremam..."));
 }
 
 imports::ImportConfig WholesaleAnalysisVM::importConfig(WholesaleApi &api)
