@@ -28,7 +28,11 @@ TypedPrice readTypedPrice(const QString &text, PointBeforeThree threeAfterPoint)
 // a stored draft. It turns into a QString wherever one is taken (a field's
 // setText, a preference, a comparison) but has no reader of its own, so
 // `amount.shown().toDouble()` does not compile: the number comes out of the
-// TypedAmount it belongs to, by the one rule.
+// TypedAmount it belongs to, by the one rule. It cannot be a text with no
+// way out at all: a field's setText, a stored draft and a message all take a
+// QString, and any QString can be read. So the way out is a visible step of
+// its own (`QString(amount.shown())`, a name holding shown()), which
+// scripts/check-typed-amounts fails on where it is read as a number.
 class AmountText
 {
 public:
