@@ -1469,9 +1469,11 @@ private slots:
         QCOMPARE(discard(*owner, first).status, 200);
         QCOMPARE(discard(*owner, first).status, 404);
         QCOMPARE(post(*owner, "/" + k + "_upsert_lines.php", chunkAt(second, 0, linesOf(2047, 60, 60))).status, 200);
-        // An administrator takes back another user's; its next chunk finds no import.
+        // An administrator takes back another user's; its next chunk is told so.
         QCOMPARE(discard(*admin, second).status, 200);
-        QCOMPARE(post(*owner, "/" + k + "_upsert_lines.php", chunkAt(second, 60, linesOf(2047, 120, 10))).status, 404);
+        const Answer late = post(*owner, "/" + k + "_upsert_lines.php", chunkAt(second, 60, linesOf(2047, 120, 10)));
+        QCOMPARE(late.status, 409);
+        QVERIFY2(contains(late, "obrisan kao nedovršen"), errorOf(late).c_str());
         DemoDb db(server.dbPath().toStdString());
         QTRY_COMPARE_WITH_TIMEOUT(db.number("SELECT COUNT(*) FROM " + k + "_line_rows WHERE import_id IN (" +
                                             std::to_string(first) + ", " + std::to_string(second) + ")"),
@@ -1493,8 +1495,8 @@ private slots:
     // One user's waiting lines are capped over every import together (100
     // here): 60 retail and 30 wholesale lines leave room for 10 receipt rows.
     // A receipts upload left unfinished is taken back by the user who started
-    // it or an administrator, nobody else; its rows go and its next chunk
-    // finds no upload.
+    // it or an administrator, nobody else; its rows go and its next chunk is
+    // told it was taken back.
     void unfinishedImportsAreCappedTogether()
     {
         DemoServer server;
@@ -1548,7 +1550,7 @@ private slots:
         QCOMPARE(discard(*owner, fileId).status, 404);
         const Answer next = post(*owner, "/primke_upload_chunk.php", receiptChunk(digest, false, true, receiptRowsOf(2048, 10, 5), 10));
         QCOMPARE(next.status, 409);
-        QVERIFY2(contains(next, "Uvoz nije započet"), errorOf(next).c_str());
+        QVERIFY2(contains(next, "obrisan kao nedovršen"), errorOf(next).c_str());
         // The room it took is free again; an administrator takes back another user's.
         const std::string other = freshDigest();
         const Answer again = post(*owner, "/primke_upload_chunk.php", receiptChunk(other, true, false, receiptRowsOf(2048, 0, 10), 0));
