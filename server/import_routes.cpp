@@ -1077,7 +1077,7 @@ private:
 
 } // namespace
 
-Outcome finalizeOnce(const std::string &key, const std::function<Outcome()> &finalize)
+Outcome finalizeOnce(const ServerConfig &cfg, const std::string &key, const std::function<Outcome()> &finalize)
 {
     static std::mutex mutex;
     static std::map<std::string, std::shared_future<Outcome>> running;
@@ -1089,8 +1089,10 @@ Outcome finalizeOnce(const std::string &key, const std::function<Outcome()> &fin
         if (!isNew)
             theirs = at->second;
     }
-    if (theirs.valid())
+    if (theirs.valid()) {
+        pauseForTest(cfg, key + "_joins");
         return theirs.get();
+    }
     const auto done = [&] {
         std::lock_guard lock(mutex);
         running.erase(key);
@@ -1865,6 +1867,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
         // the attachment, would keep the main database's log from starting
         // over while chunks come one after another).
         long long lastId = 0;
+        pauseForTest(ctx.cfg, kind.name + "_chunk_arrived");
         const Outcome outcome = inTransactionWith(staging, [&](const Db::Transaction &tx) -> Outcome {
             const auto import =
                 ctx.db.one("SELECT state, ended, session_key, user_id FROM " + kind.imports() + " WHERE id = ?", {id});
@@ -1876,6 +1879,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
                 return std::move(*again);
             if (auto refusal = stagingRefusal(ctx, tx, import->at("user_id"), (long long)chunk.lines.size(), bytes))
                 return {409, std::move(*refusal), {}};
+            pauseForTest(ctx.cfg, kind.name + "_chunk_checked");
             Db::Statement &insert = staging.prepared(insertSql);
             long long firstId = 0;
             for (const LineValues &line : chunk.lines) {
@@ -1918,7 +1922,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
         if (const auto import = db.one("SELECT session_key FROM " + kind.imports() + " WHERE id = ?", {*id});
             import && import->at("session_key") != sessionKey)
             return sendError(res, 403, kOtherSessionRefusal);
-        const Outcome outcome = finalizeOnce(kind.name + ":" + std::to_string(*id), [&]() -> Outcome {
+        const Outcome outcome = finalizeOnce(ctx.cfg, kind.name + "_" + std::to_string(*id), [&]() -> Outcome {
             std::unique_lock fence(ctx.staging.mutex(), std::defer_lock);
             std::optional<Outcome> begun = inTransaction(db, [&]() -> std::optional<Outcome> {
                 const auto import =

@@ -271,7 +271,9 @@ Outcome finalizeInSteps(ServerContext &ctx, Finalizing &f, bool replacing);
 // One finalize of an import at a time: one asked while another runs (a
 // client that asked again, a last chunk sent again) waits for it and
 // answers what it answered.
-Outcome finalizeOnce(const std::string &key, const std::function<Outcome()> &finalize);
+// (A test may hold the one that waits at the point "<key>_joins", `key`
+// written "<name>_<id>".)
+Outcome finalizeOnce(const ServerConfig &cfg, const std::string &key, const std::function<Outcome()> &finalize);
 
 // "dd.MM.yyyy." of a "yyyy-MM-dd..." text.
 std::string hrDate(const std::string &isoDate);

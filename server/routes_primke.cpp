@@ -1040,6 +1040,7 @@ TESMOR_ROUTES(primke)
             if (!finishing) {
                 // Its rows staged, under the staging database's writer, which
                 // every kind's chunks take: the caps are asked there.
+                imports::pauseForTest(ctx.cfg, std::string(kChunkKind) + "_chunk_arrived");
                 const imports::Outcome stagedAnswer =
                     imports::inTransactionWith(ctx.staging, [&](const Db::Transaction &tx) -> imports::Outcome {
                         // (A discard or a new start may have come meanwhile.)
@@ -1051,6 +1052,7 @@ TESMOR_ROUTES(primke)
                             return std::move(*again);
                         if (auto refusal = imports::stagingRefusal(ctx, tx, userId, (long long)staged.size(), bytes))
                             return {409, std::move(*refusal), {}};
+                        imports::pauseForTest(ctx.cfg, std::string(kChunkKind) + "_chunk_checked");
                         Db::Statement &insert = ctx.staging.prepared(
                             "INSERT INTO primke_lines_staged(file_id, doc_no, doc_date, supplier, supplier_oib, "
                             "supplier_mjesto, sku, naziv, jmj, kolicina, nabavna, mpc, line_value) "
@@ -1105,7 +1107,7 @@ TESMOR_ROUTES(primke)
                 if (begun)
                     return send(*begun);
             }
-            send(imports::finalizeOnce("primke:" + std::to_string(fileId), [&] {
+            send(imports::finalizeOnce(ctx.cfg, std::string(kChunkKind) + "_" + std::to_string(fileId), [&] {
                 ReceiptsFinalizing finalizing(ctx, fileId, digest);
                 return imports::finalizeInSteps(ctx, finalizing, mayReplace);
             }));
@@ -1141,8 +1143,7 @@ TESMOR_ROUTES(primke)
             if (file->at("user_id") != Json(user.userId) && user.role != "admin")
                 return {403, "Nemate ovlasti: nedovršeni uvoz može obrisati korisnik koji ga je pokrenuo ili "
                              "administrator.", {}};
-            if (file->at("moving") != 0)
-                return {409, "Uvoz se upravo završava.", {}};
+            // (One whose finalize runs stops at its next step, and is told.)
             endUpload(db, *id, {409, imports::kDiscardedRefusal, {}});
             return {200, {}, Json{{"deleted", *id}}};
         });

@@ -361,6 +361,122 @@ private:
     std::jthread m_thread;
 };
 
+// ---- every kind of import, one table
+
+// The three kinds of import. A test of a rule the kinds share takes its rows
+// from here, so that a rule written once on the server is tried on each.
+const std::vector<std::string> &importKinds()
+{
+    static const std::vector<std::string> kinds{"sales", "wholesale", "primke"};
+    return kinds;
+}
+
+// The column "kind", a row of each kind.
+void addKindRows()
+{
+    QTest::addColumn<QString>("kind");
+    for (const std::string &k : importKinds())
+        QTest::newRow(k.c_str()) << QString::fromStdString(k);
+}
+
+// The finished imports of `digest` as `kind`'s import list shows them.
+std::vector<Json> listedOf(httplib::Client &c, const std::string &kind, const std::string &digest)
+{
+    return kind == "primke" ? listedReceipts(c, digest) : listed(c, kind, digest);
+}
+
+// One file's upload through `kind`'s routes as its client sends it: a
+// retail or wholesale upload is begun by its start and first chunk and
+// finished by its finalize; a receipts upload is begun by its first chunk
+// and finished by its last (here one of no rows).
+class Upload
+{
+public:
+    explicit Upload(std::string kind, std::string name = "datoteka.csv", std::string digest = freshDigest(),
+                    Json shortDocuments = Json())
+        : m_kind(std::move(kind)), m_name(std::move(name)), m_digest(std::move(digest)),
+          m_short(std::move(shortDocuments))
+    {
+    }
+    // The answer of its last request.
+    Answer begin(httplib::Client &c, const Json &lines)
+    {
+        if (m_kind == "primke") {
+            const Answer a = post(c, "/primke_upload_chunk.php", receiptsBody(lines, true, false, 0));
+            if (a.status == 200)
+                m_id = a.body["file_id"].get<long long>();
+            m_sent += (long long)lines.size();
+            return a;
+        }
+        Json start{{"filename", m_name}, {"file_sha256", m_digest}};
+        if (!m_short.is_null())
+            start["short_documents"] = m_short;
+        const Answer started = post(c, "/" + m_kind + "_import_start.php", start.dump());
+        if (started.status != 200)
+            return started;
+        m_id = started.body["data"]["import_id"].get<long long>();
+        return add(c, lines);
+    }
+    Answer add(httplib::Client &c, const Json &lines)
+    {
+        const long long at = m_sent;
+        m_sent += (long long)lines.size();
+        if (m_kind == "primke")
+            return post(c, "/primke_upload_chunk.php", receiptsBody(lines, false, false, at));
+        return post(c, "/" + m_kind + "_upsert_lines.php", chunkAt(m_id, at, lines));
+    }
+    Answer finish(httplib::Client &c) const
+    {
+        if (m_kind == "primke")
+            return post(c, "/primke_upload_chunk.php", receiptsBody(Json::array(), false, true, m_sent));
+        return get(c, "/" + m_kind + "_import_finalize.php?import_id=" + std::to_string(m_id));
+    }
+    // Taken back as unfinished.
+    Answer discard(httplib::Client &c) const
+    {
+        if (m_kind == "primke")
+            return answerOf(c.Delete("/public/primke_upload_discard.php", Json{{"file_id", m_id}}.dump(),
+                                     "application/json"));
+        return answerOf(c.Delete("/public/" + m_kind + "_import_discard.php", Json{{"import_id", m_id}}.dump(),
+                                 "application/json"));
+    }
+    long long id() const { return m_id; }
+    const std::string &digest() const { return m_digest; }
+    // Where the server holds its finalize for a test: "marking", "finalize"
+    // (before its switch) or "joins" (a finalize asked while it runs).
+    std::string point(const std::string &name) const
+    {
+        const std::string id = std::to_string(m_id);
+        return name == "joins" ? m_kind + "_" + id + "_joins" : m_kind + "_" + name + "_" + id;
+    }
+
+private:
+    std::string receiptsBody(const Json &rows, bool first, bool last, long long offset) const
+    {
+        Json file{{"filename", m_name}, {"sha256", m_digest}, {"source", "manual"}, {"note", nullptr}};
+        if (!m_short.is_null())
+            file["short_documents"] = m_short;
+        return Json{{"file", file}, {"chunk", {{"is_first", first}, {"is_last", last}, {"offset", offset}}}, {"rows", rows}}
+            .dump();
+    }
+    std::string m_kind, m_name, m_digest;
+    Json m_short;
+    long long m_id = 0, m_sent = 0;
+};
+
+// The route that lists `kind`'s unfinished imports.
+std::string unfinishedRoute(const std::string &kind)
+{
+    return kind == "primke" ? "/primke_uploads_unfinished.php" : "/" + kind + "_import_unfinished.php";
+}
+
+// Lines in a file of the point `name` under `pauses`: how many requests reached it.
+int reachedCount(const QTemporaryDir &pauses, const std::string &name)
+{
+    QFile f(pauses.filePath(QString::fromStdString(name) + QStringLiteral(".reached")));
+    return f.open(QIODevice::ReadOnly) ? int(f.readAll().count('\n')) : 0;
+}
+
 } // namespace
 
 class TstServerImports : public QObject
@@ -1227,9 +1343,9 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("restart"); // the server stopped while the finalize waited
-        for (const char *kind : {"sales", "wholesale"}) {
-            QTest::addRow("%s, another import between the steps", kind) << kind << false;
-            QTest::addRow("%s, asked again after a restart", kind) << kind << true;
+        for (const std::string &kind : importKinds()) {
+            QTest::addRow("%s, another import between the steps", kind.c_str()) << QString::fromStdString(kind) << false;
+            QTest::addRow("%s, asked again after a restart", kind.c_str()) << QString::fromStdString(kind) << true;
         }
     }
     // A plain user's file of near-zero lines for documents of a day with no
@@ -1248,14 +1364,9 @@ private slots:
         QVERIFY(server.start({QStringLiteral("--test-pauses"), pauses.path()}));
         const std::string userCookie = cookieOf(server, "korisnik");
         auto user = withCookie(server, userCookie);
-        const Answer start = post(*user, "/" + k + "_import_start.php",
-                                  Json{{"filename", "gotovo_nula.csv"}, {"file_sha256", freshDigest()}}.dump());
-        QCOMPARE(start.status, 200);
-        const long long id = start.body["data"]["import_id"].get<long long>();
-        QCOMPARE(post(*user, "/" + k + "_upsert_lines.php", chunkAt(id, 0, documentsOf(k, month, 0, 10, 1e-300))).status,
-                 200);
-        const std::string finalizePath = "/" + k + "_import_finalize.php?import_id=" + std::to_string(id);
-        HeldFinalize finalize(pauses, k + "_finalize_" + std::to_string(id), *user, finalizePath);
+        Upload upload(k, "gotovo_nula.csv");
+        QCOMPARE(upload.begin(*user, documentsOf(k, month, 0, 10, 1e-300)).status, 200);
+        HeldFinalize finalize(pauses, upload.point("finalize"), [&] { return upload.finish(*user); });
         QVERIFY(finalize.held());
         QTRY_VERIFY_WITH_TIMEOUT(finalize.reached(), 60000);
         if (restart) {
@@ -1267,14 +1378,215 @@ private slots:
         QVERIFY(admin);
         const std::string adminDigest = freshDigest();
         QCOMPARE(importFile(*admin, k, adminDigest, "blagajna.csv", documentsOf(k, month, 0, 10)).status, 200);
-        const std::optional<Answer> finalized =
-            restart ? get(*withCookie(server, userCookie), finalizePath) : finalize.release();
-        QVERIFY(finalized);
-        QCOMPARE(finalized->status, 403);
-        QVERIFY2(errorOf(*finalized).find("Datoteka sadrži 10 već uvezenih dokumenata (uvoz „blagajna.csv“") == 0,
-                 errorOf(*finalized).c_str());
+        const Answer finalized = restart ? upload.finish(*withCookie(server, userCookie)) : finalize.release();
+        QCOMPARE(finalized.status, 403);
+        QVERIFY2(errorOf(finalized).find("Datoteka sadrži 10 već uvezenih dokumenata (uvoz „blagajna.csv“") == 0,
+                 errorOf(finalized).c_str());
         QCOMPARE(figuresOf(server, *admin, k, month), std::string("10|20|40"));
-        QCOMPARE(listed(*admin, k, adminDigest).size(), size_t(1));
+        QCOMPARE(listedOf(*admin, k, adminDigest).size(), size_t(1));
+        QVERIFY(listedOf(*admin, k, upload.digest()).empty());
+    }
+
+    void aFinalizeSaysWhatHappened_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("meanwhile");
+        for (const std::string &kind : importKinds())
+            for (const char *meanwhile : {"asked again", "taken back while it runs", "taken back before"})
+                QTest::addRow("%s, %s", kind.c_str(), meanwhile) << QString::fromStdString(kind) << meanwhile;
+    }
+    // A finalize asked again while the first still runs (a client that did
+    // not get its answer, a last chunk sent again) waits for it and answers
+    // what it answered; one whose upload was taken back says so, before or
+    // while it runs, not that the file was started again.
+    void aFinalizeSaysWhatHappened()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, meanwhile);
+        const std::string k = kind.toStdString(), month = freshMonth();
+        QTemporaryDir pauses;
+        QVERIFY(pauses.isValid());
+        DemoServer server;
+        QVERIFY(server.start({QStringLiteral("--test-pauses"), pauses.path()}));
+        const std::string cookie = cookieOf(server, "manager");
+        auto owner = withCookie(server, cookie), again = withCookie(server, cookie);
+        Upload upload(k, "dan.csv");
+        QCOMPARE(upload.begin(*owner, documentsOf(k, month, 0, 3)).status, 200);
+        const std::string takenBack = "Ovaj uvoz je obrisan kao nedovršen i ništa od njega nije spremljeno. Pokrenite "
+                                      "uvoz datoteke ponovno.";
+        if (meanwhile == QStringLiteral("taken back before")) {
+            QCOMPARE(upload.discard(*owner).status, 200);
+            const Answer late = upload.finish(*owner);
+            QCOMPARE(late.status, 409);
+            QCOMPARE(errorOf(late), takenBack);
+            QCOMPARE(figuresOf(server, *owner, k, month), std::string("0|0|0"));
+            return;
+        }
+        HeldFinalize first(pauses, upload.point("finalize"), [&] { return upload.finish(*owner); });
+        QVERIFY(first.held());
+        QTRY_VERIFY_WITH_TIMEOUT(first.reached(), 60000);
+        if (meanwhile == QStringLiteral("asked again")) {
+            HeldFinalize second(pauses, upload.point("joins"), [&] { return upload.finish(*again); });
+            QVERIFY(second.held());
+            // Joined the first, or (a server that ran both) at its point too.
+            QTRY_VERIFY_WITH_TIMEOUT(second.reached() || reachedCount(pauses, upload.point("finalize")) >= 2, 60000);
+            const Answer one = first.release(), two = second.release();
+            QCOMPARE(one.status, 200);
+            QVERIFY2(two.status == 200, errorOf(two).c_str());
+            QCOMPARE(two.body, one.body);
+            QCOMPARE(figuresOf(server, *owner, k, month), std::string("3|6|12"));
+            QCOMPARE(listedOf(*owner, k, upload.digest()).size(), size_t(1));
+            return;
+        }
+        QCOMPARE(upload.discard(*again).status, 200);
+        const Answer stopped = first.release();
+        QCOMPARE(stopped.status, 409);
+        QCOMPARE(errorOf(stopped), takenBack);
+        QCOMPARE(figuresOf(server, *owner, k, month), std::string("0|0|0"));
+        QVERIFY(listedOf(*owner, k, upload.digest()).empty());
+    }
+
+    void theUnfinishedListIsWhole_data() { addKindRows(); }
+    // A plain user's many unfinished imports do not hide a manager's from
+    // the administrator: the list comes in pages, oldest first, all of it.
+    void theUnfinishedListIsWhole()
+    {
+        QFETCH(QString, kind);
+        const std::string k = kind.toStdString(), month = freshMonth();
+        DemoServer server;
+        QVERIFY(server.start());
+        auto plain = server.http("korisnik"), manager = server.http("manager"), admin = server.http("admin");
+        QVERIFY(plain && manager && admin);
+        constexpr int kPlain = 201;
+        for (int i = 0; i < kPlain; ++i)
+            QCOMPARE(Upload(k, "mali.csv").begin(*plain, documentsOf(k, month, i, 1)).status, 200);
+        QCOMPARE(Upload(k, "menadzer.csv").begin(*manager, documentsOf(k, month, 0, 1)).status, 200);
+        const auto everyPage = [&](httplib::Client &c) {
+            std::vector<Json> seen;
+            Json total;
+            for (int page = 1; page <= 5; ++page) {
+                const Answer a = get(c, unfinishedRoute(k) + "?page=" + std::to_string(page) + "&pageSize=200");
+                if (a.status != 200)
+                    break;
+                total = a.body["data"]["total"];
+                for (const Json &item : a.body["data"]["items"])
+                    seen.push_back(item);
+                if (a.body["data"]["items"].empty() || !total.is_number() || (long long)seen.size() >= total.get<long long>())
+                    break;
+            }
+            return std::pair(seen, total);
+        };
+        const auto [all, total] = everyPage(*admin);
+        QCOMPARE(total, Json(kPlain + 1));
+        QCOMPARE(all.size(), size_t(kPlain + 1));
+        QCOMPARE(all.front()["doc_name"], Json("mali.csv"));
+        QCOMPARE(all.back()["doc_name"], Json("menadzer.csv"));
+        QCOMPARE(all.back()["username"], Json("manager"));
+        const auto [own, ownTotal] = everyPage(*plain);
+        QCOMPARE(ownTotal, Json(kPlain));
+        QVERIFY(std::all_of(own.begin(), own.end(), [](const Json &i) { return i["username"] == "korisnik"; }));
+    }
+
+    void stagedRoomIsCappedInBytes_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("everyone"); // the server's cap, not one user's
+        for (const std::string &kind : importKinds()) {
+            QTest::addRow("%s, one user's", kind.c_str()) << QString::fromStdString(kind) << false;
+            QTest::addRow("%s, every user's", kind.c_str()) << QString::fromStdString(kind) << true;
+        }
+    }
+    // A line of long texts takes many times a till line's room: what
+    // unfinished imports hold staged is capped in bytes, one user's and the
+    // server's, the refusal names the figures, and an import taken back
+    // gives its room back.
+    void stagedRoomIsCappedInBytes()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, everyone);
+        const std::string k = kind.toStdString(), month = freshMonth();
+        DemoServer server;
+        QVERIFY(server.start({everyone ? QStringLiteral("--staged-bytes-total") : QStringLiteral("--staged-bytes-per-user"),
+                              QStringLiteral("48K")}));
+        auto first = server.http("korisnik"), second = server.http(everyone ? "manager" : "korisnik");
+        QVERIFY(first && second);
+        // About 30 kB staged each: ten lines of three long texts, or forty
+        // receipt rows of a long name and place.
+        const auto wide = [&](int from) {
+            Json lines = documentsOf(k, month, from, k == "primke" ? 20 : 5);
+            for (Json &l : lines) {
+                if (k == "primke") {
+                    l["naziv"] = std::string(500, 'N');
+                    l["supplier_mjesto"] = std::string(100, 'M');
+                } else {
+                    for (const char *text : {"productName", "customerName", "opis"})
+                        l[text] = std::string(900, 'T');
+                }
+            }
+            return lines;
+        };
+        Upload one(k, "prvi.csv"), two(k, "drugi.csv");
+        QCOMPARE(one.begin(*first, wide(0)).status, 200);
+        const Answer refused = two.begin(*second, wide(100));
+        QCOMPARE(refused.status, 409);
+        const std::string text = errorOf(refused);
+        const std::string whose = everyone ? "Nedovršeni uvozi svih korisnika već zauzimaju " :
+                                             "Nedovršeni uvozi ovog korisnika već zauzimaju ";
+        QVERIFY2(text.find(whose) == 0, text.c_str());
+        QVERIFY2(text.find(" kB, ovaj dio uvoza još ") != std::string::npos, text.c_str());
+        QVERIFY2(text.find("smiju zauzimati najviše 48 kB") != std::string::npos, text.c_str());
+        QCOMPARE(one.discard(*first).status, 200);
+        Upload three(k, "treci.csv");
+        QTRY_COMPARE_WITH_TIMEOUT(three.begin(*second, wide(200)).status, 200, 30000);
+    }
+
+    void stagedCapIsOneCheckForEveryKind_data()
+    {
+        QTest::addColumn<QString>("held");
+        QTest::addColumn<QString>("beside");
+        for (const std::string &held : importKinds())
+            for (const std::string &beside : importKinds())
+                if (held != beside)
+                    QTest::addRow("%s held, %s beside", held.c_str(), beside.c_str())
+                        << QString::fromStdString(held) << QString::fromStdString(beside);
+    }
+    // One user's chunks of two kinds at once, each within the cap alone and
+    // past it together: the first is held after its check while it stages,
+    // the other comes meanwhile, and is refused once the first is in.
+    void stagedCapIsOneCheckForEveryKind()
+    {
+        QFETCH(QString, held);
+        QFETCH(QString, beside);
+        const std::string h = held.toStdString(), b = beside.toStdString(), month = freshMonth();
+        QTemporaryDir pauses;
+        QVERIFY(pauses.isValid());
+        DemoServer server;
+        QVERIFY(server.start({QStringLiteral("--test-pauses"), pauses.path(), QStringLiteral("--staged-lines-per-user"),
+                              QStringLiteral("100")}));
+        const std::string cookie = cookieOf(server, "korisnik");
+        auto one = withCookie(server, cookie), two = withCookie(server, cookie);
+        Upload first(h, "prvi.csv"), second(b, "drugi.csv");
+        // 60 lines each.
+        HeldFinalize checked(pauses, h + "_chunk_checked", [&] { return first.begin(*one, documentsOf(h, month, 0, 30)); });
+        QVERIFY(checked.held());
+        QTRY_VERIFY_WITH_TIMEOUT(checked.reached(), 60000);
+        // The other chunk comes as far as its staging (held there until it
+        // is known to have come), then goes on while the first is held.
+        const QString arrived = pauses.filePath(QString::fromStdString(b + "_chunk_arrived"));
+        {
+            QFile hold(arrived + QStringLiteral(".hold"));
+            QVERIFY(hold.open(QIODevice::WriteOnly));
+        }
+        Answer besideAnswer;
+        std::jthread besideThread([&] { besideAnswer = second.begin(*two, documentsOf(b, month, 100, 30)); });
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(arrived + QStringLiteral(".reached")), 60000);
+        QFile::remove(arrived + QStringLiteral(".hold"));
+        const Answer heldAnswer = checked.release();
+        besideThread.join();
+        QCOMPARE(heldAnswer.status, 200);
+        QCOMPARE(besideAnswer.status, 409);
+        QVERIFY2(errorOf(besideAnswer).find("već čekaju s 60 redaka, a smije ih biti najviše 100") != std::string::npos,
+                 errorOf(besideAnswer).c_str());
     }
 
     void aDocumentStoredMeanwhileIsNotShrunk_data()
