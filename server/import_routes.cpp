@@ -1579,9 +1579,10 @@ public:
     }
     std::optional<std::string> nothingStored(Db &db) override
     {
-        // The lines its chunks skipped, counted in the staging database.
+        // The lines its chunks skipped, counted in the staging database, and
+        // those the client's reader left out of the file.
         db.run("UPDATE " + m_kind.imports() + " SET skipped_lines = COALESCE((SELECT skipped FROM " +
-                   m_kind.stagedCounts() + " WHERE import_id = ?), skipped_lines) WHERE id = ?",
+                   m_kind.stagedCounts() + " WHERE import_id = ?) + left_out_lines, skipped_lines) WHERE id = ?",
                {m_id, m_id});
         if (db.one("SELECT 1 AS stored FROM " + m_kind.lineRows() + " WHERE import_id = ? LIMIT 1", {m_id}))
             return std::nullopt;
@@ -1726,6 +1727,9 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
     addColumnIfMissing(db, kind.imports(), "short_documents", "TEXT");
     // Why an import under way ended without being finalized (endingText).
     addColumnIfMissing(db, kind.imports(), "ended", "TEXT");
+    // The lines of its file the client's reader left out (the start's
+    // "left_out_lines"): counted with those its chunks skipped.
+    addColumnIfMissing(db, kind.imports(), "left_out_lines", "INTEGER NOT NULL DEFAULT 0");
     // A line's occurrence among the alike lines without a document number
     // of its file (numberTwins).
     addColumnIfMissing(db, kind.lineRows(), "twin_occurrence", "INTEGER");
@@ -1818,11 +1822,12 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
                    {kSuperseded, kOpen, kMoving, digest});
             const long long id = db.insert("INSERT INTO " + kind.imports() +
                                                "(doc_name, doc_sha256, uploaded_at_utc, state, session_key, user_id, "
-                                               "short_documents) VALUES(?, ?, ?, ?, ?, ?, ?)",
+                                               "short_documents, left_out_lines) VALUES(?, ?, ?, ?, ?, ?, ?, ?)",
                                            {name, digest, utcNowText(), kOpen, sessionKey, userId,
                                             shortDocuments.is_array() && !shortDocuments.empty()
                                                 ? Json(shortDocuments.dump())
-                                                : Json()});
+                                                : Json(),
+                                            wholeIn(member(body, "left_out_lines"), 0, kMaxId).value_or(0)});
             return {200, {}, Json{{"import_id", id}}};
         });
         outcome.send(res);
@@ -1976,7 +1981,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
         const long long limit = wholeIn(param(req, "limit"), 1, 500).value_or(50);
         sendOk(res, Json{{"items", db.query("SELECT id, doc_name, doc_sha256, uploaded_at_utc, period_from, "
                                             "period_to, working_days, line_count, unique_skus, total_qty, doc_count, "
-                                            "note FROM " + kind.imports() + " i WHERE state = ? AND EXISTS (SELECT 1 FROM " + kind.lineRows() +
+                                            "skipped_lines, note FROM " + kind.imports() + " i WHERE state = ? AND EXISTS (SELECT 1 FROM " + kind.lineRows() +
                                             " WHERE import_id = i.id) ORDER BY id DESC LIMIT ?",
                                             {kDone, limit})}});
     });

@@ -540,7 +540,11 @@ public:
         Json answer = stored && stored->at("answer").is_string() ? jsonOf(stored->at("answer").get<std::string>())
                                                                  : Json::object();
         answer["replaced_documents"] = replacedReceipts(db, m_id);
-        db.run("UPDATE primke_files SET complete = 1, moving = 0, answer = ? WHERE id = ?", {answer.dump(), m_id});
+        // The rows its chunks skipped (counted in the staging database) and
+        // those the client's reader left out.
+        db.run("UPDATE primke_files SET complete = 1, moving = 0, answer = ?, skipped_lines = left_out_lines + "
+               "COALESCE((SELECT skipped FROM primke_staged_counts WHERE import_id = ?), 0) WHERE id = ?",
+               {answer.dump(), m_id, m_id});
         imports::bumpRevision(db, kState);
         m_completed = true;
         return {200, {}, answer};
@@ -623,6 +627,10 @@ TESMOR_ROUTES(primke)
     addColumnIfMissing(ctx.db, "primke_files", "ended", "TEXT");
     addColumnIfMissing(ctx.db, "primke_files", "answer", "TEXT");
     addColumnIfMissing(ctx.db, "primke_files", "last_chunk", "TEXT");
+    // The rows of the file the client's reader left out (the first chunk's
+    // "left_out_lines"), and with them those its chunks skipped, once complete.
+    addColumnIfMissing(ctx.db, "primke_files", "left_out_lines", "INTEGER NOT NULL DEFAULT 0");
+    addColumnIfMissing(ctx.db, "primke_files", "skipped_lines", "INTEGER NOT NULL DEFAULT 0");
     // The supplier found for each supplier of a moving upload's rows.
     ctx.db.exec("CREATE TABLE IF NOT EXISTS primke_file_suppliers(file_id INTEGER NOT NULL, supplier TEXT NOT NULL, "
                 "supplier_oib TEXT, supplier_id INTEGER NOT NULL); CREATE INDEX IF NOT EXISTS primke_file_suppliers_file "
@@ -686,7 +694,7 @@ TESMOR_ROUTES(primke)
         // dates, as the year's deletion takes them.
         const auto rows = db.query(
             std::string("WITH files AS (SELECT f.id, f.filename, f.sha256, f.source, f.note, f.imported_by, "
-                        "f.imported_at, "
+                        "f.imported_at, f.skipped_lines, "
                         "COUNT(DISTINCT l.doc_no || '|' || l.doc_date || '|' || l.supplier_id) AS primke_count, "
                         "COUNT(l.id) AS stavke_count, MIN(l.doc_date) AS period_from, MAX(l.doc_date) AS period_to "
                         "FROM primke_files f JOIN primke_lines l ON l.file_id = f.id AND ") +
@@ -716,6 +724,7 @@ TESMOR_ROUTES(primke)
                                {"stavke_count", r.at("stavke_count")},
                                {"period_from", r.at("period_from")},
                                {"period_to", r.at("period_to")},
+                               {"skipped_lines", r.at("skipped_lines")},
                                {"year_primke_count", r.at("year_primke_count")},
                                {"year_stavke_count", r.at("year_stavke_count")},
                                {"year_period_from", r.at("year_period_from")},
@@ -1004,12 +1013,14 @@ TESMOR_ROUTES(primke)
                                        {}});
                         fileId = db.insert(
                             "INSERT INTO primke_files(filename, sha256, source, note, imported_by, imported_at, "
-                            "session_key, last_seen_at, user_id, short_documents) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                            "session_key, last_seen_at, user_id, short_documents, left_out_lines) "
+                            "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                             {*filename, digest, source->empty() ? std::string("manual") : *source,
                              note->empty() ? Json() : Json(*note), session ? Json(session->username) : Json(),
                              arrived.substr(0, 19), sessionKey, arrived, userId,
                              shortDocuments.is_array() && !shortDocuments.empty() ? Json(shortDocuments.dump())
-                                                                                 : Json()});
+                                                                                 : Json(),
+                             wholeIn(member(file, "left_out_lines"), 0, kMaxId).value_or(0)});
                         created = true;
                         return std::nullopt;
                     }

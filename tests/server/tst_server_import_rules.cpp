@@ -2,8 +2,8 @@
 // wholesale, goods receipts), each tried on every kind from the one table
 // of kinds: the right to replace asked again when a finalize switches, a
 // finalize that says what happened to its import, the whole list of
-// unfinished imports, and the room unfinished imports may hold staged,
-// checked once for every kind together.
+// unfinished imports, the room unfinished imports may hold staged, checked
+// once for every kind together, and the count of lines not stored.
 #include "support/demo_server.h"
 #include "support/import_kinds.h"
 
@@ -274,6 +274,33 @@ private slots:
         QCOMPARE(besideAnswer.status, 409);
         QVERIFY2(errorOf(besideAnswer).find("već čekaju s 60 redaka, a smije ih biti najviše 100") != std::string::npos,
                  errorOf(besideAnswer).c_str());
+    }
+
+    void theImportKeepsTheLinesNotStored_data() { addKindRows(); }
+    // The lines of a file that were not stored (those the client's reader
+    // left out, those the server skipped) are kept with its import, and its
+    // entry in the import list says how many.
+    void theImportKeepsTheLinesNotStored()
+    {
+        QFETCH(QString, kind);
+        const std::string k = kind.toStdString(), month = freshMonth();
+        DemoServer server;
+        QVERIFY(server.start());
+        auto c = server.http("manager");
+        QVERIFY(c);
+        Json lines = documentsOf(k, month, 0, 2);
+        // A line the server cannot store: a receipt without its number, a
+        // sale without its date.
+        Json bad = lines[0];
+        bad.erase(k == "primke" ? "doc_no" : "date");
+        lines.push_back(bad);
+        Upload upload(k, "preskoceno.csv");
+        upload.leftOut(4);
+        QCOMPARE(upload.begin(*c, lines).status, 200);
+        QCOMPARE(upload.finish(*c).status, 200);
+        const auto imports = listedOf(*c, k, upload.digest());
+        QCOMPARE(imports.size(), size_t(1));
+        QCOMPARE(imports[0]["skipped_lines"], Json(5));
     }
 };
 

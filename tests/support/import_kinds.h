@@ -394,6 +394,12 @@ public:
           m_short(std::move(shortDocuments))
     {
     }
+    // The lines the client's reader left out of the file, told with its start.
+    Upload &leftOut(long long lines)
+    {
+        m_leftOut = lines;
+        return *this;
+    }
     // The answer of its last request.
     Answer begin(httplib::Client &c, const Json &lines)
     {
@@ -407,6 +413,8 @@ public:
         Json start{{"filename", m_name}, {"file_sha256", m_digest}};
         if (!m_short.is_null())
             start["short_documents"] = m_short;
+        if (m_leftOut)
+            start["left_out_lines"] = m_leftOut;
         const Answer started = post(c, "/" + m_kind + "_import_start.php", start.dump());
         if (started.status != 200)
             return started;
@@ -452,12 +460,14 @@ private:
         Json file{{"filename", m_name}, {"sha256", m_digest}, {"source", "manual"}, {"note", nullptr}};
         if (!m_short.is_null())
             file["short_documents"] = m_short;
+        if (m_leftOut)
+            file["left_out_lines"] = m_leftOut;
         return Json{{"file", file}, {"chunk", {{"is_first", first}, {"is_last", last}, {"offset", offset}}}, {"rows", rows}}
             .dump();
     }
     std::string m_kind, m_name, m_digest;
     Json m_short;
-    long long m_id = 0, m_sent = 0;
+    long long m_id = 0, m_sent = 0, m_leftOut = 0;
 };
 
 // The route that lists `kind`'s unfinished imports.

@@ -129,6 +129,7 @@ SalesImport SalesImport::fromJson(const Json &j)
     s.totalQty = json::toDecimalFromText(firstOf(j, {"total_qty", "totalQty"}));
     s.docCount = json::toIntFromText(firstOf(j, {"doc_count", "docCount"}));
     s.note = json::textOpt(json::at(j, "note"));
+    s.skippedLines = json::toIntFromText(firstOf(j, {"skipped_lines", "skippedLines"}));
     return s;
 }
 
@@ -147,6 +148,9 @@ Json SalesImport::toJson() const
     j["totalQty"] = json::finiteOr(totalQty);
     j["docCount"] = docCount;
     j["note"] = json::textOrNull(note);
+    // Only where lines were skipped: the record's written form stays as it was.
+    if (skippedLines > 0)
+        j["skippedLines"] = skippedLines;
     return j;
 }
 

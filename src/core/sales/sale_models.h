@@ -87,6 +87,9 @@ struct SalesImport
     double totalQty = 0;
     qint64 docCount = 0;
     std::optional<QString> note;
+    // The lines of its file that were not stored: those the reader left
+    // out and those the server skipped.
+    qint64 skippedLines = 0;
 
     static SalesImport fromJson(const Json &j);
     Json toJson() const;
