@@ -97,6 +97,10 @@ private slots:
         QVERIFY(server.start({QStringLiteral("--test-pauses"), pauses.path()}));
         const std::string cookie = cookieOf(server, "manager");
         auto owner = withCookie(server, cookie), again = withCookie(server, cookie);
+        // The same documents stored before by another file: the finalize
+        // marks them in steps of days.
+        if (meanwhile == QStringLiteral("asked again"))
+            QCOMPARE(importFile(*owner, k, freshDigest(), "jucer.csv", documentsOf(k, month, 0, 3)).status, 200);
         Upload upload(k, "dan.csv");
         QCOMPARE(upload.begin(*owner, documentsOf(k, month, 0, 3)).status, 200);
         const std::string takenBack = "Ovaj uvoz je obrisan kao nedovršen i ništa od njega nije spremljeno. Pokrenite "
@@ -113,11 +117,19 @@ private slots:
         QVERIFY(first.held());
         QTRY_VERIFY_WITH_TIMEOUT(first.reached(), 60000);
         if (meanwhile == QStringLiteral("asked again")) {
+            // The second joins the first; a server that ran both would hold
+            // it among its steps, at its marking, while the first ends.
+            const QString marking = pauses.filePath(QString::fromStdString(upload.point("marking")));
+            {
+                QFile hold(marking + QStringLiteral(".hold"));
+                QVERIFY(hold.open(QIODevice::WriteOnly));
+            }
             HeldFinalize second(pauses, upload.point("joins"), [&] { return upload.finish(*again); });
             QVERIFY(second.held());
-            // Joined the first, or (a server that ran both) at its point too.
-            QTRY_VERIFY_WITH_TIMEOUT(second.reached() || reachedCount(pauses, upload.point("finalize")) >= 2, 60000);
-            const Answer one = first.release(), two = second.release();
+            QTRY_VERIFY_WITH_TIMEOUT(second.reached() || QFile::exists(marking + QStringLiteral(".reached")), 60000);
+            const Answer one = first.release();
+            QFile::remove(marking + QStringLiteral(".hold"));
+            const Answer two = second.release();
             QCOMPARE(one.status, 200);
             QVERIFY2(two.status == 200, errorOf(two).c_str());
             QCOMPARE(two.body, one.body);
