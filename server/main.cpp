@@ -36,7 +36,7 @@ void usage()
     std::cout << "tesmor-server [--host H] [--port N] [--db FILE] [--prefix /public] [--public-url URL]\n"
                  "              [--max-upload-mb N] [--head-limit-s N] [--busy-wait-ms N] [--import-step-lines N]\n"
                  "              [--write-gate FIFO] [--test-pauses DIR] [--staged-lines-per-user N]\n"
-                 "              [--staged-bytes-per-user SIZE] [--staged-bytes-total SIZE]\n"
+                 "              [--staged-bytes-per-user SIZE] [--staged-bytes-total SIZE] [--sign-in-pace-ms N]\n"
                  "              [--list-routes] [--list-writes]\n"
                  "  The bearer token comes from TESMOR_SERVER_TOKEN, the demo users' password\n"
                  "  from TESMOR_DEMO_PASSWORD (both required). TESMOR_PONUDE_EDIT_CODE lets users\n"
@@ -50,7 +50,9 @@ void usage()
                  "  Unfinished imports (retail, wholesale, goods receipts together) may hold staged at\n"
                  "  most --staged-lines-per-user lines (3000000) and --staged-bytes-per-user bytes (2G)\n"
                  "  of one user, and --staged-bytes-total bytes (8G) of all users; a SIZE is bytes, or\n"
-                 "  a number with K, M or G (1024-based). A chunk past a cap is refused.\n";
+                 "  a number with K, M or G (1024-based). A chunk past a cap is refused.\n"
+                 "  --sign-in-pace-ms: the wait after a wrong password for a name (1000); each further\n"
+                 "  failure of the name within 15 minutes doubles it, up to 60 times that.\n";
 }
 
 // A size given on the command line: bytes, or a number with K, M or G
@@ -953,6 +955,7 @@ int main(int argc, char **argv)
         else if (a == "--import-step-lines")
             cfg.importStepLines = cfg.importStepMaxLines = size_t(std::max(1, std::stoi(next())));
         else if (a == "--test-pauses") cfg.testPauses = next();
+        else if (a == "--sign-in-pace-ms") cfg.signInPaceMs = std::max(1, std::stoi(next()));
         else if (a == "--staged-lines-per-user") cfg.stagedLinesPerUser = size_t(std::max(1, std::stoi(next())));
         else if (a == "--staged-bytes-per-user") cfg.stagedBytesPerUser = sizeOf(next());
         else if (a == "--staged-bytes-total") cfg.stagedBytesTotal = sizeOf(next());
