@@ -36,7 +36,7 @@ void usage()
     std::cout << "tesmor-server [--host H] [--port N] [--db FILE] [--prefix /public] [--public-url URL]\n"
                  "              [--max-upload-mb N] [--head-limit-s N] [--busy-wait-ms N] [--import-step-lines N]\n"
                  "              [--write-gate FIFO] [--test-pauses DIR] [--staged-lines-per-user N]\n"
-                 "              [--sign-in-pace-ms N]\n"
+                 "              [--staged-bytes-per-user SIZE] [--staged-bytes-total SIZE] [--sign-in-pace-ms N]\n"
                  "              [--list-routes] [--list-writes]\n"
                  "  The bearer token comes from TESMOR_SERVER_TOKEN, the demo users' password\n"
                  "  from TESMOR_DEMO_PASSWORD (both required). TESMOR_PONUDE_EDIT_CODE lets users\n"
@@ -47,8 +47,29 @@ void usage()
                  "  records (nothing, adds, changes, removes). --write-gate is for tests: while a named\n"
                  "  pipe is there, every write transaction waits on it until its writer closes it.\n"
                  "  --test-pauses lets a test hold long work (an import's finalize) at its named points.\n"
+                 "  Unfinished imports (retail, wholesale, goods receipts together) may hold staged at\n"
+                 "  most --staged-lines-per-user lines (3000000) and --staged-bytes-per-user bytes (2G)\n"
+                 "  of one user, and --staged-bytes-total bytes (8G) of all users; a SIZE is bytes, or\n"
+                 "  a number with K, M or G (1024-based). A chunk past a cap is refused.\n"
                  "  --sign-in-pace-ms: the wait after a wrong password for a name (1000); each further\n"
                  "  failure of the name within 15 minutes doubles it, up to 60 times that.\n";
+}
+
+// A size given on the command line: bytes, or a number with K, M or G
+// (1024-based); at least 1.
+unsigned long long sizeOf(const std::string &text)
+{
+    size_t end = 0;
+    const unsigned long long n = std::stoull(text, &end);
+    const std::string unit = text.substr(end);
+    const unsigned long long scale = unit.empty() ? 1
+                                     : unit == "K" || unit == "k" ? 1024ull
+                                     : unit == "M" || unit == "m" ? 1024ull * 1024
+                                     : unit == "G" || unit == "g" ? 1024ull * 1024 * 1024
+                                                                  : 0;
+    if (!scale)
+        throw std::invalid_argument("size: " + text);
+    return std::max(1ull, n * scale);
 }
 
 // Set while a connection is refused because no thread could be started for
@@ -936,6 +957,8 @@ int main(int argc, char **argv)
         else if (a == "--test-pauses") cfg.testPauses = next();
         else if (a == "--sign-in-pace-ms") cfg.signInPaceMs = std::max(1, std::stoi(next()));
         else if (a == "--staged-lines-per-user") cfg.stagedLinesPerUser = size_t(std::max(1, std::stoi(next())));
+        else if (a == "--staged-bytes-per-user") cfg.stagedBytesPerUser = sizeOf(next());
+        else if (a == "--staged-bytes-total") cfg.stagedBytesTotal = sizeOf(next());
         else if (a == "--head-limit-s") {
             kHeadLimit = std::chrono::seconds(std::max(1, std::stoi(next())));
             kReadPause = std::max(kReadPause, kHeadLimit);

@@ -318,6 +318,12 @@ struct ServerConfig
     // than the largest file a shop exports, so that unfinished imports cannot
     // fill the disk for everyone.
     size_t stagedLinesPerUser = 3'000'000;
+    // The most bytes one user's unfinished imports may take in the staging
+    // database (`--staged-bytes-per-user`), and all users' together
+    // (`--staged-bytes-total`): a line of long texts takes twenty times what
+    // a till's line does, so lines alone bound the disk by nothing.
+    unsigned long long stagedBytesPerUser = 2048ull * 1024 * 1024;
+    unsigned long long stagedBytesTotal = 8192ull * 1024 * 1024;
     // The first wait after a wrong password for a name (`--sign-in-pace-ms`);
     // each further failure of the name doubles it, up to sixty of them.
     long long signInPaceMs = 1000;
@@ -398,9 +404,9 @@ public:
     // beside the main database's writes, while earlier chunks are moved in.
     Db &staging;
     ServerConfig cfg;
-    // What each kind of import holds staged for a user: SQL of one value "n"
-    // with the user's id as its one parameter (imports::countStagedLines).
-    std::vector<std::string> stagedLineCounts;
+    // What each kind of import holds staged: SQL of "lines" and "bytes",
+    // for a user or for every one (imports::countStaged).
+    std::vector<std::string> stagedCounts;
 
     using Handler = std::function<void(const httplib::Request &, httplib::Response &)>;
     // Registers `path` below the prefix with the right the table gives it (a

@@ -1742,9 +1742,9 @@ void TstShellScreens::importDeletionIsOfferedToRolesThatMayDelete()
 }
 
 // On every import screen of the table a user presses "Nedovršeni uvozi":
-// the imports the server lists as unfinished are named in a question (file,
-// who, lines waiting), and confirming takes each back through the screen's
-// own route; the user is told how many went.
+// the imports the server lists as unfinished, every page of them, are named
+// in a question (file, who, lines waiting), and confirming takes each back
+// through the screen's own route; the user is told how many went.
 void TstShellScreens::unfinishedImportsAreTakenBackFromEveryImportScreen()
 {
     QStringList importing;
@@ -1757,17 +1757,25 @@ void TstShellScreens::unfinishedImportsAreTakenBackFromEveryImportScreen()
         }
         importing << row.key;
         Shell shell(QStringLiteral("user"), row.key);
-        const Json listed{{"ok", true},
-                          {"data",
-                           {{"items", Json::array({Json{{"id", 41},
-                                                       {"doc_name", "veliki_promet.csv"},
-                                                       {"uploaded_at_utc", "2026-12-17 02:00:00"},
-                                                       {"staged_lines", 60000},
-                                                       {"username", "korisnik"}}})}}}};
+        // Two pages of one import each: the second is named and taken back too.
+        const std::vector<Json> pages{Json{{"id", 41},
+                                           {"doc_name", "veliki_promet.csv"},
+                                           {"uploaded_at_utc", "2026-12-17 02:00:00"},
+                                           {"staged_lines", 60000},
+                                           {"username", "korisnik"}},
+                                      Json{{"id", 42},
+                                           {"doc_name", "drugi_promet.csv"},
+                                           {"uploaded_at_utc", "2026-12-17 03:00:00"},
+                                           {"staged_lines", 5},
+                                           {"username", "manager"}}};
         for (const char *route : {"/public/sales_import_unfinished.php", "/public/wholesale_import_unfinished.php",
                                   "/public/primke_uploads_unfinished.php"})
-            shell.backend.server.get(route, [listed](const httplib::Request &, httplib::Response &res) {
-                TestServer::json(res, listed);
+            shell.backend.server.get(route, [pages](const httplib::Request &req, httplib::Response &res) {
+                const size_t page = size_t(std::max(1, std::atoi(req.get_param_value("page").c_str())));
+                const Json items = page <= pages.size() ? Json::array({pages[page - 1]}) : Json::array();
+                TestServer::json(res, Json{{"ok", true},
+                                           {"data",
+                                            {{"items", items}, {"page", page}, {"pageSize", 1}, {"total", pages.size()}}}});
             });
         std::mutex guard;
         QStringList discarded;
@@ -1798,6 +1806,7 @@ void TstShellScreens::unfinishedImportsAreTakenBackFromEveryImportScreen()
             said += t->text() + u'\n';
         QVERIFY2(said.contains(QString::fromUtf8("„veliki_promet.csv“, korisnik")), qPrintable(said));
         QVERIFY2(said.contains(QString::fromUtf8("redaka na čekanju: 60.000")), qPrintable(said));
+        QVERIFY2(said.contains(QString::fromUtf8("„drugi_promet.csv“, manager")), qPrintable(said));
         QTRY_VERIFY(viewSettled(shell.app.get()));
         NeuPrimaryButton *confirm = nullptr;
         for (auto *b : question->findChildren<NeuPrimaryButton *>())
@@ -1805,12 +1814,12 @@ void TstShellScreens::unfinishedImportsAreTakenBackFromEveryImportScreen()
                 confirm = b;
         QVERIFY(confirm);
         QTest::mouseClick(confirm, Qt::LeftButton);
-        QTRY_VERIFY(!discarded.isEmpty());
-        QCOMPARE(discarded.size(), 1);
-        QVERIFY2(discarded.front().contains(u"41"), qPrintable(discarded.front()));
         NeuSnackBar *snack = nullptr;
         QTRY_VERIFY((snack = m->window()->findChild<NeuSnackBar *>()) &&
-                    snack->message() == QString::fromUtf8("Obrisano nedovršenih uvoza: 1."));
+                    snack->message().startsWith(QString::fromUtf8("Obrisano nedovršenih uvoza: ")));
+        QCOMPARE(snack->message(), QString::fromUtf8("Obrisano nedovršenih uvoza: 2."));
+        QCOMPARE(discarded.size(), 2);
+        QVERIFY2(discarded[0].contains(u"41") && discarded[1].contains(u"42"), qPrintable(discarded.join(u'|')));
     }
     QCOMPARE(importing, (QStringList{"analysis", "wholesale_analysis", "primke"}));
 }

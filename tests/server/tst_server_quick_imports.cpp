@@ -5,6 +5,7 @@
 #include "core/sales/sales_api.h"
 #include "core/stock/stock_api.h"
 #include "features/primke/data/primke_api.h"
+#include "features/primke/utils/primke_view_logic.h"
 #include "features/primke/vm/primke_import_vm.h"
 #include "features/sales/vm/sales_analysis_vm.h"
 #include "features/settings/vm/settings_hub_vm.h"
@@ -24,6 +25,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 using Kind = SettingsHubVM::ImportKind;
 
@@ -198,6 +201,58 @@ private slots:
         }
     }
 
+    // Lines the reader leaves out are told once in the outcome and kept
+    // with the import: its entry in the import list, and so the card, says
+    // how many lines of the file were not stored.
+    void theImportKeepsTheLinesLeftOut()
+    {
+        Screens screens(m_server.base(), "manager");
+        QVERIFY(screens.files.isValid() && screens.cache.isValid());
+        screens.open();
+        const QString folder = screens.files.path(), name = QStringLiteral("preskoceno.csv");
+        // Eight lines of a new document, three of quantity 0.
+        const auto file = [](const QByteArray &head, const char *line) {
+            QByteArray out = head;
+            for (int i = 1; i <= 8; ++i)
+                out += QByteArray(line).replace("%d", QByteArray::number(i)).replace("%q", i > 5 ? "0" : "1");
+            return out;
+        };
+        const QByteArray retail = file("BROJ;DATUM;SIFRA;NAZIV;JMJ;KOLICINA;MPC;UKUPNO\n",
+                                       "93;07.03.2024;SK-%d;Artikl;kom;%q;10,00;10,00\n");
+        const QByteArray wholesale = file("Sifra;Naziv;Broj;Datum;Sifra_robe;Naziv_robe;Kolicina;Cijena;Iznos_rabata\n",
+                                          "K1;Kupac;vp-93;07.03.2024;SK-%d;Artikl;%q;10;0\n");
+        // Six receipt rows and three whose number is no number.
+        QList<QByteArray> receiptLines = fixtures::primkeCsv1250(6).split('\n');
+        const QByteArray noNumber = "abc" + receiptLines[1].mid(receiptLines[1].indexOf(';'));
+        for (int i = 0; i < 3; ++i)
+            receiptLines.insert(receiptLines.size() - 1, noNumber);
+        const QByteArray receipts = receiptLines.join('\n');
+        const auto skippedOf = [&name](const auto &imports) -> qint64 {
+            for (const auto &i : imports)
+                if constexpr (requires { i.docName; }) {
+                    if (i.docName == name)
+                        return i.skippedLines;
+                } else if (i.filename == name) {
+                    return i.skippedLines;
+                }
+            return -1;
+        };
+        Said said;
+        screens.retail->importFlow().setUi(answeringUi(said));
+        await(screens.retail->importFlow().uploadOne(name, write(folder, name, retail)));
+        QTRY_COMPARE(skippedOf(screens.retail->imports()), 3LL);
+        screens.wholesaleVm->importFlow().setUi(answeringUi(said));
+        await(screens.wholesaleVm->importFlow().uploadOne(name, write(folder, name, wholesale)));
+        QTRY_COMPARE(skippedOf(screens.wholesaleVm->imports()), 3LL);
+        screens.receipts->importFlow().setUi(answeringUi(said));
+        await(screens.receipts->importFlow().uploadOne(name, write(folder, name, receipts)));
+        QTRY_COMPARE(skippedOf(screens.receipts->imports()), 3LL);
+        const primke::YearTiles tiles = primke::yearTiles(screens.receipts->imports());
+        QVERIFY(std::any_of(tiles.shown.begin(), tiles.shown.end(), [](const primke::YearTile &t) { return t.skipped >= 3; }));
+        QVERIFY2(std::none_of(said.snacks.begin(), said.snacks.end(), [](const QString &s) { return s.startsWith(u"error"); }),
+                 qPrintable(said.snacks.join(u'|')));
+    }
+
     // The same documents in another file (the same till data as UTF-8 and
     // as Windows-1250, the same delivery notes written again, the same
     // receipts as CSV and as XLSX) are stored once, and each import screen's
@@ -222,7 +277,8 @@ private slots:
             imports::ImportFlow *flow;
             QString first, second;
             QByteArray firstBytes, secondBytes;
-            // The second file's documents, as the database counts them.
+            // The second file's documents, as the database counts them (a
+            // refused file's lines are unseen at once and removed after).
             std::string documentsSql;
         } rows[] = {
             {&screens.retail->importFlow(), "promet_utf8.csv", "promet_1250.csv", fixtures::tillCsv(9, 18, fixtures::Encoding::Utf8),
@@ -234,7 +290,7 @@ private slots:
              "wholesale_imports i ON i.id = l.import_id WHERE i.doc_name = ?)"},
             {&screens.receipts->importFlow(), "primke.csv", "primke.xlsx", fixtures::primkeCsv1250(6), fixtures::primkeXlsx(6),
              "SELECT COUNT(DISTINCT l.doc_no || '|' || l.doc_date || '|' || l.supplier_id) FROM primke_lines l JOIN "
-             "primke_files f ON f.id = l.file_id WHERE f.filename = ? AND l.deleted_at IS NULL"},
+             "primke_files f ON f.id = l.file_id WHERE f.filename = ? AND f.complete = 1 AND l.deleted_at IS NULL"},
         };
         for (const auto &row : rows) {
             Said said;

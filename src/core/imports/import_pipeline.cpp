@@ -14,6 +14,7 @@
 #include <QDebug>
 #include <QDir>
 #include <algorithm>
+#include <set>
 #include <QFile>
 #include <QFileInfo>
 
@@ -605,6 +606,32 @@ std::vector<UnfinishedImport> UnfinishedImport::listFrom(const Json &answer)
         for (const Json &item : items)
             out.push_back(fromJson(item));
     return out;
+}
+
+QCoro::Task<std::vector<UnfinishedImport>> UnfinishedImport::everyPage(
+    std::function<QCoro::Task<Json>(qint64 page)> fetchPage)
+{
+    using namespace tesmor::json;
+    // Bounded, should a server answer pages without end.
+    constexpr qint64 kMostPages = 1000;
+    std::vector<UnfinishedImport> out;
+    std::set<qint64> seen;
+    for (qint64 page = 1; page <= kMostPages; ++page) {
+        QCoro::Task<Json> fetching = fetchPage(page);
+        const Json answer = co_await std::move(fetching);
+        const std::vector<UnfinishedImport> items = listFrom(answer);
+        // An import finished or taken back between two pages moves the
+        // rest by one: none is named twice.
+        for (const UnfinishedImport &u : items)
+            if (seen.insert(u.id).second)
+                out.push_back(u);
+        const Json data = asMap(payload(answer));
+        const std::optional<qint64> total = intFromText(at(data, "total"));
+        const qint64 size = intFromText(at(data, "pageSize")).value_or(kPageSize);
+        if (items.empty() || !total || size < 1 || page * size >= *total)
+            break;
+    }
+    co_return out;
 }
 
 QCoro::Task<void> ImportFlow::discardUnfinished()

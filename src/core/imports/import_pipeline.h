@@ -67,6 +67,13 @@ struct UnfinishedImport
     static UnfinishedImport fromJson(const Json &o);
     // The "items" of a list answer's data (an accepted answer).
     static std::vector<UnfinishedImport> listFrom(const Json &answer);
+    // The rows a page of the server's list holds at most.
+    static constexpr qint64 kPageSize = 200;
+    // Every one a list route holds, page after page: `fetchPage` answers the
+    // accepted answer of one page (counted from 1, kPageSize rows) and
+    // fails as the list route fails. An answer without a "total" is the
+    // whole list.
+    static QCoro::Task<std::vector<UnfinishedImport>> everyPage(std::function<QCoro::Task<Json>(qint64 page)> fetchPage);
 };
 
 // What a finished upload reports.

@@ -138,6 +138,7 @@ SalesImport SalesImport::fromJson(const Json &j)
     s.note = json::textOpt(json::at(j, "note"));
     s.replacedFrom = json::objectsOf<std::vector<ImportTakenFrom>>(firstOf(j, {"replaced_from", "replacedFrom"}),
                                                              &ImportTakenFrom::fromJson);
+    s.skippedLines = json::toIntFromText(firstOf(j, {"skipped_lines", "skippedLines"}));
     return s;
 }
 
@@ -201,6 +202,9 @@ Json SalesImport::toJson() const
     for (const ImportTakenFrom &t : replacedFrom)
         taken.push_back(t.toJson());
     j["replacedFrom"] = std::move(taken);
+    // Only where lines were skipped: the record's written form stays as it was.
+    if (skippedLines > 0)
+        j["skippedLines"] = skippedLines;
     return j;
 }
 

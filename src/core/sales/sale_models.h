@@ -106,6 +106,9 @@ struct SalesImport
     // What its deletion takes of other imports' documents, as the question
     // before it says it; empty when nothing.
     QString deletionNote() const;
+    // The lines of its file that were not stored: those the reader left
+    // out and those the server skipped.
+    qint64 skippedLines = 0;
 
     static SalesImport fromJson(const Json &j);
     Json toJson() const;

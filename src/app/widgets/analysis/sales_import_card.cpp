@@ -194,6 +194,13 @@ QWidget *SalesImportCard::tile(const Tile &t)
                             [](const QWidget *w) { return TesmorTokens::shift1(w); }));
     badges->addWidget(badge(QStringLiteral("inventory_2"), QStringLiteral("%1 art").arg(tesmor::formatIntHr(t.uniqueArticles)),
                             [](const QWidget *w) { return TesmorTokens::shift2(w); }));
+    // The lines of the file that were not stored stay told after the import.
+    if (t.skippedLines > 0) {
+        QWidget *skipped = badge(QStringLiteral("block"), tesmor::formatIntHr(t.skippedLines), errorColor());
+        skipped->setToolTip(QStringLiteral("Preskočeno redaka: %1").arg(tesmor::formatIntHr(t.skippedLines)));
+        skipped->setObjectName(QStringLiteral("skippedLines"));
+        badges->addWidget(skipped);
+    }
     badges->addStretch(1);
     col->addLayout(badges);
     auto *frame = TesmorNeuPlus::frame(body, this, QMargins(12, 10, 12, 10), NeuState::raised, 14);
@@ -397,7 +404,8 @@ QList<SalesImportCard::Tile> importTiles(const std::vector<SalesImport> &imports
         [](const SalesImport &i) { return i.id; },          [](const SalesImport &i) { return i.docName; },
         [](const SalesImport &i) { return i.periodFrom; },  [](const SalesImport &i) { return i.periodTo; },
         [](const SalesImport &i) { return i.workingDays; }, [](const SalesImport &i) { return i.lineCount; },
-        [](const SalesImport &i) { return i.uniqueSkus; },  [](const SalesImport &i) { return i.deletionNote(); }};
+        [](const SalesImport &i) { return i.uniqueSkus; },  [](const SalesImport &i) { return i.deletionNote(); },
+        [](const SalesImport &i) { return i.skippedLines; }};
     return SalesImportCard::tilesOf(imports, acc);
 }
 

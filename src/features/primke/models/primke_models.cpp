@@ -33,6 +33,7 @@ PrimkeImport PrimkeImport::fromJson(const Json &j)
     r.yearStavkeCount = count("year_stavke_count");
     r.yearPeriodFrom = textOpt(at(j, "year_period_from"));
     r.yearPeriodTo = textOpt(at(j, "year_period_to"));
+    r.skippedLines = asInt(at(j, "skipped_lines"));
     return r;
 }
 
@@ -55,6 +56,9 @@ Json PrimkeImport::toJson() const
     j["year_stavke_count"] = yearStavkeCount ? Json(*yearStavkeCount) : Json();
     j["year_period_from"] = textOrNull(yearPeriodFrom);
     j["year_period_to"] = textOrNull(yearPeriodTo);
+    // Only where rows were skipped: the record's written form stays as it was.
+    if (skippedLines > 0)
+        j["skipped_lines"] = skippedLines;
     return j;
 }
 
