@@ -1,4 +1,5 @@
 #include "core/imports/import_pipeline.h"
+#include "db/user_rights.h"
 
 #include "core/api/api_exception.h"
 #include "core/imports/import_cell_readers.h"
@@ -527,10 +528,7 @@ QCoro::Task<void> ImportFlow::uploadOne(QString fileName, QString path)
 
 bool ImportFlow::mayDeleteImports() const
 {
-    if (!m_prefs)
-        return false;
-    const QString role = m_prefs->getString(QStringLiteral("role")).value_or(QString());
-    return role == u"admin" || role == u"manager";
+    return m_prefs && UserRights::of(*m_prefs).isManager();
 }
 
 QCoro::Task<void> ImportFlow::deleteImport(qint64 importId)

@@ -240,8 +240,8 @@ private:
 };
 } // namespace
 
-DobavljaciScreen::DobavljaciScreen(PonudaApi &api, UserActivityLogger &logger, QWidget *parent)
-    : QWidget(parent), m_api(api), m_logger(logger), m_vm(new DobavljaciVM(api, this))
+DobavljaciScreen::DobavljaciScreen(PonudaApi &api, UserActivityLogger &logger, UserRights rights, QWidget *parent)
+    : QWidget(parent), m_api(api), m_logger(logger), m_rights(rights), m_vm(new DobavljaciVM(api, this))
 {
     setObjectName(QStringLiteral("DobavljaciScreen"));
     build();
@@ -324,10 +324,11 @@ void DobavljaciScreen::build()
             if (row < 0 || row >= m_vm->draft().size())
                 return;
             const Dobavljac d = m_vm->draft()[row];
-            NeuPopupMenu::open(m_list, pos - QPoint(200, 0),
-                               {{QStringLiteral("edit"), QStringLiteral("Uredi"), QStringLiteral("edit"), std::nullopt},
-                                {QStringLiteral("delete"), QString::fromUtf8("Obriši"), QStringLiteral("delete"),
-                                 danger()}},
+            QList<NeuPopupMenu::Item> items{
+                {QStringLiteral("edit"), QStringLiteral("Uredi"), QStringLiteral("edit"), std::nullopt}};
+            if (m_rights.isManager())
+                items.append({QStringLiteral("delete"), QString::fromUtf8("Obriši"), QStringLiteral("delete"), danger()});
+            NeuPopupMenu::open(m_list, pos - QPoint(200, 0), items,
                                [this, d](const QString &v) {
                                    if (v == u"edit")
                                        _showDobavljacDialog(d);

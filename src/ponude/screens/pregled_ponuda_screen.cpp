@@ -1,4 +1,5 @@
 #include "ponude/screens/pregled_ponuda_screen.h"
+#include "db/user_rights.h"
 
 #include "app/widgets/tab_order.h"
 
@@ -441,10 +442,15 @@ void PregledPonudaScreen::_showCardMenu(NeuPonudaCard *card, const QPoint &globa
     const Ponuda offer = card->offer();
     QPointer<PregledPonudaScreen> self(this);
     QAction *pdf = menu->addAction(TesmorIcons::icon(QStringLiteral("picture_as_pdf"), QColor::fromRgba(TesmorTokens::deleteRed), 20), QStringLiteral("Otvori PDF"));
-    QAction *status = offer.prihvacena
+    // Accepting and deleting are for the offer's author, an administrator
+    // and a manager: nobody else is offered what the server would refuse.
+    const bool mayChange = UserRights::of(m_prefs).mayChangeOwnedBy(offer.createdByUserId);
+    QAction *status = !mayChange ? nullptr
+                      : offer.prihvacena
                           ? menu->addAction(TesmorIcons::icon(QStringLiteral("check_circle"), TesmorTokens::accent(this), 20), QStringLiteral("Opozovi prihvaćanje"))
                           : menu->addAction(TesmorIcons::icon(QStringLiteral("radio_button_unchecked"), TesmorTokens::text(this), 20), QStringLiteral("Označi kao prihvaćenu"));
-    QAction *del = menu->addAction(TesmorIcons::icon(QStringLiteral("delete"), TesmorTokens::text(this), 20), QStringLiteral("Obriši"));
+    QAction *del = !mayChange ? nullptr
+                              : menu->addAction(TesmorIcons::icon(QStringLiteral("delete"), TesmorTokens::text(this), 20), QStringLiteral("Obriši"));
     // Each action starts once the menu has closed, as work of the press that
     // opened the menu: its "Opcije" stays inert until that work has ended.
     const std::shared_ptr<tesmor::WorkGroup> work = tesmor::WorkGroup::current();
@@ -460,12 +466,14 @@ void PregledPonudaScreen::_showCardMenu(NeuPonudaCard *card, const QPoint &globa
     connect(pdf, &QAction::triggered, this, [self, offer, later] {
         later([self, offer] { tesmor::fireAndForget(self->_otvoriPDF(offer), "offer list pdf"); });
     });
-    connect(status, &QAction::triggered, this, [self, offer, later] {
-        later([self, offer] { tesmor::fireAndForget(self->m_vm->toggleAcceptance(offer), "offer acceptance"); });
-    });
-    connect(del, &QAction::triggered, this, [self, offer, later] {
-        later([self, offer] { tesmor::fireAndForget(self->m_vm->deleteOffer(offer), "offer delete"); });
-    });
+    if (status)
+        connect(status, &QAction::triggered, this, [self, offer, later] {
+            later([self, offer] { tesmor::fireAndForget(self->m_vm->toggleAcceptance(offer), "offer acceptance"); });
+        });
+    if (del)
+        connect(del, &QAction::triggered, this, [self, offer, later] {
+            later([self, offer] { tesmor::fireAndForget(self->m_vm->deleteOffer(offer), "offer delete"); });
+        });
     m_menu = menu;
     // Wholly inside the window: beside the right-most cards it opens to the
     // left of the pointer, near the bottom above it.

@@ -3,6 +3,7 @@
 // audit entries, a refused save, the debounced search, "Dodaj dobavljača" on
 // "Primke", the purchase e-mails dialog, a failed price row followed by a
 // second "Spremi", the company profile's roles, and late answers after close.
+#include "db/user_rights.h"
 #include "app/theme/tesmor_material_theme.h"
 #include "app/widgets/ds_text.h"
 #include "app/widgets/neu_dialog.h"
@@ -52,6 +53,9 @@
 using namespace std::chrono_literals;
 
 namespace {
+
+// A manager's rights: the catalogue's deletions are offered.
+const UserRights kManager(false, true, 1);
 
 struct Fixture
 {
@@ -202,7 +206,7 @@ private slots:
         f.answer("/kupac_create.php", Json{{"ok", true}, {"data", Json{{"id", 9}}}});
         QWidget window;
         auto *col = new QVBoxLayout(&window);
-        auto *screen = new KupciScreen(f.api, f.logger);
+        auto *screen = new KupciScreen(f.api, f.logger, kManager);
         col->addWidget(screen);
         show(&window);
         QTRY_VERIFY(!screen->vm()->loading());
@@ -246,7 +250,7 @@ private slots:
         f.answer("/kupci_list.php", kupci());
         QWidget window;
         auto *col = new QVBoxLayout(&window);
-        auto *screen = new KupciScreen(f.api, f.logger);
+        auto *screen = new KupciScreen(f.api, f.logger, kManager);
         col->addWidget(screen);
         show(&window);
         QTRY_VERIFY(!screen->vm()->loading());
@@ -794,7 +798,7 @@ private slots:
             listHeld.wait();
             TestServer::json(res, kupci());
         });
-        QPointer<KupciScreen> screen = new KupciScreen(f.api, f.logger);
+        QPointer<KupciScreen> screen = new KupciScreen(f.api, f.logger, kManager);
         show(screen);
         QTRY_COMPARE(listHeld.held(), 1);
         delete screen;

@@ -1,0 +1,221 @@
+#include "app/widgets/focus_keeper.h"
+
+#include "app/widgets/ds_text.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTimer>
+#include <utility>
+
+namespace {
+
+const char *const kOnlyByUserProperty = "_tesmor_focus_only_by_user";
+
+bool onlyByUser(const QWidget *w) { return w && w->property(kOnlyByUserProperty).toBool(); }
+
+// A control the keyboard can be put on: shown, enabled, reached by Tab.
+bool canTakeFocus(const QWidget *w)
+{
+    return w && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus &&
+           !w->focusProxy();
+}
+
+// What tells a control from its neighbours of the same kind, and finds its
+// twin after a rebuild: its kind, name, tooltip and the text it shows.
+QString identityOf(const QWidget *w)
+{
+    QString shown;
+    if (auto *b = qobject_cast<const QAbstractButton *>(w))
+        shown = b->text();
+    if (shown.isEmpty())
+        if (auto *t = w->findChild<DsText *>())
+            shown = t->text();
+    if (shown.isEmpty())
+        if (auto *l = w->findChild<QLabel *>())
+            shown = l->text();
+    return QString::fromLatin1(w->metaObject()->className()) + QLatin1Char('\n') + w->objectName() +
+           QLatin1Char('\n') + w->toolTip() + QLatin1Char('\n') + w->accessibleName() + QLatin1Char('\n') + shown;
+}
+
+// The shown controls of `root` that Tab reaches, in the Tab order.
+QList<QWidget *> controlsIn(const QWidget *root)
+{
+    QList<QWidget *> out;
+    if (!root)
+        return out;
+    int left = 100000;
+    for (QWidget *w = root->nextInFocusChain(); w && w != root && left > 0; w = w->nextInFocusChain(), --left) {
+        if (!root->isAncestorOf(w))
+            continue;
+        if (canTakeFocus(w) && !onlyByUser(w))
+            out << w;
+    }
+    return out;
+}
+
+QList<QWidget *> twinsIn(const QWidget *root, const QString &identity)
+{
+    QList<QWidget *> out;
+    for (QWidget *w : controlsIn(root))
+        if (identityOf(w) == identity)
+            out << w;
+    return out;
+}
+
+} // namespace
+
+FocusPlace FocusPlace::of(QWidget *control)
+{
+    FocusPlace p;
+    if (!control)
+        return p;
+    p.m_control = control;
+    for (QWidget *w = control->parentWidget(); w; w = w->isWindow() ? nullptr : w->parentWidget())
+        p.m_around << w;
+    p.m_identity = identityOf(control);
+    p.m_twinIndex = int(twinsIn(control->window(), p.m_identity).indexOf(control));
+    return p;
+}
+
+FocusPlace FocusPlace::current() { return of(QApplication::focusWidget()); }
+
+QWidget *FocusPlace::target(const QWidget *within) const
+{
+    const auto inside = [within](const QWidget *w) { return !within || within == w || within->isAncestorOf(w); };
+    if (canTakeFocus(m_control) && inside(m_control) && !onlyByUser(m_control))
+        return m_control;
+    // The nearest part of the screen round the control that is still shown.
+    QWidget *area = nullptr;
+    for (const QPointer<QWidget> &w : m_around)
+        if (w && w->isVisible() && inside(w)) {
+            area = w;
+            break;
+        }
+    if (!area) {
+        // Only `within` is left of the place (a page the control was on).
+        if (within && within->isVisible())
+            area = const_cast<QWidget *>(within);
+        else
+            return nullptr;
+    }
+    // Its twin, rebuilt in its place by a reload.
+    if (m_twinIndex >= 0) {
+        const QList<QWidget *> twins = twinsIn(area->window(), m_identity);
+        QWidget *twin = m_twinIndex < twins.size() ? twins[m_twinIndex] : (twins.isEmpty() ? nullptr : twins.last());
+        if (twin && area->isAncestorOf(twin))
+            return twin;
+    }
+    const QList<QWidget *> controls = controlsIn(area);
+    return controls.isEmpty() ? nullptr : controls.first();
+}
+
+bool FocusPlace::restore(const QWidget *within, Qt::FocusReason reason) const
+{
+    QWidget *to = target(within);
+    if (!to)
+        return false;
+    to->setFocus(reason);
+    return true;
+}
+
+void focusOnlyByUser(QWidget *w)
+{
+    if (w)
+        w->setProperty(kOnlyByUserProperty, true);
+}
+
+namespace {
+
+class KeyboardPlace : public QObject
+{
+public:
+    KeyboardPlace()
+    {
+        connect(qApp, &QApplication::focusChanged, this, &KeyboardPlace::focusChanged);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        // The user's own move: a Tab, Shift+Tab or a click; it lasts for the
+        // event that carries it.
+        bool userMove = false;
+        if (e->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(e)->key();
+            userMove = key == Qt::Key_Tab || key == Qt::Key_Backtab;
+        } else if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) {
+            userMove = true;
+        }
+        if (userMove && !m_userMove) {
+            m_userMove = true;
+            QTimer::singleShot(0, this, [this] { m_userMove = false; });
+        }
+        return false;
+    }
+
+private:
+    void focusChanged(QWidget *old, QWidget *now)
+    {
+        if (now) {
+            if (onlyByUser(now) && !m_userMove) {
+                // Handed on by a control that hid, a switched page or a
+                // closed message: back to where the user was.
+                const FocusPlace back = old && old != now ? FocusPlace::of(old) : lastIn(now->window());
+                QWidget *to = back.target();
+                if (to && to != now && to->window() == now->window()) {
+                    to->setFocus(Qt::OtherFocusReason);
+                    return;
+                }
+            }
+            remember(now);
+            return;
+        }
+        // Dropped: its control was deleted or could no longer hold it (a
+        // field done with Enter). Once the event is over, and only when
+        // nothing took the focus meanwhile, it goes back to its place.
+        const FocusPlace back = old ? lastIn(old->window()) : FocusPlace();
+        QTimer::singleShot(0, this, [back] {
+            if (QApplication::focusWidget() || QApplication::activePopupWidget() || QApplication::activeModalWidget())
+                return;
+            QWidget *active = QApplication::activeWindow();
+            QWidget *to = back.target();
+            if (active && to && to->window() == active)
+                to->setFocus(Qt::OtherFocusReason);
+        });
+    }
+
+    // The last place of each window's keyboard (a chooser or a pop-up has
+    // its own, and leaves the main window's as it was).
+    void remember(QWidget *now)
+    {
+        QWidget *window = now->window();
+        m_last.removeIf([window](const auto &entry) { return !entry.first || entry.first == window; });
+        m_last.append({window, FocusPlace::of(now)});
+    }
+    FocusPlace lastIn(const QWidget *window) const
+    {
+        for (const auto &entry : m_last)
+            if (entry.first == window)
+                return entry.second;
+        return {};
+    }
+
+    QList<std::pair<QPointer<QWidget>, FocusPlace>> m_last;
+    bool m_userMove = false;
+};
+
+KeyboardPlace *g_place = nullptr;
+
+} // namespace
+
+void keepKeyboardPlace()
+{
+    if (g_place || !qApp)
+        return;
+    g_place = new KeyboardPlace;
+    g_place->setParent(qApp);
+    qApp->installEventFilter(g_place);
+}

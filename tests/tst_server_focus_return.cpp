@@ -1,0 +1,167 @@
+// Where the keyboard goes when something the user opened closes, against the
+// stand-in server's demo data in the application's own window: a page, a
+// dialog, a busy layer or a chooser gives the focus back to the control that
+// opened it (its twin when a reload rebuilt it), a field done with Enter
+// keeps it, a tab switch or a message never hands it to sign-out, and the
+// ring shows where it is. Each case is reached with the keys a user presses.
+#include "app/root/tesmor_app.h"
+#include "app/theme/tesmor_material_theme.h"
+#include "app/widgets/focus_ring.h"
+#include "app/widgets/neu_field.h"
+#include "app/widgets/neu_overlay.h"
+#include "app/widgets/page_stack.h"
+#include "features/settings/widgets/settings_tiles.h"
+#include "glavni.h"
+#include "ponude/screens/kupci_screen.h"
+#include "core/preferences.h"
+#include "support/widgets/demo_app.h"
+#include "support/widgets/test_shots.h"
+#include "support/widgets/user_input.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QTest>
+#include <functional>
+#include <map>
+
+namespace {
+
+QWidget *signOut(QWidget *window) { return window->findChild<QWidget *>(QStringLiteral("logoutButton")); }
+
+// The application's window opened on the rail entry `key`, its screen loaded.
+struct Shell
+{
+    DemoApp &demo;
+    std::unique_ptr<TesmorApp> app;
+    MainScreen *main = nullptr;
+
+    Shell(DemoApp &d, const QString &key) : demo(d)
+    {
+        demo.env.prefs->setString(QStringLiteral("last_screen"), key);
+        app = std::make_unique<TesmorApp>(demo.theme.get());
+        app->resize(1366, 768);
+        main = new MainScreen(*demo.services);
+        app->setHome(main);
+        app->show();
+        app->activateWindow();
+    }
+    bool ready()
+    {
+        return QTest::qWaitFor([this] { return app->isActiveWindow() && main->shownScreen(); }, 15000) &&
+               QTest::qWaitFor([this] { return viewSettled(app.get()); }, 15000);
+    }
+    QWidget *window() const { return app.get(); }
+};
+
+// A settings tile by its title, shown and scrolled into view as a user
+// scrolls to it.
+SettingsNavTile *tile(QWidget *root, const QString &title)
+{
+    SettingsNavTile *found = nullptr;
+    QTest::qWaitFor([&] {
+        for (SettingsNavTile *t : root->findChildren<SettingsNavTile *>())
+            if (t->title() == title && t->isVisible() && t->focusPolicy() != Qt::NoFocus)
+                found = t;
+        return found != nullptr;
+    }, 15000);
+    return found;
+}
+
+struct Case
+{
+    QString key; // the rail entry the window opens on
+    // Does what the user does up to the moment the thing closes; answers the
+    // control that must hold the focus afterwards (nullptr: failed).
+    std::function<QWidget *(Shell &)> run;
+};
+
+// A page opened from a tile with Space and left with Escape.
+QWidget *tilePageAndBack(Shell &s, const QString &title)
+{
+    SettingsNavTile *t = tile(s.main, title);
+    if (!t)
+        return nullptr;
+    t->setFocus(Qt::TabFocusReason);
+    userKey(t, Qt::Key_Space);
+    PageStack *stack = s.main->shownStack();
+    if (!QTest::qWaitFor([stack] { return stack && stack->depth() == 2; }, 15000))
+        return nullptr;
+    QTest::qWaitFor([&s] { return viewSettled(s.window()); }, 15000);
+    userKey(s.window(), Qt::Key_Escape);
+    if (!QTest::qWaitFor([stack] { return stack->depth() == 1; }, 15000))
+        return nullptr;
+    // The hub reloads what the page changed: the focus stays through it.
+    QTest::qWaitFor([&s] { return viewSettled(s.window()); }, 15000);
+    QTest::qWait(0);
+    return tile(s.main, title);
+}
+
+std::map<QString, Case> cases()
+{
+    std::map<QString, Case> t;
+    t[QStringLiteral("schedule editor, back to its tile")] = {
+        QStringLiteral("settings"),
+        [](Shell &s) { return tilePageAndBack(s, QStringLiteral("Postavke automatskog izvještavanja")); }};
+    t[QStringLiteral("offer PDF folder page, back to its tile")] = {
+        QStringLiteral("settings"), [](Shell &s) { return tilePageAndBack(s, QStringLiteral("Spremanje PDF ponuda")); }};
+    t[QStringLiteral("customer added, back on the add button")] = {
+        QStringLiteral("ponude_customers"), [](Shell &s) -> QWidget * {
+            auto *screen = qobject_cast<KupciScreen *>(s.main->shownScreen());
+            if (!screen)
+                return nullptr;
+            QWidget *add = screen->addButton();
+            if (!QTest::qWaitFor([add] { return add->isVisible() && add->focusPolicy() != Qt::NoFocus; }, 15000))
+                return nullptr;
+            add->setFocus(Qt::TabFocusReason);
+            userKey(add, Qt::Key_Space);
+            if (!QTest::qWaitFor([&] { return screen->openDialog() && screen->openDialog()->isOpen(); }, 15000))
+                return nullptr;
+            userTypeFocused(s.window(), QStringLiteral("Kupac s tipkovnice"));
+            userKey(s.window(), Qt::Key_Return);
+            if (!QTest::qWaitFor([&] { return !screen->openDialog()->isOpen(); }, 15000))
+                return nullptr;
+            // The list reloads with the new customer.
+            QTest::qWaitFor([&] { return !screen->vm()->loading() && viewSettled(s.window()); }, 15000);
+            return screen->addButton();
+        }};
+    return t;
+}
+
+} // namespace
+
+class TstServerFocusReturn : public QObject
+{
+    Q_OBJECT
+    DemoApp m_demo;
+
+private slots:
+    void initTestCase()
+    {
+        TesmorMaterialTheme::ensureFonts();
+        QVERIFY(m_demo.start());
+    }
+
+    void focusGoesBack_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const auto &[name, c] : cases())
+            QTest::newRow(qPrintable(name)) << name;
+    }
+    void focusGoesBack()
+    {
+        QFETCH(QString, name);
+        const Case c = cases().at(name);
+        Shell s(m_demo, c.key);
+        QVERIFY(s.ready());
+        QPointer<QWidget> expected = c.run(s);
+        QVERIFY2(expected, "the case ran");
+        QTRY_COMPARE(QApplication::focusWidget(), expected.data());
+        QVERIFY(QApplication::focusWidget() != signOut(s.window()));
+        // The ring shows it.
+        QTRY_COMPARE(focusRingTarget(), expected.data());
+    }
+};
+
+QTEST_MAIN(TstServerFocusReturn)
+#include "tst_server_focus_return.moc"
