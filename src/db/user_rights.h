@@ -3,16 +3,21 @@
 // id, stored at sign-in. Screens offer only what is allowed here, so that a
 // user is not shown a menu entry or asked a question the server then refuses;
 // the server still checks every request.
+#include "core/preferences.h"
+
+#include <QString>
 #include <QtGlobal>
 #include <optional>
-
-class Preferences;
 
 class UserRights
 {
 public:
     // The signed-in user's, read from the stored session.
-    static UserRights of(const Preferences &prefs);
+    static UserRights of(const Preferences &prefs)
+    {
+        const QString role = prefs.getString(QStringLiteral("role")).value_or(QString());
+        return UserRights(role == u"admin", role == u"manager", prefs.getInt(QStringLiteral("user_id")));
+    }
     UserRights() = default;
     UserRights(bool admin, bool manager, std::optional<qint64> userId)
         : m_admin(admin), m_manager(manager), m_userId(userId)

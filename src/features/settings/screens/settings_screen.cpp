@@ -283,7 +283,7 @@ QWidget *SettingsScreen::buildOrdersCard()
     m_ordersCard->content()->addWidget(dsInset(panel, QMargins(12, 10, 12, 10)));
     addTile(m_ordersCard, QStringLiteral("contact_mail"), QStringLiteral("Uredi primatelje narudžbi"), QString(),
             [this] {
-                open(new OrderRecipientsScreen(m_s.stock), [vm = QPointer<SettingsHubVM>(m_vm)] {
+                open(new OrderRecipientsScreen(m_s.stock, UserRights::of(m_s.prefs)), [vm = QPointer<SettingsHubVM>(m_vm)] {
                     if (vm)
                         tesmor::fireAndForget(vm->loadOrderRecipientsSummary(), "settings recipients after editor");
                 });
