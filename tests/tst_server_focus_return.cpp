@@ -9,6 +9,7 @@
 #include "app/widgets/focus_ring.h"
 #include "app/widgets/neu_field.h"
 #include "app/widgets/neu_overlay.h"
+#include "app/widgets/neu_upload_overlay.h"
 #include "app/widgets/page_stack.h"
 #include "features/settings/widgets/settings_tiles.h"
 #include "glavni.h"
@@ -124,6 +125,43 @@ std::map<QString, Case> cases()
             // The list reloads with the new customer.
             QTest::qWaitFor([&] { return !screen->vm()->loading() && viewSettled(s.window()); }, 15000);
             return screen->addButton();
+        }};
+    t[QStringLiteral("service form, Enter in a field keeps the keyboard there")] = {
+        QStringLiteral("servisni_obrazac"), [](Shell &s) -> QWidget * {
+            auto *field = s.main->findChild<NeuField *>(QStringLiteral("prodajnoMjesto"));
+            if (!field)
+                return nullptr;
+            userType(field->editor(), QStringLiteral("Trgovina Centar"));
+            userKey(s.window(), Qt::Key_Return);
+            QTest::qWait(0);
+            return field->lineEdit();
+        }};
+    t[QStringLiteral("stock export, back on its button after the busy layer")] = {
+        QStringLiteral("stock"), [](Shell &s) -> QWidget * {
+            QWidget *action = nullptr;
+            QTest::qWaitFor([&] {
+                for (QWidget *w : s.main->findChildren<QWidget *>())
+                    if (w->toolTip() == QStringLiteral("Export u XLSX") && w->isVisible() &&
+                        w->focusPolicy() != Qt::NoFocus)
+                        action = w;
+                return action != nullptr;
+            }, 15000);
+            if (!action)
+                return nullptr;
+            action->setFocus(Qt::TabFocusReason);
+            userKey(action, Qt::Key_Space);
+            // The export runs under its busy layer, then says where it wrote.
+            const auto layerShown = [&s] {
+                for (NeuUploadOverlay *o : s.main->findChildren<NeuUploadOverlay *>())
+                    if (o->overlayVisible())
+                        return true;
+                return false;
+            };
+            if (!QTest::qWaitFor(layerShown, 15000))
+                return nullptr;
+            if (!QTest::qWaitFor([&] { return !layerShown() && viewSettled(s.window()); }, 60000))
+                return nullptr;
+            return action;
         }};
     return t;
 }
