@@ -733,8 +733,11 @@ private slots:
                 // Only the topmost closes; what lay under it stays.
                 if (under)
                     QVERIFY(!under->isFinished());
-                if (opener)
+                if (opener) {
                     QTRY_COMPARE(QApplication::focusWidget(), opener.data());
+                    // And the ring shows it there.
+                    QTRY_COMPARE(focusRingTarget(), opener.data());
+                }
             }
         }
 
@@ -751,7 +754,15 @@ private slots:
             const QStringList before = shownTexts(c.window.get(), layer);
             userKey(c.window.get(), Qt::Key_Return);
             switch (row.enter) {
-            case Enter::closes: QTRY_VERIFY_WITH_TIMEOUT(!layer || layer->isFinished(), 15000); break;
+            case Enter::closes:
+                QTRY_VERIFY_WITH_TIMEOUT(!layer || layer->isFinished(), 15000);
+                // Done, the keyboard is back where the user opened the dialog,
+                // with its ring, whatever the dialog's action reloaded meanwhile.
+                if (opener) {
+                    QTRY_VERIFY_WITH_TIMEOUT(opener && QApplication::focusWidget() == opener.data(), 15000);
+                    QTRY_COMPARE(focusRingTarget(), opener.data());
+                }
+                break;
             case Enter::refuses:
                 QTRY_VERIFY_WITH_TIMEOUT(!layer || saysSomethingNew(c.window.get(), layer, before), 15000);
                 QVERIFY2(layer && !layer->isFinished(), "a refused dialog stays open");

@@ -49,7 +49,15 @@ struct Backend
         server.get("/public/stock_kpis.php", [](const httplib::Request &, httplib::Response &res) {
             TestServer::json(res, Json{{"ok", true}, {"data", {{"need_total_lines", 449}, {"suggested_lines", 1044}, {"urgent_lines", 433}}}});
         });
-        server.get("/public/stock_list.php", [](const httplib::Request &, httplib::Response &res) {
+        server.get("/public/stock_list.php", [](const httplib::Request &req, httplib::Response &res) {
+            // The summary's counts: the articles to order and the urgent ones
+            // among what the filters list.
+            if (req.get_param_value("page_size") == "1") {
+                const qint64 total = req.get_param_value("only_urgent") == "1" ? 433 : 449;
+                return TestServer::json(res, Json{{"ok", true},
+                                                  {"data", {{"items", Json::array()}, {"page", 1}, {"page_size", 1},
+                                                            {"total", total}}}});
+            }
             Json items = Json::array();
             for (int i = 1; i <= 4; ++i)
                 items.push_back(Json{{"sku", "K" + std::to_string(i)},
@@ -397,8 +405,8 @@ private slots:
     }
 
     // The quick order speaks the server's priorities under their Croatian
-    // names, and its "Za naručiti" and "Hitno" are the stock's counts, not the page's
-    // (one row of the page is urgent).
+    // names, and its "Za naručiti" and "Hitno" are the server's counts of
+    // what the filters list, not the page's (one row of the page is urgent).
     void quickOrderSpeaksTheServersPriorities()
     {
         QuickOrder q;
