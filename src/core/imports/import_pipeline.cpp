@@ -1,5 +1,4 @@
 #include "core/imports/import_pipeline.h"
-#include "db/user_rights.h"
 
 #include "core/api/api_exception.h"
 #include "core/imports/import_cell_readers.h"
@@ -528,7 +527,12 @@ QCoro::Task<void> ImportFlow::uploadOne(QString fileName, QString path)
 
 bool ImportFlow::mayDeleteImports() const
 {
-    return m_prefs && UserRights::of(*m_prefs).isManager();
+    return rights().isManager();
+}
+
+UserRights ImportFlow::rights() const
+{
+    return m_prefs ? UserRights::of(*m_prefs) : UserRights();
 }
 
 QCoro::Task<void> ImportFlow::deleteImport(qint64 importId)
