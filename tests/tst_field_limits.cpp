@@ -334,7 +334,7 @@ private slots:
         found.insert(orderLimits.begin(), orderLimits.end());
 
         // The orders' mail recipients.
-        OrderRecipientsScreen recipients(stockApi);
+        OrderRecipientsScreen recipients(stockApi, UserRights(false, true, 1));
         QCOMPARE(unlimitedEditors(&recipients, {}), QStringList());
         const auto recipientLimits = limitsUnder(&recipients);
         found.insert(recipientLimits.begin(), recipientLimits.end());
@@ -509,7 +509,7 @@ private slots:
         auto client = env.client(s.server.baseUrl());
         PonudaApi api(*client, *env.prefs);
         UserActivityLogger logger(*client, *env.prefs);
-        DobavljaciScreen screen(api, logger);
+        DobavljaciScreen screen(api, logger, UserRights(false, true, 1));
         screen.resize(1200, 900);
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));

@@ -276,7 +276,7 @@ private slots:
         f.answer("/kupac_create.php", Json{{"ok", true}, {"data", Json{{"id", 9}}}});
         f.answer("/kupac_update.php", Json{{"ok", true}});
         f.answer("/kupac_delete.php", Json{{"ok", true}});
-        KupciScreen screen(f.api, f.logger);
+        KupciScreen screen(f.api, f.logger, kManager);
         QVERIFY(screen.showsSpinner()); // the first frame shows the ring, not the empty card
         show(&screen);
         QTRY_VERIFY(!screen.vm()->loading());
@@ -332,7 +332,7 @@ private slots:
         Fixture f;
         f.answer("/kupci_list.php", kupci());
         f.answer("/kupac_create.php", Json{{"ok", false}, {"error", "Kupac već postoji."}});
-        KupciScreen screen(f.api, f.logger);
+        KupciScreen screen(f.api, f.logger, kManager);
         show(&screen);
         QTRY_VERIFY(!screen.vm()->loading());
         click(screen.addButton());
@@ -350,7 +350,7 @@ private slots:
     {
         Fixture f;
         f.answer("/kupci_list.php", kupci());
-        KupciScreen screen(f.api, f.logger);
+        KupciScreen screen(f.api, f.logger, kManager);
         auto timer = std::make_unique<ManualOneShotTimer>();
         ManualOneShotTimer *t = timer.get();
         screen.vm()->setTimer(std::move(timer));
@@ -380,7 +380,7 @@ private slots:
         f.answer("/primke_suppliers.php", Json{{"ok", true}, {"data", Json::array({Json{{"naziv", "Elektro"}}})}});
         f.answer("/dobavljaci_search1.php", Json{{"ok", true}, {"data", Json::array()}});
         f.answer("/dobavljaci_create.php", Json{{"ok", true}, {"data", Json{{"id", 5}}}});
-        DobavljaciScreen screen(f.api, f.logger);
+        DobavljaciScreen screen(f.api, f.logger, kManager);
         show(&screen);
         QTRY_VERIFY(!screen.vm()->loading());
         QVERIFY(screen.vm()->source() == ponude::catalogue::DobavljaciSource::primke);
@@ -410,7 +410,7 @@ private slots:
                  Json{{"ok", true}, {"data", Json::array({Json{{"id", 3}, {"naziv", "Bez kontakta"}}})}});
         f.answer("/dobavljaci_update.php", Json{{"ok", true}});
         f.answer("/dobavljaci_delete.php", Json{{"ok", true}});
-        DobavljaciScreen screen(f.api, f.logger);
+        DobavljaciScreen screen(f.api, f.logger, kManager);
         show(&screen);
         QTRY_VERIFY(!screen.vm()->loading());
         QVERIFY(screen.showsEmpty());
@@ -439,7 +439,7 @@ private slots:
                  Json{{"ok", true},
                       {"data", Json::array({Json{{"naziv", "A"}, {"oib", "12345"}}, Json{{"naziv", "B"}, {"oib", " "}}})}});
         f.answer("/primke_supplier_emails.php", Json{{"ok", true}, {"data", Json::array({"z@x.hr"})}});
-        DobavljaciScreen screen(f.api, f.logger);
+        DobavljaciScreen screen(f.api, f.logger, kManager);
         show(&screen);
         QTRY_VERIFY(!screen.vm()->loading());
         // Without an OIB: the notice, and no request.
@@ -498,7 +498,7 @@ private slots:
         f.answer("/artikl_create.php", Json{{"ok", true}, {"data", Json{{"id", 7}}}});
         f.answer("/artikl_update.php", Json{{"ok", true}});
         f.answers_("/artikl_price_add.php", {{Json{{"error", "x"}}, 500}, {Json{{"ok", true}}, 200}});
-        ArtikliCijeneScreen screen(f.api, f.stock, f.logger);
+        ArtikliCijeneScreen screen(f.api, f.stock, f.logger, kManager);
         show(&screen);
         QTRY_VERIFY(!screen.vm()->loading());
         QCOMPARE(screen.vm()->selectedTab(), 1);
@@ -531,7 +531,7 @@ private slots:
                  Json{{"ok", true}, {"data", Json::array({Json{{"id", "x"}, {"sifra", "A"}, {"naziv", "Bez id"}}})}});
         Json items = Json::array({Json{{"sku", "B"}, {"naziv", "Roba"}}});
         f.answer("/stock_list.php", Json{{"ok", true}, {"data", Json{{"items", items}, {"total", 26}}}});
-        ArtikliCijeneScreen screen(f.api, f.stock, f.logger);
+        ArtikliCijeneScreen screen(f.api, f.stock, f.logger, kManager);
         show(&screen);
         QTRY_VERIFY(!screen.vm()->loading());
         QCOMPARE(screen.pagerText(), QString::fromUtf8("Stranica 1 / 2 • Ukupno 26"));
