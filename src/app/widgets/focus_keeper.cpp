@@ -59,8 +59,9 @@ QList<QWidget *> controlsIn(const QWidget *root)
 QList<QWidget *> twinsIn(const QWidget *root, const QString &identity)
 {
     QList<QWidget *> out;
+    const QString kind = identity.section(QLatin1Char('\n'), 0, 0);
     for (QWidget *w : controlsIn(root))
-        if (identityOf(w) == identity)
+        if (QLatin1String(w->metaObject()->className()) == kind && identityOf(w) == identity)
             out << w;
     return out;
 }
@@ -76,7 +77,11 @@ FocusPlace FocusPlace::of(QWidget *control)
     for (QWidget *w = control->parentWidget(); w; w = w->isWindow() ? nullptr : w->parentWidget())
         p.m_around << w;
     p.m_identity = identityOf(control);
-    p.m_twinIndex = int(twinsIn(control->window(), p.m_identity).indexOf(control));
+    // Only a control that says what it is has a twin: one alike nameless
+    // field is no other's.
+    const QString kind = QString::fromLatin1(control->metaObject()->className());
+    if (p.m_identity.size() > kind.size() + 4)
+        p.m_twinIndex = int(twinsIn(control->window(), p.m_identity).indexOf(control));
     return p;
 }
 
@@ -87,29 +92,28 @@ QWidget *FocusPlace::target(const QWidget *within) const
     const auto inside = [within](const QWidget *w) { return !within || within == w || within->isAncestorOf(w); };
     if (canTakeFocus(m_control) && inside(m_control) && !onlyByUser(m_control))
         return m_control;
-    // The nearest part of the screen round the control that is still shown.
-    QWidget *area = nullptr;
+    // The parts of the screen round the control that are still shown, the
+    // nearest first; only `within` when nothing else of the place is left.
+    QList<QWidget *> areas;
     for (const QPointer<QWidget> &w : m_around)
-        if (w && w->isVisible() && inside(w)) {
-            area = w;
-            break;
-        }
-    if (!area) {
-        // Only `within` is left of the place (a page the control was on).
-        if (within && within->isVisible())
-            area = const_cast<QWidget *>(within);
-        else
-            return nullptr;
-    }
+        if (w && w->isVisible() && inside(w))
+            areas << w.data();
+    if (areas.isEmpty() && within && within->isVisible())
+        areas << const_cast<QWidget *>(within);
+    if (areas.isEmpty())
+        return nullptr;
     // Its twin, rebuilt in its place by a reload.
     if (m_twinIndex >= 0) {
-        const QList<QWidget *> twins = twinsIn(area->window(), m_identity);
+        const QList<QWidget *> twins = twinsIn(areas.first()->window(), m_identity);
         QWidget *twin = m_twinIndex < twins.size() ? twins[m_twinIndex] : (twins.isEmpty() ? nullptr : twins.last());
-        if (twin && area->isAncestorOf(twin))
+        if (twin && (areas.last() == twin || areas.last()->isAncestorOf(twin)))
             return twin;
     }
-    const QList<QWidget *> controls = controlsIn(area);
-    return controls.isEmpty() ? nullptr : controls.first();
+    // Else the first control of the nearest part that has one.
+    for (QWidget *area : areas)
+        if (const QList<QWidget *> controls = controlsIn(area); !controls.isEmpty())
+            return controls.first();
+    return nullptr;
 }
 
 bool FocusPlace::restore(const QWidget *within, Qt::FocusReason reason) const

@@ -269,6 +269,36 @@ private slots:
         QCOMPARE(screen->dialogFields()[0]->text(), QStringLiteral("Zora"));
     }
 
+    // A customer's card menu offers deleting only to a manager or an
+    // administrator (the server's rule); anyone else may still edit.
+    void customerMenuOffersWhatTheUserMay_data()
+    {
+        QTest::addColumn<bool>("admin");
+        QTest::addColumn<bool>("manager");
+        QTest::addColumn<QStringList>("entries");
+        const QStringList all{QStringLiteral("Uredi"), QString::fromUtf8("Obriši")};
+        QTest::newRow("manager") << false << true << all;
+        QTest::newRow("administrator") << true << false << all;
+        QTest::newRow("plain user") << false << false << QStringList{QStringLiteral("Uredi")};
+    }
+    void customerMenuOffersWhatTheUserMay()
+    {
+        QFETCH(bool, admin);
+        QFETCH(bool, manager);
+        QFETCH(QStringList, entries);
+        Fixture f;
+        f.answer("/kupci_list.php", kupci());
+        KupciScreen screen(f.api, f.logger, UserRights(admin, manager, 3));
+        show(&screen);
+        QTRY_VERIFY(!screen.vm()->loading());
+        QTRY_COMPARE(screen.list()->model()->rowCount(), 1);
+        QTRY_VERIFY(viewSettled(&screen));
+        userClickCentre(screen.list()->viewport(), screen.list()->menuButtonRect(0));
+        QTRY_VERIFY(NeuPopupMenu::current());
+        QCOMPARE(NeuPopupMenu::current()->labels(), entries);
+        NeuPopupMenu::current()->close();
+    }
+
     void customerAddEditDelete()
     {
         Fixture f;
