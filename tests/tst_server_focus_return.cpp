@@ -14,6 +14,10 @@
 #include "features/settings/widgets/settings_tiles.h"
 #include "glavni.h"
 #include "ponude/screens/kupci_screen.h"
+#include "ponude/screens/pregled_ponuda_screen.h"
+#include "ponude/screens/pregled_stavki_screen.h"
+#include "ponude/widgets/neu_ponuda_card.h"
+#include "ponude/widgets/pregled_stavki_row.h"
 #include "core/preferences.h"
 #include "support/widgets/demo_app.h"
 #include "support/widgets/test_shots.h"
@@ -162,6 +166,83 @@ std::map<QString, Case> cases()
             if (!QTest::qWaitFor([&] { return !layerShown() && viewSettled(s.window()); }, 60000))
                 return nullptr;
             return action;
+        }};
+    t[QStringLiteral("offer details saved, back on the offer's card")] = {
+        QStringLiteral("ponude_list"), [](Shell &s) -> QWidget * {
+            auto *list = qobject_cast<PregledPonudaScreen *>(s.main->shownScreen());
+            if (!list || !QTest::qWaitFor([list] { return !list->cards().isEmpty(); }, 15000))
+                return nullptr;
+            QTest::qWaitFor([&s] { return viewSettled(s.window()); }, 15000);
+            QWidget *face = list->cards().first()->face();
+            const QString offer = list->cards().first()->offer().brojPonude;
+            face->setFocus(Qt::TabFocusReason);
+            userKey(face, Qt::Key_Space);
+            PregledStavkiScreen *details = nullptr;
+            if (!QTest::qWaitFor([&] { return (details = s.main->findChild<PregledStavkiScreen *>()) &&
+                                              details->isVisible() && !details->rows().isEmpty(); }, 15000))
+                return nullptr;
+            QTest::qWaitFor([&s] { return viewSettled(s.window()); }, 15000);
+            details->lockButton()->setFocus(Qt::TabFocusReason);
+            userKey(details->lockButton(), Qt::Key_Space);
+            if (!QTest::qWaitFor([details] { return details->unlocked(); }, 15000))
+                return nullptr;
+            userType(details->rows().first()->cell(PregledStavkiRow::kolicina), QStringLiteral("4"));
+            QWidget *save = details->saveButton();
+            if (!QTest::qWaitFor([save] { return save->isVisible() && save->focusPolicy() != Qt::NoFocus; }, 15000))
+                return nullptr;
+            save->setFocus(Qt::TabFocusReason);
+            userKey(save, Qt::Key_Space);
+            if (!QTest::qWaitFor([&s] { return s.main->shownStack()->depth() == 1; }, 15000))
+                return nullptr;
+            // The list reloads after the save: the card is built anew.
+            QTest::qWaitFor([&] { return !list->cards().isEmpty() && viewSettled(s.window()); }, 15000);
+            for (NeuPonudaCard *card : list->cards())
+                if (card->offer().brojPonude == offer)
+                    return card->face();
+            return nullptr;
+        }};
+    t[QStringLiteral("offer item saved, back on its edit button")] = {
+        QStringLiteral("ponude_list"), [](Shell &s) -> QWidget * {
+            auto *list = qobject_cast<PregledPonudaScreen *>(s.main->shownScreen());
+            if (!list || !QTest::qWaitFor([list] { return !list->cards().isEmpty(); }, 15000))
+                return nullptr;
+            QTest::qWaitFor([&s] { return viewSettled(s.window()); }, 15000);
+            QWidget *face = list->cards().first()->face();
+            face->setFocus(Qt::TabFocusReason);
+            userKey(face, Qt::Key_Space);
+            PregledStavkiScreen *details = nullptr;
+            if (!QTest::qWaitFor([&] { return (details = s.main->findChild<PregledStavkiScreen *>()) &&
+                                              details->isVisible() && !details->rows().isEmpty(); }, 15000))
+                return nullptr;
+            QTest::qWaitFor([&s] { return viewSettled(s.window()); }, 15000);
+            details->lockButton()->setFocus(Qt::TabFocusReason);
+            userKey(details->lockButton(), Qt::Key_Space);
+            const auto editButton = [details]() -> QWidget * {
+                for (QWidget *w : details->findChildren<QWidget *>())
+                    if (w->toolTip() == QStringLiteral("Uredi stavku") && w->isVisible() &&
+                        w->focusPolicy() != Qt::NoFocus)
+                        return w;
+                return nullptr;
+            };
+            QWidget *edit = nullptr;
+            if (!QTest::qWaitFor([&] { return (edit = editButton()) != nullptr; }, 15000))
+                return nullptr;
+            edit->setFocus(Qt::TabFocusReason);
+            userKey(edit, Qt::Key_Space);
+            NeuModalOverlay *layer = nullptr;
+            if (!QTest::qWaitFor([&] { return (layer = NeuModalOverlay::topmost(s.window())) && viewSettled(s.window()); },
+                                 15000))
+                return nullptr;
+            // "Spremi stavku" with what the item holds.
+            QPointer<NeuModalOverlay> shown(layer);
+            if (QWidget *saveItem = layer->defaultControl()) {
+                saveItem->setFocus(Qt::TabFocusReason);
+                userKey(saveItem, Qt::Key_Space);
+            }
+            if (!QTest::qWaitFor([&] { return !shown || shown->isFinished(); }, 15000))
+                return nullptr;
+            QTest::qWaitFor([&s] { return viewSettled(s.window()); }, 15000);
+            return editButton();
         }};
     return t;
 }

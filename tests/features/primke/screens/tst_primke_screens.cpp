@@ -349,7 +349,7 @@ private slots:
             const QFontMetrics numbers(card.model()->data(card.model()->index(1, 0), Qt::FontRole).value<QFont>());
             QVERIFY(head->sectionSize(0) >= numbers.horizontalAdvance(QStringLiteral("186204417")) + 2 * 8);
             for (int c : {4, 5, 6}) {
-                const QString figure = card.model()->data(card.model()->index(1, c)).toString();
+                const QString figure = card.model()->index(1, c).data().toString();
                 QVERIFY2(head->sectionSize(c) >= numbers.horizontalAdvance(figure) + 2 * 8,
                          qPrintable(QStringLiteral("%1 in %2 px").arg(figure).arg(head->sectionSize(c))));
             }
