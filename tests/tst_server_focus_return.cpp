@@ -14,6 +14,7 @@
 #include "features/settings/widgets/settings_tiles.h"
 #include "glavni.h"
 #include "ponude/screens/kupci_screen.h"
+#include "ponude/vm/kupci_vm.h"
 #include "ponude/screens/pregled_ponuda_screen.h"
 #include "ponude/screens/pregled_stavki_screen.h"
 #include "ponude/widgets/neu_ponuda_card.h"
@@ -64,7 +65,7 @@ struct Shell
 SettingsNavTile *tile(QWidget *root, const QString &title)
 {
     SettingsNavTile *found = nullptr;
-    QTest::qWaitFor([&] {
+    (void)QTest::qWaitFor([&] {
         for (SettingsNavTile *t : root->findChildren<SettingsNavTile *>())
             if (t->title() == title && t->isVisible() && t->focusPolicy() != Qt::NoFocus)
                 found = t;
@@ -92,14 +93,35 @@ QWidget *tilePageAndBack(Shell &s, const QString &title)
     PageStack *stack = s.main->shownStack();
     if (!QTest::qWaitFor([stack] { return stack && stack->depth() == 2; }, 15000))
         return nullptr;
-    QTest::qWaitFor([&s] { return viewSettled(s.window()); }, 15000);
+    (void)QTest::qWaitFor([&s] { return viewSettled(s.window()); }, 15000);
     userKey(s.window(), Qt::Key_Escape);
     if (!QTest::qWaitFor([stack] { return stack->depth() == 1; }, 15000))
         return nullptr;
     // The hub reloads what the page changed: the focus stays through it.
-    QTest::qWaitFor([&s] { return viewSettled(s.window()); }, 15000);
+    (void)QTest::qWaitFor([&s] { return viewSettled(s.window()); }, 15000);
     QTest::qWait(0);
     return tile(s.main, title);
+}
+
+// The first offer's details opened from its card with Space and unlocked
+// with Space on the lock (an administrator unlocks at once).
+PregledStavkiScreen *unlockedDetails(Shell &s)
+{
+    auto *list = qobject_cast<PregledPonudaScreen *>(s.main->shownScreen());
+    if (!list || !QTest::qWaitFor([list] { return !list->cards().isEmpty(); }, 15000))
+        return nullptr;
+    (void)QTest::qWaitFor([&s] { return viewSettled(s.window()); }, 15000);
+    QWidget *face = list->cards().first()->face();
+    face->setFocus(Qt::TabFocusReason);
+    userKey(face, Qt::Key_Space);
+    PregledStavkiScreen *details = nullptr;
+    if (!QTest::qWaitFor([&] { return (details = s.main->findChild<PregledStavkiScreen *>()) && details->isVisible() &&
+                                      !details->rows().isEmpty(); }, 15000))
+        return nullptr;
+    (void)QTest::qWaitFor([&s] { return viewSettled(s.window()); }, 15000);
+    details->lockButton()->setFocus(Qt::TabFocusReason);
+    userKey(details->lockButton(), Qt::Key_Space);
+    return QTest::qWaitFor([details] { return details->unlocked(); }, 15000) ? details : nullptr;
 }
 
 std::map<QString, Case> cases()
@@ -127,7 +149,7 @@ std::map<QString, Case> cases()
             if (!QTest::qWaitFor([&] { return !screen->openDialog()->isOpen(); }, 15000))
                 return nullptr;
             // The list reloads with the new customer.
-            QTest::qWaitFor([&] { return !screen->vm()->loading() && viewSettled(s.window()); }, 15000);
+            (void)QTest::qWaitFor([&] { return !screen->vm()->loading() && viewSettled(s.window()); }, 15000);
             return screen->addButton();
         }};
     t[QStringLiteral("service form, Enter in a field keeps the keyboard there")] = {
@@ -143,7 +165,7 @@ std::map<QString, Case> cases()
     t[QStringLiteral("stock export, back on its button after the busy layer")] = {
         QStringLiteral("stock"), [](Shell &s) -> QWidget * {
             QWidget *action = nullptr;
-            QTest::qWaitFor([&] {
+            (void)QTest::qWaitFor([&] {
                 for (QWidget *w : s.main->findChildren<QWidget *>())
                     if (w->toolTip() == QStringLiteral("Export u XLSX") && w->isVisible() &&
                         w->focusPolicy() != Qt::NoFocus)
@@ -172,19 +194,9 @@ std::map<QString, Case> cases()
             auto *list = qobject_cast<PregledPonudaScreen *>(s.main->shownScreen());
             if (!list || !QTest::qWaitFor([list] { return !list->cards().isEmpty(); }, 15000))
                 return nullptr;
-            QTest::qWaitFor([&s] { return viewSettled(s.window()); }, 15000);
-            QWidget *face = list->cards().first()->face();
             const QString offer = list->cards().first()->offer().brojPonude;
-            face->setFocus(Qt::TabFocusReason);
-            userKey(face, Qt::Key_Space);
-            PregledStavkiScreen *details = nullptr;
-            if (!QTest::qWaitFor([&] { return (details = s.main->findChild<PregledStavkiScreen *>()) &&
-                                              details->isVisible() && !details->rows().isEmpty(); }, 15000))
-                return nullptr;
-            QTest::qWaitFor([&s] { return viewSettled(s.window()); }, 15000);
-            details->lockButton()->setFocus(Qt::TabFocusReason);
-            userKey(details->lockButton(), Qt::Key_Space);
-            if (!QTest::qWaitFor([details] { return details->unlocked(); }, 15000))
+            PregledStavkiScreen *details = unlockedDetails(s);
+            if (!details)
                 return nullptr;
             userType(details->rows().first()->cell(PregledStavkiRow::kolicina), QStringLiteral("4"));
             QWidget *save = details->saveButton();
@@ -195,7 +207,7 @@ std::map<QString, Case> cases()
             if (!QTest::qWaitFor([&s] { return s.main->shownStack()->depth() == 1; }, 15000))
                 return nullptr;
             // The list reloads after the save: the card is built anew.
-            QTest::qWaitFor([&] { return !list->cards().isEmpty() && viewSettled(s.window()); }, 15000);
+            (void)QTest::qWaitFor([&] { return !list->cards().isEmpty() && viewSettled(s.window()); }, 15000);
             for (NeuPonudaCard *card : list->cards())
                 if (card->offer().brojPonude == offer)
                     return card->face();
@@ -203,20 +215,9 @@ std::map<QString, Case> cases()
         }};
     t[QStringLiteral("offer item saved, back on its edit button")] = {
         QStringLiteral("ponude_list"), [](Shell &s) -> QWidget * {
-            auto *list = qobject_cast<PregledPonudaScreen *>(s.main->shownScreen());
-            if (!list || !QTest::qWaitFor([list] { return !list->cards().isEmpty(); }, 15000))
+            PregledStavkiScreen *details = unlockedDetails(s);
+            if (!details)
                 return nullptr;
-            QTest::qWaitFor([&s] { return viewSettled(s.window()); }, 15000);
-            QWidget *face = list->cards().first()->face();
-            face->setFocus(Qt::TabFocusReason);
-            userKey(face, Qt::Key_Space);
-            PregledStavkiScreen *details = nullptr;
-            if (!QTest::qWaitFor([&] { return (details = s.main->findChild<PregledStavkiScreen *>()) &&
-                                              details->isVisible() && !details->rows().isEmpty(); }, 15000))
-                return nullptr;
-            QTest::qWaitFor([&s] { return viewSettled(s.window()); }, 15000);
-            details->lockButton()->setFocus(Qt::TabFocusReason);
-            userKey(details->lockButton(), Qt::Key_Space);
             const auto editButton = [details]() -> QWidget * {
                 for (QWidget *w : details->findChildren<QWidget *>())
                     if (w->toolTip() == QStringLiteral("Uredi stavku") && w->isVisible() &&
@@ -241,7 +242,7 @@ std::map<QString, Case> cases()
             }
             if (!QTest::qWaitFor([&] { return !shown || shown->isFinished(); }, 15000))
                 return nullptr;
-            QTest::qWaitFor([&s] { return viewSettled(s.window()); }, 15000);
+            (void)QTest::qWaitFor([&s] { return viewSettled(s.window()); }, 15000);
             return editButton();
         }};
     return t;
@@ -277,8 +278,9 @@ private slots:
         QVERIFY2(expected, "the case ran");
         QTRY_COMPARE(QApplication::focusWidget(), expected.data());
         QVERIFY(QApplication::focusWidget() != signOut(s.window()));
-        // The ring shows it.
-        QTRY_COMPARE(focusRingTarget(), expected.data());
+        // The ring shows it (round the field's frame for a text field).
+        QTRY_VERIFY(focusRingTarget() &&
+                    (focusRingTarget() == expected.data() || focusRingTarget()->isAncestorOf(expected.data())));
     }
 };
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QTimer>
 #include <utility>
@@ -87,6 +88,22 @@ FocusPlace FocusPlace::of(QWidget *control)
 
 FocusPlace FocusPlace::current() { return of(QApplication::focusWidget()); }
 
+QWidget *FocusPlace::exact() const
+{
+    if (canTakeFocus(m_control) && !onlyByUser(m_control))
+        return m_control;
+    if (m_twinIndex < 0)
+        return nullptr;
+    QWidget *window = nullptr;
+    for (const QPointer<QWidget> &w : m_around)
+        if (w)
+            window = w->window();
+    if (!window)
+        return nullptr;
+    const QList<QWidget *> twins = twinsIn(window, m_identity);
+    return m_twinIndex < twins.size() ? twins[m_twinIndex] : nullptr;
+}
+
 QWidget *FocusPlace::target(const QWidget *within) const
 {
     const auto inside = [within](const QWidget *w) { return !within || within == w || within->isAncestorOf(w); };
@@ -116,12 +133,21 @@ QWidget *FocusPlace::target(const QWidget *within) const
     return nullptr;
 }
 
+namespace {
+// Where a restore could not yet go (see KeyboardPlace::wantBack).
+void wantBack(const FocusPlace &place, QWidget *given);
+} // namespace
+
 bool FocusPlace::restore(const QWidget *within, Qt::FocusReason reason) const
 {
     QWidget *to = target(within);
     if (!to)
         return false;
     to->setFocus(reason);
+    // Not yet there (the control inactive while its work runs, or rebuilt
+    // later): it goes there once it can.
+    if (to != m_control && (m_control || m_twinIndex >= 0))
+        wantBack(*this, to);
     return true;
 }
 
@@ -139,6 +165,21 @@ public:
     KeyboardPlace()
     {
         connect(qApp, &QApplication::focusChanged, this, &KeyboardPlace::focusChanged);
+        m_pendingTimer.setInterval(100);
+        connect(&m_pendingTimer, &QTimer::timeout, this, &KeyboardPlace::checkPending);
+    }
+
+    // The focus went to `given` because its place's control was gone or
+    // inactive (a reload that rebuilds the cards after a save, a button
+    // inactive while its export runs): once the control, or its rebuilt
+    // twin, can take the focus again, it goes there, unless the user moved
+    // on or something else took the focus meanwhile.
+    void wantBack(const FocusPlace &place, QWidget *given)
+    {
+        m_pending = place;
+        m_given = given;
+        m_pendingSince.start();
+        m_pendingTimer.start();
     }
 
 protected:
@@ -157,10 +198,34 @@ protected:
             m_userMove = true;
             QTimer::singleShot(0, this, [this] { m_userMove = false; });
         }
+        // Any key or click of the user's ends a wait to go back.
+        if (m_pendingTimer.isActive() && (e->type() == QEvent::KeyPress || e->type() == QEvent::MouseButtonPress))
+            dropPending();
         return false;
     }
 
 private:
+    void dropPending()
+    {
+        m_pendingTimer.stop();
+        m_pending = FocusPlace();
+        m_given = nullptr;
+    }
+    void checkPending()
+    {
+        // A reload answers within moments: a place that has not come back
+        // within half a minute is given up, the focus staying where it is.
+        QWidget *focus = QApplication::focusWidget();
+        if (!m_given || (focus && focus != m_given.data()) || m_pendingSince.elapsed() > 30000) {
+            dropPending();
+            return;
+        }
+        if (QWidget *to = m_pending.exact(); to && to->window() == m_given->window()) {
+            dropPending();
+            to->setFocus(Qt::OtherFocusReason);
+        }
+    }
+
     void focusChanged(QWidget *old, QWidget *now)
     {
         if (now) {
@@ -171,6 +236,43 @@ private:
                 QWidget *to = back.target();
                 if (to && to != now && to->window() == now->window()) {
                     to->setFocus(Qt::OtherFocusReason);
+                    return;
+                }
+            }
+            // A rebuild that clears the control parks the focus on what held
+            // it (clear_layout), where no ring shows and the keys act on
+            // nothing the user sees: once the rebuild is over, it goes to the
+            // control's twin, else to the nearest control.
+            if (!m_userMove && old && now->isAncestorOf(old) && !(now->focusPolicy() & Qt::TabFocus)) {
+                // The user's place, not a control the focus was only handed to.
+                FocusPlace back = lastIn(old->window());
+                if (back.isEmpty())
+                    back = FocusPlace::of(old);
+                QPointer<QWidget> parked(now);
+                QTimer::singleShot(0, this, [back, parked] {
+                    if (parked && QApplication::focusWidget() == parked.data())
+                        back.restore(parked->window());
+                });
+                return;
+            }
+            // A control hidden under the focus (its row rebuilt by a reload)
+            // hands it on along the window's chain to whatever comes next: once
+            // the event is over, the keyboard goes to the control's twin when
+            // the rebuild made one, now or a moment later. The place stays
+            // the user's: a control the focus is only handed to is not
+            // remembered.
+            if (!m_userMove && old && old != now && !old->isVisible()) {
+                const FocusPlace place = lastIn(old->window());
+                QPointer<QWidget> given(now);
+                if (!place.isEmpty()) {
+                    QTimer::singleShot(0, this, [this, place, given] {
+                        if (!given || QApplication::focusWidget() != given.data())
+                            return;
+                        if (QWidget *to = place.exact(); to && to != given.data())
+                            to->setFocus(Qt::OtherFocusReason);
+                        else
+                            wantBack(place, given);
+                    });
                     return;
                 }
             }
@@ -187,7 +289,7 @@ private:
             QWidget *active = QApplication::activeWindow();
             QWidget *to = back.target();
             if (active && to && to->window() == active)
-                to->setFocus(Qt::OtherFocusReason);
+                back.restore(active);
         });
     }
 
@@ -209,9 +311,19 @@ private:
 
     QList<std::pair<QPointer<QWidget>, FocusPlace>> m_last;
     bool m_userMove = false;
+    FocusPlace m_pending;
+    QPointer<QWidget> m_given;
+    QTimer m_pendingTimer;
+    QElapsedTimer m_pendingSince;
 };
 
 KeyboardPlace *g_place = nullptr;
+
+void wantBack(const FocusPlace &place, QWidget *given)
+{
+    if (g_place)
+        g_place->wantBack(place, given);
+}
 
 } // namespace
 

@@ -25,6 +25,9 @@ public:
     // The control the focus would go to now, inside `within` when one is
     // given; nullptr when nothing of the place is left shown.
     QWidget *target(const QWidget *within = nullptr) const;
+    // The control itself while it can take the focus, else its twin a
+    // rebuild put in its place; nullptr when neither is there.
+    QWidget *exact() const;
     // Gives the focus to target(within); false when there is none.
     bool restore(const QWidget *within = nullptr, Qt::FocusReason reason = Qt::OtherFocusReason) const;
 

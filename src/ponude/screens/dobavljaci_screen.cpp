@@ -213,8 +213,8 @@ private:
                                                      },
                                                      28);
                     remove->setObjectName(QStringLiteral("remove:") + email);
-                    remove->setVisible(m_mayChange);
                     h->addWidget(remove);
+                    remove->setVisible(m_mayChange);
                     wrap->addWidget(new NeuCard(inner, NeuCard::Params{QMargins(10, 6, 6, 6), std::nullopt, 0, 12}));
                 }
                 m_areaBox->addWidget(wrap);

@@ -271,7 +271,7 @@ void SalesImportCard::rebuild()
     m_rowTitle->setMaxLines(1);
     // The hint names the file's columns: beside the two buttons it wraps
     // rather than losing its end.
-    m_rowHint->setMaxLines(3);
+    m_rowHint->setMaxLines(0);
     m_rowHint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(m_rowTitle);
     texts->addWidget(m_rowHint);

@@ -161,8 +161,8 @@ void OrderRecipientsScreen::rebuild()
             tesmor::fireAndForget(run(self, a), "recipients remove");
         }, 32);
         remove->setEnabled(!m_vm->busy());
-        remove->setVisible(m_mayEdit);
         row->addWidget(remove);
+        remove->setVisible(m_mayEdit);
         m_list->addWidget(rowW);
     }
 }

@@ -206,8 +206,12 @@ QWidget *WholesaleExclusionRulesDialog::ruleRow(const WholesaleExclusionRule &ru
                                   36);
     buttons->addWidget(edit);
     buttons->addWidget(del);
-    edit->setVisible(m_mayChange);
-    del->setVisible(m_mayChange);
+    // Hidden only: shown while still without a parent, a button would open
+    // as a window of its own.
+    if (!m_mayChange) {
+        edit->hide();
+        del->hide();
+    }
     buttons->addStretch(1);
     row->addLayout(buttons);
     m_rowButtons << edit << del;

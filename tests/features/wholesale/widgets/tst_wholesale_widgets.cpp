@@ -579,9 +579,10 @@ private slots:
         QTRY_VERIFY((rules = host.findChild<WholesaleExclusionRulesDialog *>()));
         QTRY_COMPARE(rules->rules().size(), size_t(1));
         QTRY_COMPARE(rules->rowButtons().size(), 2);
-        QCOMPARE(rules->addButton()->isVisible(), mayChange);
+        // A row built anew shows once the event loop runs.
+        QTRY_COMPARE(rules->addButton()->isVisible(), mayChange);
         for (NeuIconAction *b : rules->rowButtons())
-            QCOMPARE(b->isVisible(), mayChange);
+            QTRY_COMPARE(b->isVisible(), mayChange);
         userKey(&host, Qt::Key_Escape);
         QTRY_VERIFY(!NeuModalOverlay::topmost(&host));
         await(std::move(opening));

@@ -37,6 +37,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <atomic>
+#include <QStyleOptionComboBox>
 #include <QtTest>
 
 namespace {
@@ -424,6 +425,16 @@ private slots:
         for (int i = 0; i < priority->count(); ++i)
             offered << priority->itemText(i);
         QCOMPARE(offered, (QStringList{"Svi prioriteti", "Kritično", "Visoko", "Srednje", "Nisko"}));
+        // Each choice reads whole in its box, beside its drop arrow (it was "Svi priorit…").
+        QTRY_VERIFY(viewSettled(&screen));
+        // As the box draws it: cut to its text field less 4 px.
+        QStyleOptionComboBox box;
+        box.initFrom(priority);
+        const QRect field = priority->style()->subControlRect(QStyle::CC_ComboBox, &box, QStyle::SC_ComboBoxEditField,
+                                                              priority);
+        for (const QString &choice : offered)
+            QVERIFY2(priority->fontMetrics().elidedText(choice, Qt::ElideRight, field.width() - 4) == choice,
+                     qPrintable(QStringLiteral("%1 in %2 px").arg(choice).arg(field.width())));
         // Chosen with the keyboard, "Kritično" asks the server for its value.
         priority->setFocus();
         QTRY_VERIFY(priority->hasFocus());
