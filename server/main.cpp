@@ -36,6 +36,7 @@ void usage()
     std::cout << "tesmor-server [--host H] [--port N] [--db FILE] [--prefix /public] [--public-url URL]\n"
                  "              [--max-upload-mb N] [--head-limit-s N] [--busy-wait-ms N] [--import-step-lines N]\n"
                  "              [--write-gate FIFO] [--test-pauses DIR] [--staged-lines-per-user N]\n"
+                 "              [--sign-in-pace-ms N]\n"
                  "              [--list-routes] [--list-writes]\n"
                  "  The bearer token comes from TESMOR_SERVER_TOKEN, the demo users' password\n"
                  "  from TESMOR_DEMO_PASSWORD (both required). TESMOR_PONUDE_EDIT_CODE lets users\n"
@@ -45,7 +46,9 @@ void usage()
                  "  route with who may call it, and exits; --list-writes with what it does to stored\n"
                  "  records (nothing, adds, changes, removes). --write-gate is for tests: while a named\n"
                  "  pipe is there, every write transaction waits on it until its writer closes it.\n"
-                 "  --test-pauses lets a test hold long work (an import's finalize) at its named points.\n";
+                 "  --test-pauses lets a test hold long work (an import's finalize) at its named points.\n"
+                 "  --sign-in-pace-ms: the wait after a wrong password for a name (1000); each further\n"
+                 "  failure of the name within 15 minutes doubles it, up to 60 times that.\n";
 }
 
 // Set while a connection is refused because no thread could be started for
@@ -931,6 +934,7 @@ int main(int argc, char **argv)
         else if (a == "--import-step-lines")
             cfg.importStepLines = cfg.importStepMaxLines = size_t(std::max(1, std::stoi(next())));
         else if (a == "--test-pauses") cfg.testPauses = next();
+        else if (a == "--sign-in-pace-ms") cfg.signInPaceMs = std::max(1, std::stoi(next()));
         else if (a == "--staged-lines-per-user") cfg.stagedLinesPerUser = size_t(std::max(1, std::stoi(next())));
         else if (a == "--head-limit-s") {
             kHeadLimit = std::chrono::seconds(std::max(1, std::stoi(next())));
