@@ -39,7 +39,6 @@
 #include "utils/coro_utils.h"
 #include "utils/date_range.h"
 
-#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -478,12 +477,10 @@ void PregledPonudaScreen::_showCardMenu(NeuPonudaCard *card, const QPoint &globa
     // Wholly inside the window: beside the right-most cards it opens to the
     // left of the pointer, near the bottom above it.
     menu->ensurePolished();
-    // Opened from the keyboard (the card or its "⋮" has the focus): the
-    // first entry is chosen already, so Enter opens the PDF.
-    const bool byKeys = card->isAncestorOf(QApplication::focusWidget());
+    // The first entry is chosen already, however the menu was opened (a
+    // click on "⋮" too): Enter opens the PDF, the arrows go on from there.
     menu->popup(NeuPopupMenu::placeInside(globalPos, menu->sizeHint(), NeuPopupMenu::openingArea(this)));
-    if (byKeys)
-        menu->setActiveAction(pdf);
+    menu->setActiveAction(pdf);
 }
 
 QCoro::Task<void> PregledPonudaScreen::_prikaziDetaljePonude(Ponuda offer)

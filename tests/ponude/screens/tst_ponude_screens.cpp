@@ -767,6 +767,9 @@ private slots:
             if (!a->isSeparator())
                 shown << a->text();
         QCOMPARE(shown, entries);
+        // Opened with a click, it starts on its first entry: Enter opens the PDF.
+        QVERIFY(list->openMenu()->activeAction());
+        QCOMPARE(list->openMenu()->activeAction()->text(), QStringLiteral("Otvori PDF"));
         list->openMenu()->close();
     }
 
