@@ -555,10 +555,12 @@ QCoro::Task<void> ImportFlow::uploadOne(QString fileName, QString path)
 
 bool ImportFlow::mayDeleteImports() const
 {
-    if (!m_prefs)
-        return false;
-    const QString role = m_prefs->getString(QStringLiteral("role")).value_or(QString());
-    return role == u"admin" || role == u"manager";
+    return rights().isManager();
+}
+
+UserRights ImportFlow::rights() const
+{
+    return m_prefs ? UserRights::of(*m_prefs) : UserRights();
 }
 
 QCoro::Task<void> ImportFlow::deleteImport(qint64 importId)

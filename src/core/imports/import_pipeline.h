@@ -1,4 +1,5 @@
 #pragma once
+#include "db/user_rights.h"
 // The one import flow of the analysis screens (retail, wholesale, goods
 // receipts): the file chooser, the quick import of the file the settings
 // name, dropped files one after another, reading (legacy workbooks converted
@@ -296,6 +297,8 @@ public:
     // admits administrators and managers): the screens offer the delete
     // buttons only then.
     bool mayDeleteImports() const;
+    // The signed-in user's rights (none without the preferences).
+    UserRights rights() const;
     // "Nedovršeni uvozi": lists the unfinished imports the user may take
     // back (its own; every one to an administrator), asks, then takes them
     // back and says how many; with none, says so.

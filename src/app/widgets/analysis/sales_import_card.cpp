@@ -278,7 +278,10 @@ void SalesImportCard::rebuild()
     m_rowTitle = new DsText(m_p.title, 13.5, 600, onSurface(235, 230));
     m_rowHint = new DsText(m_p.hint, 12, 500, onSurface(170, 160));
     m_rowTitle->setMaxLines(1);
-    m_rowHint->setMaxLines(1);
+    // The hint names the file's columns: beside the two buttons it wraps
+    // rather than losing its end.
+    m_rowHint->setMaxLines(0);
+    m_rowHint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(m_rowTitle);
     texts->addWidget(m_rowHint);
     row->addLayout(texts, 1);

@@ -660,7 +660,7 @@ QCoro::Task<void> WholesaleAnalysisScreen::openRules()
 {
     if (m_vm->uploading())
         co_return;
-    co_await WholesaleExclusionRulesDialog::open(this, m_api);
+    co_await WholesaleExclusionRulesDialog::open(this, m_api, m_vm->importFlow().rights());
 }
 
 void WholesaleAnalysisScreen::keyPressEvent(QKeyEvent *e)

@@ -155,6 +155,47 @@ private slots:
         QVERIFY(nameShown);
     }
 
+    // The upload row's hint names the file's columns: beside the two buttons
+    // at the widths the analyses' card has in a 1100 to 1920 px window it is
+    // shown whole, wrapped (the wholesale one lost its end).
+    void importHintShownWhole_data()
+    {
+        QTest::addColumn<QString>("hint");
+        QTest::addColumn<int>("width");
+        const QString wholesale = QString::fromUtf8("Otpremnice (.xls/.xlsx/.csv) • Kupac, SKU, Količina, Cijena, Rabat, Neto");
+        const QString retail = QString::fromUtf8("QMR_promet.xls / CSV • Šifra, Naziv, Količina, Datum");
+        for (int width : {560, 760, 1000, 1600}) {
+            QTest::newRow(qPrintable(QStringLiteral("wholesale, %1 px").arg(width))) << wholesale << width;
+            QTest::newRow(qPrintable(QStringLiteral("retail, %1 px").arg(width))) << retail << width;
+        }
+    }
+    void importHintShownWhole()
+    {
+        QFETCH(QString, hint);
+        QFETCH(int, width);
+        SalesImportCard::Params p;
+        p.title = QStringLiteral("Uvoz veleprodaje");
+        p.hint = hint;
+        p.quickImportLabel = QString::fromUtf8("Direktno učitavanje");
+        p.onPickFile = [] {};
+        p.onQuickImport = [] {};
+        p.onRefresh = [] {};
+        SalesImportCard card(p);
+        card.resize(width, 400);
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        DsText *shown = nullptr;
+        for (DsText *t : card.findChildren<DsText *>())
+            if (t->text() == hint && t->isVisible())
+                shown = t;
+        QVERIFY(shown);
+        QTRY_VERIFY(shown->width() > 0);
+        const QStringList lines = shown->shownLines(shown->width());
+        QVERIFY2(!lines.join(u' ').contains(QChar(0x2026)), qPrintable(lines.join(u'|')));
+        QTRY_VERIFY2(shown->height() >= shown->heightForWidth(shown->width()),
+                     qPrintable(QStringLiteral("%1 px high for %2").arg(shown->height()).arg(shown->heightForWidth(shown->width()))));
+    }
+
     // Busy (a load) keeps the chooser, withdraws refresh and quick import;
     // an upload disables the chooser too.
     void importCardWhileBusy_data()
