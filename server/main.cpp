@@ -36,6 +36,7 @@ void usage()
     std::cout << "tesmor-server [--host H] [--port N] [--db FILE] [--prefix /public] [--public-url URL]\n"
                  "              [--max-upload-mb N] [--head-limit-s N] [--busy-wait-ms N] [--import-step-lines N]\n"
                  "              [--write-gate FIFO] [--test-pauses DIR] [--staged-lines-per-user N]\n"
+                 "              [--open-imports-per-user N] [--disk-reserve-mb N] [--map-mb N] [--wal-limit-mb N]\n"
                  "              [--list-routes] [--list-writes]\n"
                  "  The bearer token comes from TESMOR_SERVER_TOKEN, the demo users' password\n"
                  "  from TESMOR_DEMO_PASSWORD (both required). TESMOR_PONUDE_EDIT_CODE lets users\n"
@@ -45,7 +46,18 @@ void usage()
                  "  route with who may call it, and exits; --list-writes with what it does to stored\n"
                  "  records (nothing, adds, changes, removes). --write-gate is for tests: while a named\n"
                  "  pipe is there, every write transaction waits on it until its writer closes it.\n"
-                 "  --test-pauses lets a test hold long work (an import's finalize) at its named points.\n";
+                 "  --test-pauses lets a test hold long work (an import's finalize) at its named points.\n"
+                 "  A user may have --open-imports-per-user imports of a kind under way (8). Imports under\n"
+                 "  way never take the last --disk-reserve-mb of the disk (64): sign-ins and small saves\n"
+                 "  keep that room. The write-ahead log is emptied past --wal-limit-mb (128); long reads\n"
+                 "  that still hold it a second later are ended (answered 503, to be asked again).\n"
+                 "  Address space: each of the 16 database connections (13 to the database, 3 to the\n"
+                 "  staging one) maps at most --map-mb of its file (32: 512 MB in all); the connections\n"
+                 "  take at most 1024 threads of 512 KB of stack (512 MB), the allocator at most 8 arenas\n"
+                 "  of 64 MB (512 MB), the work beside the requests 4 threads and the log's copies 2 of\n"
+                 "  8 MB (48 MB): about 1.6 GB with the defaults, beside the program itself and what the\n"
+                 "  requests under way hold. A request for which no thread or memory can be had is\n"
+                 "  answered 503.\n";
 }
 
 // Set while a connection is refused because no thread could be started for
@@ -932,6 +944,10 @@ int main(int argc, char **argv)
             cfg.importStepLines = cfg.importStepMaxLines = size_t(std::max(1, std::stoi(next())));
         else if (a == "--test-pauses") cfg.testPauses = next();
         else if (a == "--staged-lines-per-user") cfg.stagedLinesPerUser = size_t(std::max(1, std::stoi(next())));
+        else if (a == "--open-imports-per-user") cfg.openImportsPerUser = size_t(std::max(1, std::stoi(next())));
+        else if (a == "--disk-reserve-mb") cfg.diskReserveBytes = (unsigned long long)std::max(0, std::stoi(next())) << 20;
+        else if (a == "--map-mb") cfg.mapBytes = (unsigned long long)std::max(0, std::stoi(next())) << 20;
+        else if (a == "--wal-limit-mb") cfg.walLimitBytes = (unsigned long long)std::max(9, std::stoi(next())) << 20;
         else if (a == "--head-limit-s") {
             kHeadLimit = std::chrono::seconds(std::max(1, std::stoi(next())));
             kReadPause = std::max(kReadPause, kHeadLimit);
@@ -974,10 +990,17 @@ int main(int argc, char **argv)
         cfg.publicUrl.pop_back();
 
     const bool fresh = !listRoutes && !std::filesystem::exists(cfg.dbPath);
-    Db db(cfg.dbPath, cfg.busyWaitMs);
+    Db db(cfg.dbPath, cfg.busyWaitMs, cfg.mapBytes);
     db.setWriteGate(writeGate);
-    Db staging(cfg.dbPath + "-staging", cfg.busyWaitMs);
+    db.setWalLimit(cfg.walLimitBytes);
+    db.setTestPauses(cfg.testPauses);
+    Db staging(cfg.dbPath + "-staging", cfg.busyWaitMs, cfg.mapBytes);
     staging.setWriteGate(writeGate);
+    staging.setWalLimit(cfg.walLimitBytes);
+    // The room its deleted lines took goes back to the disk
+    // (imports::giveRoomBack): set before its first table is made (a file
+    // made without it is changed once it holds little).
+    staging.exec("PRAGMA auto_vacuum=INCREMENTAL");
     // Its readers are the steps that move an import's lines in: the emptying
     // of its log does not wait for them while the chunks wait for it.
     staging.setTruncateWait(0);
@@ -1012,13 +1035,23 @@ int main(int argc, char **argv)
     // A sender that pauses longer than this inside a request loses the connection.
     http.set_read_timeout(time_t(kReadPause.count()), 0);
     http.set_write_timeout(5, 0);
-    ServerContext ctx(http, db, staging, cfg);
+    BackgroundWork work;
+    ServerContext ctx(http, db, staging, cfg, work);
+    // The work under way ends before what it uses goes.
+    const struct StopWork
+    {
+        BackgroundWork &work;
+        ~StopWork() { work.stop(); }
+    } stopWork{work};
     http.setTokenCheck([&ctx](const std::string &authorization) { return ctx.carriesToken(authorization); });
-    // Route installers create their tables first; seeders then fill a new database.
+    // Route installers create their tables first; seeders then fill a new
+    // database. On a database that has them they write nothing (a full disk
+    // does not keep the server from starting); what a stopped server left is
+    // removed beside the requests.
     try {
         for (const auto &install : routeInstallers())
             install(ctx);
-    } catch (const std::logic_error &e) {
+    } catch (const std::exception &e) {
         std::cerr << e.what() << "\n";
         return 3;
     }

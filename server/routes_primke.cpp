@@ -376,10 +376,11 @@ Json shortDocumentsOf(Db &db, long long fileId)
 }
 
 // The waiting rows of a discarded upload, `step` per transaction so that
-// others' writes come between, on a thread of its own.
-void purgeStagedAfter(Db &db, long long fileId, long long step)
+// others' writes come between, beside the requests (ServerContext::work).
+void purgeStagedAfter(ServerContext &ctx, long long fileId, long long step)
 {
-    std::thread([&db, fileId, step] {
+    Db &db = ctx.db;
+    ctx.work.post("primke discarded " + std::to_string(fileId), [&db, fileId, step] {
         try {
             while (imports::inStep(db, [&] {
                 return db.run("DELETE FROM primke_lines_staged WHERE rowid IN (SELECT rowid FROM primke_lines_staged "
@@ -391,7 +392,7 @@ void purgeStagedAfter(Db &db, long long fileId, long long step)
             // Left for the next start (rows of no unfinished upload go then).
             std::fprintf(stderr, "removing discarded receipt rows: %s\n", e.what());
         }
-    }).detach();
+    });
 }
 
 // The rest of a file's last chunk, in steps of `step` rows, each a
@@ -555,8 +556,12 @@ TESMOR_ROUTES(primke)
     addColumnIfMissing(ctx.db, "primke_files", "user_id", "INTEGER");
     addColumnIfMissing(ctx.db, "primke_files", "staged_lines", "INTEGER NOT NULL DEFAULT 0");
     addColumnIfMissing(ctx.db, "primke_files", "short_documents", "TEXT");
-    // Rows a stopped server left of uploads discarded or given up.
-    ctx.db.exec("DELETE FROM primke_lines_staged WHERE file_id NOT IN (SELECT id FROM primke_files WHERE complete = 0)");
+    // Rows a stopped server left of uploads discarded or given up, removed
+    // beside the requests: the server listens at once (and starts on a
+    // full disk).
+    ctx.work.post("primke leftovers", [&ctx] {
+        ctx.db.run("DELETE FROM primke_lines_staged WHERE file_id NOT IN (SELECT id FROM primke_files WHERE complete = 0)");
+    });
     imports::countStagedLines(ctx, "SELECT COALESCE(SUM(staged_lines), 0) AS n FROM primke_files WHERE user_id IS ? "
                                    "AND complete = 0 AND moving = 0");
     ctx.db.exec("CREATE INDEX IF NOT EXISTS primke_lines_replaced ON primke_lines(replaced_by) WHERE replaced_by IS "
@@ -919,6 +924,9 @@ TESMOR_ROUTES(primke)
                 if (!first.get<bool>())
                     if (auto refusal = stagingRefusal())
                         return {409, std::move(*refusal), {}};
+                // Not into the disk's room kept for sign-ins and small saves.
+                if (auto refusal = imports::roomRefusal(ctx, 2 * (unsigned long long)req.body.size()))
+                    return {507, std::move(*refusal), {}};
                 Db::Statement &insert = db.prepared(
                     "INSERT INTO primke_lines_staged(file_id, doc_no, doc_date, supplier, supplier_oib, "
                     "supplier_mjesto, sku, naziv, jmj, kolicina, nabavna, mpc, line_value) "
@@ -1011,7 +1019,7 @@ TESMOR_ROUTES(primke)
         if (outcome.status != 200)
             return sendError(res, outcome.status, outcome.error);
         sendOk(res, outcome.data);
-        purgeStagedAfter(db, *id, (long long)ctx.cfg.importStepLines);
+        purgeStagedAfter(ctx, *id, (long long)ctx.cfg.importStepLines);
     });
 }
 
