@@ -47,7 +47,7 @@ void usage()
                  "  records (nothing, adds, changes, removes). --write-gate is for tests: while a named\n"
                  "  pipe is there, every write transaction waits on it until its writer closes it.\n"
                  "  --test-pauses lets a test hold long work (an import's finalize) at its named points.\n"
-                 "  A user may have --open-imports-per-user imports of a kind under way (8). Imports under\n"
+                 "  A user may have --open-imports-per-user imports of a kind under way (64). Imports under\n"
                  "  way never take the last --disk-reserve-mb of the disk (64): sign-ins and small saves\n"
                  "  keep that room. The write-ahead log is emptied past --wal-limit-mb (128); long reads\n"
                  "  that still hold it a second later are ended (answered 503, to be asked again).\n"

@@ -400,7 +400,7 @@ struct ServerConfig
     size_t stagedLinesPerUser = 3'000'000;
     // The imports a user may have under way (started, not finished nor
     // taken back) of one kind (`--open-imports-per-user`).
-    size_t openImportsPerUser = 8;
+    size_t openImportsPerUser = 64;
     // The disk room kept free of the lines of imports under way
     // (`--disk-reserve-mb`): staged chunks and the moves of their lines are
     // refused before they would take it, so that sign-ins and small saves
