@@ -835,11 +835,17 @@ long long moveStagedStep(Db &db, const LineImport &kind, long long importId, lon
     return moved;
 }
 
+std::string tableSql(const LineImport &kind, const std::string &table, bool staged);
+
 // The staged lines, chunk answers and counts of the imports no longer under
 // way (done, dropped, superseded or gone), removed from the staging
-// database. With none under way the tables are emptied whole, which frees
-// their pages at once; else each import's lines go in windows of their ids
-// (the staging table has no index but its ids), `step` at a time.
+// database, and their room given back to the disk (giveRoomBack). With none
+// under way the tables are emptied whole: the staged lines' table is dropped
+// and made again, which frees its pages at once and writes a few of them to
+// the log (emptied row by row, a database that frees its pages writes each
+// one, as much log as the table: more than a nearly full disk has). Else
+// each import's lines go in windows of their ids (the staging table has no
+// index but its ids), `step` at a time.
 void purgeStaged(Db &staging, const LineImport &kind, long long step)
 {
     const std::string underWay = "SELECT id FROM " + kind.imports() + " WHERE state IN ('" + kOpen + "', '" + kMoving +
@@ -847,9 +853,13 @@ void purgeStaged(Db &staging, const LineImport &kind, long long step)
     const bool whole = inTransaction(staging, [&] {
         if (staging.one("SELECT 1 AS held FROM " + kind.stagedCounts() + " WHERE import_id IN (" + underWay + ") LIMIT 1"))
             return false;
-        staging.run("DELETE FROM " + kind.staged());
-        staging.run("DELETE FROM " + kind.stagedCounts());
-        staging.run("DELETE FROM import_chunks WHERE kind = ?", {kind.name});
+        // (Nothing is written where nothing is left: a start on a full disk.)
+        if (staging.one("SELECT 1 AS held FROM " + kind.staged() + " LIMIT 1"))
+            staging.exec("DROP TABLE " + kind.staged() + "; " + tableSql(kind, kind.staged(), true));
+        if (staging.one("SELECT 1 AS held FROM " + kind.stagedCounts() + " LIMIT 1"))
+            staging.run("DELETE FROM " + kind.stagedCounts());
+        if (staging.one("SELECT 1 AS held FROM import_chunks WHERE kind = ? LIMIT 1", {kind.name}))
+            staging.run("DELETE FROM import_chunks WHERE kind = ?", {kind.name});
         return true;
     });
     if (whole) {
@@ -1633,9 +1643,10 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
             if (auto refusal = stagingRefusal(ctx, ctx.db, import->at("user_id"), (long long)chunk.lines.size()))
                 return {409, std::move(*refusal), {}};
             // Asked while this holds the staging database's writer: chunks
-            // staged one after another each see the room the last one took
-            // (its lines and their place in the log).
-            if (auto refusal = roomRefusal(ctx, 2 * (unsigned long long)req.body.size()))
+            // staged one after another each see the room the last one took.
+            // A chunk takes about three times its body: its lines, their
+            // place in the log and their copy into the database.
+            if (auto refusal = roomRefusal(ctx, 3 * (unsigned long long)req.body.size()))
                 return {507, std::move(*refusal), {}};
             Db::Statement &insert = staging.prepared(insertSql);
             long long firstId = 0;

@@ -999,8 +999,17 @@ int main(int argc, char **argv)
     staging.setWalLimit(cfg.walLimitBytes);
     // The room its deleted lines took goes back to the disk
     // (imports::giveRoomBack): set before its first table is made (a file
-    // made without it is changed once it holds little).
-    staging.exec("PRAGMA auto_vacuum=INCREMENTAL");
+    // made without it is changed once it holds little). Only then: setting
+    // it writes, and a start writes nothing it need not (a full disk).
+    if (staging.one("SELECT COUNT(*) AS n FROM sqlite_schema")->at("n") == 0)
+        staging.exec("PRAGMA auto_vacuum=INCREMENTAL");
+    // A page its lines leave is not overwritten with zeros (this SQLite's
+    // default), only the content of pages written anyway: the staged lines
+    // of an import taken back would otherwise go through the log again, as
+    // much of it as they took, before their room comes back; on a nearly
+    // full disk that room is not there. The pages go back to the disk, and
+    // the main database holds the same lines once they are imported.
+    staging.exec("PRAGMA secure_delete=FAST");
     // Its readers are the steps that move an import's lines in: the emptying
     // of its log does not wait for them while the chunks wait for it.
     staging.setTruncateWait(0);

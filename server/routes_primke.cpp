@@ -925,7 +925,7 @@ TESMOR_ROUTES(primke)
                     if (auto refusal = stagingRefusal())
                         return {409, std::move(*refusal), {}};
                 // Not into the disk's room kept for sign-ins and small saves.
-                if (auto refusal = imports::roomRefusal(ctx, 2 * (unsigned long long)req.body.size()))
+                if (auto refusal = imports::roomRefusal(ctx, 3 * (unsigned long long)req.body.size()))
                     return {507, std::move(*refusal), {}};
                 Db::Statement &insert = db.prepared(
                     "INSERT INTO primke_lines_staged(file_id, doc_no, doc_date, supplier, supplier_oib, "

@@ -199,7 +199,9 @@ Db::Db(const std::string &path, int busyWaitMs, unsigned long long mapBytes)
     // The checkpoint that empties the log waits only this long for readers
     // (and the writers wait for it meanwhile); it is tried again later.
     sqlite3_busy_timeout(m_checkpointDb, kTruncateWaitMs);
-    sqlite3_exec(m_checkpointDb, ("PRAGMA journal_size_limit=" + std::to_string(kWalKeptBytes)).c_str(), nullptr,
+    // (It maps nothing: it reads only the log.)
+    sqlite3_exec(m_checkpointDb,
+                 ("PRAGMA mmap_size=0; PRAGMA journal_size_limit=" + std::to_string(kWalKeptBytes)).c_str(), nullptr,
                  nullptr, nullptr);
     // A connection that never read the database has not opened its log yet,
     // and a checkpoint on it does nothing: read once.

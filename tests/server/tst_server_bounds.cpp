@@ -160,9 +160,9 @@ class TstServerBounds : public QObject
 private slots:
     // A plain user stages an import until the disk's room for imports under
     // way is used up: the next chunk is refused in Croatian, naming it, while
-    // the administrator signs in and a manager saves. Stopped and started on
-    // that full disk, the server listens and both work again; the user's
-    // discard gives the staged lines' room back to the disk.
+    // the administrator signs in and a manager saves. Stopped, and started on
+    // a disk another file filled, the server listens; with room again both
+    // work; the user's discard gives the staged lines' room back to the disk.
     void aFullDiskKeepsRoomForSignInsAndStartsAgain()
     {
         SmallDisk disk(48);
@@ -190,8 +190,28 @@ private slots:
         QVERIFY(!server.sessionCookie("admin").empty());
         QCOMPARE(saveVisitors(*manager, 1).status, 200);
 
+        // Stopped, and the disk filled to its last byte by something else:
+        // the server starts and answers (507 for what it cannot write).
         server.stop();
+        {
+            QFile filler(disk.filePath(QStringLiteral("filler")));
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            const QByteArray block(1024 * 1024, 'f');
+            while (filler.write(block) == block.size() && filler.flush()) {
+            }
+            const QByteArray byte(1, 'f');
+            while (filler.write(byte) == 1 && filler.flush()) {
+            }
+        }
         QVERIFY(server.start(args));
+        {
+            httplib::Client c("127.0.0.1", server.port());
+            c.set_default_headers({{"Authorization", "Bearer srv-token"}});
+            const DemoAnswer signIn =
+                answerOf(c.Post("/public/auth/login.php", R"({"username":"admin","password":"demo-pass"})", "application/json"));
+            QVERIFY2(signIn.status == 200 || signIn.status == 507, signIn.body.dump().c_str());
+        }
+        QVERIFY(QFile::remove(disk.filePath(QStringLiteral("filler"))));
         user = server.http("korisnik");
         manager = server.http("manager");
         QVERIFY(user && manager);
