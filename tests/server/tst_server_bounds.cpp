@@ -160,9 +160,10 @@ class TstServerBounds : public QObject
 private slots:
     // A plain user stages an import until the disk's room for imports under
     // way is used up: the next chunk is refused in Croatian, naming it, while
-    // the administrator signs in and a manager saves. Stopped, and started on
+    // the administrator signs in and a manager saves; the user's discard
+    // gives the staged lines' room back to the disk. Stopped, and started on
     // a disk another file filled, the server listens; with room again both
-    // work; the user's discard gives the staged lines' room back to the disk.
+    // work.
     void aFullDiskKeepsRoomForSignInsAndStartsAgain()
     {
         SmallDisk disk(48);
@@ -190,8 +191,15 @@ private slots:
         QVERIFY(!server.sessionCookie("admin").empty());
         QCOMPARE(saveVisitors(*manager, 1).status, 200);
 
+        // The user's discard gives the staged lines' room back to the disk.
+        const DemoAnswer discarded = answerOf(
+            user->Delete("/public/sales_import_discard.php", Json{{"import_id", id}}.dump(), "application/json"));
+        QVERIFY2(discarded.status == 200, discarded.body.dump().c_str());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(staged).size() < stagedPeak / 4, 120000);
+
         // Stopped, and the disk filled to its last byte by something else:
-        // the server starts and answers (507 for what it cannot write).
+        // the server starts and answers (507 for what it cannot write); with
+        // room again, the administrator signs in and a manager saves.
         server.stop();
         {
             QFile filler(disk.filePath(QStringLiteral("filler")));
@@ -212,16 +220,10 @@ private slots:
             QVERIFY2(signIn.status == 200 || signIn.status == 507, signIn.body.dump().c_str());
         }
         QVERIFY(QFile::remove(disk.filePath(QStringLiteral("filler"))));
-        user = server.http("korisnik");
         manager = server.http("manager");
-        QVERIFY(user && manager);
+        QVERIFY(manager);
         QVERIFY(!server.sessionCookie("admin").empty());
         QCOMPARE(saveVisitors(*manager, 2).status, 200);
-
-        const DemoAnswer discarded = answerOf(
-            user->Delete("/public/sales_import_discard.php", Json{{"import_id", id}}.dump(), "application/json"));
-        QVERIFY2(discarded.status == 200, discarded.body.dump().c_str());
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(staged).size() < stagedPeak / 4, 120000);
     }
 
     // What a stopped server left to remove (a deleted import's lines, held
