@@ -331,8 +331,11 @@ BENCHMARK(BM_SignedInBesideSlowClientsIn4GB)->Arg(80)->Arg(1000)->Iterations(1)-
 // The server's address space under 400 signed-in keep-alive connections that
 // each read a whole range's retail statistics at once, twice, over a
 // database of `state.range(0)` imported lines (a few hundred megabytes, past
-// what a connection maps: every connection's map is as large as it may be).
-// Target: the largest address space (VmPeak) under 2 GB; its threads beside it.
+// what a connection maps: every connection's map is as large as it may be),
+// the server held to 4 GB of address space (as `ulimit -v`). Target: the
+// largest address space (VmPeak) under 2 GB, and no request refused once the
+// load has fallen (`errors_after`: 20 reads one after another); its threads
+// beside it.
 void BM_AddressSpaceUnder400Connections(benchmark::State &state)
 {
     constexpr int kConnections = 400, kChunk = 5000;
@@ -383,6 +386,11 @@ void BM_AddressSpaceUnder400Connections(benchmark::State &state)
             }
             clients.back()->set_read_timeout(300, 0);
         }
+        const rlimit fourGb{rlim_t(4) << 30, rlim_t(4) << 30};
+        if (::prlimit(pid_t(server.pid()), RLIMIT_AS, &fourGb, nullptr) != 0) {
+            state.SkipWithError("no limit");
+            return;
+        }
         std::atomic<int> errors{0};
         double threads = 0;
         const auto t0 = Clock::now();
@@ -402,6 +410,13 @@ void BM_AddressSpaceUnder400Connections(benchmark::State &state)
                 t.join();
         }
         state.SetIterationTime(msSince(t0) / 1000.0);
+        int errorsAfter = 0;
+        for (int n = 0; n < 20; ++n) {
+            auto res = clients[size_t(n)]->Get("/public/daily_sales_day.php?date=2026-12-01");
+            if (!res || res->status != 200)
+                ++errorsAfter;
+        }
+        state.counters["errors_after"] = errorsAfter;
         state.counters["db_mb"] = double(QFileInfo(server.dbPath()).size()) / (1024.0 * 1024.0);
         state.counters["server_vm_peak_mb"] = statusMb(server.pid(), "VmPeak");
         state.counters["server_vm_mb"] = statusMb(server.pid(), "VmSize");
