@@ -438,8 +438,11 @@ void BM_WalUnderMixedLoadWithLongReads(benchmark::State &state)
                     std::snprintf(digest, sizeof digest, "%061x%d%d%d", 0xc00 + round, who, pass, 7);
                     const std::string name = "mjesano_" + std::to_string(round) + "_" + std::to_string(who) + ".csv";
                     const long long id = stageImport(*importer, digest, name, lines, 2080 + who);
-                    auto res = id ? importer->Get(("/public/sales_import_finalize.php?import_id=" + std::to_string(id)).c_str())
-                                  : httplib::Result();
+                    if (!id) {
+                        ++importErrors;
+                        continue;
+                    }
+                    auto res = importer->Get(("/public/sales_import_finalize.php?import_id=" + std::to_string(id)).c_str());
                     if (!res || res->status != 200)
                         ++importErrors;
                 }
