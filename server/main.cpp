@@ -36,7 +36,8 @@ void usage()
     std::cout << "tesmor-server [--host H] [--port N] [--db FILE] [--prefix /public] [--public-url URL]\n"
                  "              [--max-upload-mb N] [--head-limit-s N] [--busy-wait-ms N] [--import-step-lines N]\n"
                  "              [--write-gate FIFO] [--test-pauses DIR] [--staged-lines-per-user N]\n"
-                 "              [--open-imports-per-user N] [--disk-reserve-mb N] [--map-mb N] [--wal-limit-mb N]\n"
+                 "              [--sign-in-pace-ms N] [--open-imports-per-user N] [--disk-reserve-mb N]\n"
+                 "              [--map-mb N] [--wal-limit-mb N]\n"
                  "              [--list-routes] [--list-writes]\n"
                  "  The bearer token comes from TESMOR_SERVER_TOKEN, the demo users' password\n"
                  "  from TESMOR_DEMO_PASSWORD (both required). TESMOR_PONUDE_EDIT_CODE lets users\n"
@@ -57,7 +58,9 @@ void usage()
                  "  of 64 MB (512 MB), the work beside the requests 4 threads and the log's copies 2 of\n"
                  "  8 MB (48 MB): about 1.6 GB with the defaults, beside the program itself and what the\n"
                  "  requests under way hold. A request for which no thread or memory can be had is\n"
-                 "  answered 503.\n";
+                 "  answered 503.\n"
+                 "  --sign-in-pace-ms: the wait after a wrong password for a name (1000); each further\n"
+                 "  failure of the name within 15 minutes doubles it, up to 60 times that.\n";
 }
 
 // Set while a connection is refused because no thread could be started for
@@ -943,6 +946,7 @@ int main(int argc, char **argv)
         else if (a == "--import-step-lines")
             cfg.importStepLines = cfg.importStepMaxLines = size_t(std::max(1, std::stoi(next())));
         else if (a == "--test-pauses") cfg.testPauses = next();
+        else if (a == "--sign-in-pace-ms") cfg.signInPaceMs = std::max(1, std::stoi(next()));
         else if (a == "--staged-lines-per-user") cfg.stagedLinesPerUser = size_t(std::max(1, std::stoi(next())));
         else if (a == "--open-imports-per-user") cfg.openImportsPerUser = size_t(std::max(1, std::stoi(next())));
         else if (a == "--disk-reserve-mb") cfg.diskReserveBytes = (unsigned long long)std::max(0, std::stoi(next())) << 20;

@@ -1,5 +1,7 @@
 #include "server.h"
 
+#include "import_routes.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -812,16 +814,28 @@ std::optional<Db::Row> Db::one(const std::string &sql, const std::vector<Json> &
     return rows.front();
 }
 
+void Db::checkBeforeWrite()
+{
+    if (m_beforeWrite)
+        m_beforeWrite();
+}
+
 int Db::run(const std::string &sql, const std::vector<Json> &params)
 {
+    const bool ownWrite = !m_mutex.heldHere();
     std::lock_guard lock(m_mutex);
+    if (ownWrite)
+        checkBeforeWrite();
     query(sql, params);
     return sqlite3_changes(m_db);
 }
 
 long long Db::insert(const std::string &sql, const std::vector<Json> &params)
 {
+    const bool ownWrite = !m_mutex.heldHere();
     std::lock_guard lock(m_mutex);
+    if (ownWrite)
+        checkBeforeWrite();
     query(sql, params);
     return sqlite3_last_insert_rowid(m_db);
 }
@@ -839,15 +853,35 @@ void Db::passWriteGate() const
     ::close(fd);
 }
 
+namespace {
+// Begins a transaction on the write connection `tx` holds and reads the
+// request's rights again in it; a refusal rolls it back (a constructor that
+// throws runs no destructor).
+void beginChecked(Db &db, bool ownWrite, const std::function<void()> &check)
+{
+    db.exec("BEGIN IMMEDIATE");
+    if (!ownWrite || !check)
+        return;
+    try {
+        check();
+    } catch (...) {
+        db.exec("ROLLBACK");
+        throw;
+    }
+}
+} // namespace
+
 Db::Transaction::Transaction(Db &db) : m_db(db), m_lock(db.m_mutex, std::defer_lock)
 {
+    const bool ownWrite = !db.m_mutex.heldHere();
     m_db.passWriteGate();
     m_lock.lock();
-    m_db.exec("BEGIN IMMEDIATE");
+    beginChecked(m_db, ownWrite, m_db.m_beforeWrite);
 }
 
 Db::Transaction::Transaction(Db &db, BehindOthers) : m_db(db), m_lock(db.m_mutex, std::defer_lock)
 {
+    const bool ownWrite = !db.m_mutex.heldHere();
     m_db.passWriteGate();
     // The checkpoint's pass under way is waited for without the connection,
     // so that the requests that come meanwhile write.
@@ -859,7 +893,7 @@ Db::Transaction::Transaction(Db &db, BehindOthers) : m_db(db), m_lock(db.m_mutex
         db.awaitRunningPass(std::chrono::seconds(1));
     }
     m_lock = std::unique_lock(db.m_mutex, std::adopt_lock);
-    m_db.exec("BEGIN IMMEDIATE");
+    beginChecked(m_db, ownWrite, m_db.m_beforeWrite);
 }
 
 bool Db::startLogOver()
@@ -1031,6 +1065,8 @@ void sendException(httplib::Response &res, std::exception_ptr ep)
     } catch (const StorageFull &e) {
         std::cerr << "no room: " << e.what() << std::endl;
         return sendError(res, 507, kStorageFullError);
+    } catch (const RightWithdrawn &e) {
+        return sendError(res, 403, e.what());
     } catch (const std::filesystem::filesystem_error &e) {
         std::cerr << "request failed: " << e.what() << std::endl;
         if (e.code() == std::errc::no_space_on_device || e.code() == std::errc::file_too_large ||
@@ -1450,7 +1486,7 @@ std::string carriedSet(const Json &body, const std::vector<std::pair<const char 
 {
     std::string set;
     for (const auto &[column, value] : values)
-        if (body.is_object() && body.contains(column) && (carries(body, column) || value.is_null())) {
+        if (carries(body, column)) {
             set += (set.empty() ? "" : ", ") + std::string(column) + " = ?";
             args.push_back(value);
         }
@@ -1558,12 +1594,28 @@ struct RequestScope
     bool sessionRead = false;
     std::optional<Session> session;
     std::vector<std::shared_ptr<void>> places;
+    // The right the request was admitted by, where it needs a session: its
+    // writes read the session again (recheckWriter).
+    std::optional<Right> right;
+    bool rechecking = false;
 };
 thread_local RequestScope t_scope;
 
 const char *const kNotSignedIn = "Niste prijavljeni";
 const char *const kManagersOnly = "Nemate ovlasti: to smiju samo administrator i menadžer";
 const char *const kAdminsOnly = "Nemate ovlasti: to smije samo administrator";
+const char *const kAccountGone = "Nemate ovlasti: vaš je korisnički račun obrisan.";
+const char *const kRoleLowered = "Nemate ovlasti: vaša su prava promijenjena dok se zahtjev obrađivao. "
+                                 "Ništa od toga nije spremljeno.";
+
+// How far a role reaches: a user who holds a lower role than a request was
+// admitted with may no longer do what it does.
+int roleRank(const std::string &role)
+{
+    if (role == "admin")
+        return 2;
+    return isManagerRole(role) ? 1 : 0;
+}
 
 // The refusal of a signed-in caller whose role `right` does not admit;
 // nullptr when it does.
@@ -1605,6 +1657,31 @@ Session ServerContext::user(const httplib::Request &req)
         return *s;
     // Only a route whose right takes no session can get here: a fault of the route.
     throw std::logic_error("a route without a session asked for its user: " + req.path);
+}
+
+void ServerContext::recheckWriter()
+{
+    if (!t_scope.right || !t_scope.sessionRead || !t_scope.session || t_scope.rechecking)
+        return;
+    t_scope.rechecking = true;
+    struct Done
+    {
+        ~Done() { t_scope.rechecking = false; }
+    } done;
+    // On the main database within its transaction (this thread holds its
+    // writer); for a write of the staging database, a quick read beside it.
+    // A session its user ended meanwhile (signing out sends its last log
+    // entry beside the sign-out) still carries the request; an account an
+    // administrator deleted or a role taken away does not.
+    const auto user = db.one("SELECT role FROM users WHERE id = ? AND active = 1", {t_scope.session->userId});
+    if (!user)
+        throw RightWithdrawn(kAccountGone);
+    Session now = *t_scope.session;
+    now.role = user->at("role").get<std::string>();
+    if (const char *refusal = roleRefusal(*t_scope.right, now))
+        throw RightWithdrawn(refusal);
+    if (roleRank(now.role) < roleRank(t_scope.session->role))
+        throw RightWithdrawn(kRoleLowered);
 }
 
 void ServerContext::requestDone()
@@ -1760,6 +1837,7 @@ bool ServerContext::admitCaller(const httplib::Request &req, httplib::Response &
             return refuse(403, kNotSignedIn);
         if (const char *refusal = roleRefusal(r.right, *s))
             return refuse(403, refusal);
+        t_scope.right = r.right;
     }
     if (r.atOnce) {
         auto place = r.atOnce->take(s ? s->userId : 0, req.remote_addr);
@@ -2023,8 +2101,12 @@ void ServerContext::addRoute(const std::string &method, const std::string &path,
     m_rules[method + " " + full] = Rule{right, nullptr, {}};
     // admit() checked the token, the session and the role on the head and
     // kept the session; these checks read that copy again, never the database.
-    auto wrapped = [this, h = std::move(h), right](const httplib::Request &req, httplib::Response &res,
-                                                   const ReceivedFile *file) {
+    // A test holds a request here, admitted and not yet begun
+    // (--test-pauses: "route_POST_users_update.php").
+    std::string pausePoint = "route_" + method + path;
+    std::replace(pausePoint.begin(), pausePoint.end(), '/', '_');
+    auto wrapped = [this, h = std::move(h), right, pausePoint](const httplib::Request &req, httplib::Response &res,
+                                                               const ReceivedFile *file) {
         if (right != Right::Token) {
             const auto s = session(req);
             if (!s)
@@ -2032,6 +2114,7 @@ void ServerContext::addRoute(const std::string &method, const std::string &path,
             if (const char *refusal = roleRefusal(right, *s))
                 return sendError(res, 403, refusal);
         }
+        imports::pauseForTest(cfg, pausePoint);
         h(req, res, file);
     };
     const std::string pattern = literalPattern(full);

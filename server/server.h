@@ -54,6 +54,12 @@ struct StorageFull : std::runtime_error
 {
     using std::runtime_error::runtime_error;
 };
+// A request whose user's account was deleted, or lost the role the request
+// was admitted with, before it wrote: answered 403 with `what()`.
+struct RightWithdrawn : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
 // Whether a system error number says there is no room: a full disk or quota
 // (ENOSPC, EDQUOT) or the file-size limit (EFBIG).
 bool isNoRoomErrno(int error);
@@ -207,6 +213,12 @@ public:
     // (the test knows a request has come that far when its open returns).
     // Nothing is held where no pipe is.
     void setWriteGate(std::string path) { m_writeGate = std::move(path); }
+    // Called whenever a thread takes the write connection for a write of its
+    // own (a transaction's start, or a statement outside one), while it holds
+    // it: the server reads the request's rights again there, so that what a
+    // write may do is decided by the state it writes over. It throws to
+    // refuse the write (the transaction is rolled back).
+    void beforeEachWrite(std::function<void()> check) { m_beforeWrite = std::move(check); }
 
     // A statement kept prepared for the connection's life, for one that a
     // request runs once per row (the lines of an import chunk), where
@@ -296,6 +308,8 @@ private:
     unsigned long long m_passesBegun = 0, m_passesEnded = 0;
     std::atomic<unsigned long long> m_commits{0};
     WriterMutex m_mutex;
+    std::function<void()> m_beforeWrite;
+    void checkBeforeWrite();
     std::map<std::string, std::unique_ptr<Statement>> m_prepared;
     std::vector<sqlite3 *> m_readers, m_freeReaders, m_freeQuickReaders;
     std::set<sqlite3 *> m_quickReaders;
@@ -410,6 +424,9 @@ struct ServerConfig
     unsigned long long mapBytes = Db::kMapBytes;
     // The write-ahead log's bound (`--wal-limit-mb`, Db::setWalLimit).
     unsigned long long walLimitBytes = Db::kWalPinnedBytes;
+    // The first wait after a wrong password for a name (`--sign-in-pace-ms`);
+    // each further failure of the name doubles it, up to sixty of them.
+    long long signInPaceMs = 1000;
 };
 
 // Largest bodies a route accepts; a bigger one is refused before it is read.
@@ -477,6 +494,8 @@ public:
     ServerContext(httplib::Server &http, Db &db, Db &staging, ServerConfig cfg, BackgroundWork &work)
         : http(http), db(db), staging(staging), cfg(std::move(cfg)), work(work)
     {
+        db.beforeEachWrite([this] { recheckWriter(); });
+        staging.beforeEachWrite([this] { recheckWriter(); });
     }
     httplib::Server &http;
     Db &db;
@@ -563,6 +582,12 @@ private:
     void addRoute(const std::string &method, const std::string &path, UploadHandler h, size_t maxBody,
                   std::optional<Upload> upload);
     Right rightFor(const std::string &method, const std::string &path);
+    // Reads the signed-in user of the request this thread serves again,
+    // where it writes (Db::beforeEachWrite): a write goes on only while the
+    // account stands and holds at least the role the request was admitted
+    // with, so that an administrator who takes a role or an account away
+    // while a request of that user runs wins. Throws RightWithdrawn otherwise.
+    void recheckWriter();
     // Whether `path` names a file below one of the public folders.
     bool inPublicFolder(const std::string &path) const;
     // Refuses on the head a caller the route's right does not admit, or one
@@ -699,9 +724,9 @@ bool carries(const Json &body, const char *key);
 // The SET list of an update that keeps what the request does not carry:
 // "column = ?" for each of `values` whose column `body` holds as a member
 // (its value appended to `args`), joined by ", "; empty when it carries
-// none. A member sent as null is written only where the route's reader gave
-// null for it (a text that may be cleared); where the reader made it 0 or ""
-// it is kept. Columns come from the route's own list, never from the request.
+// none. A member sent as null is kept as an absent one is: a client clears a
+// text by sending it empty. Columns come from the route's own list, never
+// from the request.
 std::string carriedSet(const Json &body, const std::vector<std::pair<const char *, Json>> &values,
                        std::vector<Json> &args);
 // A user name as names are compared (sign-in, its throttle, a free name):

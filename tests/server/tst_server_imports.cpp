@@ -8,6 +8,7 @@
 #include "support/demo_answer.h"
 #include "support/demo_db.h"
 #include "support/demo_server.h"
+#include "support/held_request.h"
 
 // QCOMPARE of two Json values weighs every QTest::toString overload, qfloat16
 // included: the type must be complete.
@@ -321,44 +322,16 @@ std::string importedOn(httplib::Client &c, const std::string &kind, const std::s
 }
 
 // A finalize that the server holds at its point `name` (--test-pauses in
-// `pauses`): its request is sent from a thread of its own at once; the point
-// is let go, and the request's answer awaited, by release() or when this
-// goes (so a check that fails never leaves the thread waiting).
-class HeldFinalize
+// `pauses`), sent as a GET of `path`, or any request that finalizes (the
+// receipts' last chunk).
+class HeldFinalize : public HeldRequest<Answer>
 {
 public:
     HeldFinalize(const QTemporaryDir &pauses, const std::string &name, httplib::Client &c, const std::string &path)
-        : HeldFinalize(pauses, name, [&c, path] { return get(c, path); })
+        : HeldRequest(pauses, name, [&c, path] { return get(c, path); })
     {
     }
-    // The same for any request that finalizes (the receipts' last chunk).
-    HeldFinalize(const QTemporaryDir &pauses, const std::string &name, std::function<Answer()> request)
-        : m_point(pauses.filePath(QString::fromStdString(name)))
-    {
-        QFile hold(m_point + QStringLiteral(".hold"));
-        m_held = hold.open(QIODevice::WriteOnly);
-        m_thread = std::jthread([this, request] { m_answer = request(); });
-    }
-    ~HeldFinalize() { release(); }
-    HeldFinalize(const HeldFinalize &) = delete;
-    HeldFinalize &operator=(const HeldFinalize &) = delete;
-    bool held() const { return m_held; }
-    // Whether the finalize waits at its point.
-    bool reached() const { return QFile::exists(m_point + QStringLiteral(".reached")); }
-    // Lets it go on; its answer (status 0 when the server went meanwhile).
-    Answer release()
-    {
-        QFile::remove(m_point + QStringLiteral(".hold"));
-        if (m_thread.joinable())
-            m_thread.join();
-        return m_answer;
-    }
-
-private:
-    const QString m_point;
-    bool m_held = false;
-    Answer m_answer;
-    std::jthread m_thread;
+    using HeldRequest::HeldRequest;
 };
 
 } // namespace

@@ -8,12 +8,14 @@
 #include <QTemporaryDir>
 
 #include <httplib.h>
+#include <chrono>
 #include <csignal>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <sys/prctl.h>
+#include <thread>
 
 class DemoServer
 {
@@ -152,6 +154,13 @@ private:
     {
         const std::string body = std::string(R"({"username":")") + user + R"(","password":"demo-pass"})";
         auto res = c.Post("/public/auth/login.php", body, "application/json");
+        // A test that tried a wrong password for the name finds its next
+        // try waiting its turn for a moment: taken once it has come.
+        for (int tries = 0; res && res->status == 429 && res->body.find("moguća za") != std::string::npos && tries < 6000;
+             ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            res = c.Post("/public/auth/login.php", body, "application/json");
+        }
         if (!res || res->status != 200)
             return {};
         const std::string cookie = res->get_header_value("Set-Cookie");
