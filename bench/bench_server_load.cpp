@@ -491,7 +491,7 @@ void BM_WalUnderMixedLoadWithLongReads(benchmark::State &state)
         state.counters["small_write_p99_ms"] = percentile(smallMs, 0.99);
     }
 }
-BENCHMARK(BM_WalUnderMixedLoadWithLongReads)->Arg(600000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WalUnderMixedLoadWithLongReads)->Arg(300000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

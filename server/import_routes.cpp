@@ -218,7 +218,10 @@ void giveRoomBack(Db &staging)
             staging.exec("PRAGMA auto_vacuum=INCREMENTAL; VACUUM");
         return;
     }
-    while (staging.one("PRAGMA freelist_count")->at("freelist_count").get<long long>() > 0) {
+    const auto freePages = [&] { return staging.one("PRAGMA freelist_count")->at("freelist_count").get<long long>(); };
+    // As many steps as the pages free now take (pages freed meanwhile wait
+    // for the next removal).
+    for (long long steps = freePages() / kPagesPerStep + 1; steps > 0 && freePages() > 0; --steps) {
         staging.exec("PRAGMA incremental_vacuum(" + std::to_string(kPagesPerStep) + ")");
         letOthersWrite(staging);
     }
