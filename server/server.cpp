@@ -271,8 +271,13 @@ void Db::checkpointLoop()
         const auto idle = [&] { return m_commits.load() == commitsBefore; };
         const bool pastLimit = logBytes > m_walLimit.load();
         if (pastLimit || (copied && idle() && logBytes > kWalKeptBytes)) {
-            if (pastLimit)
+            if (pastLimit) {
                 endLongReads();
+                // What the ended reads kept from being copied is copied
+                // first without the writers, so that they wait only for
+                // the rest.
+                sqlite3_wal_checkpoint_v2(m_checkpointDb, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            }
             // Between two transactions, behind the requests that wait.
             m_mutex.lockBehindOthers();
             {
