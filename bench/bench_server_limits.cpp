@@ -337,6 +337,13 @@ BENCHMARK(BM_SignedInBesideSlowClientsIn4GB)->Arg(80)->Arg(1000)->Iterations(1)-
 // largest address space (VmPeak) under 2 GB, and no request refused once the
 // load has fallen (`errors_after`: 20 reads one after another); its threads
 // beside it.
+// Figures (RelWithDebInfo, 8 cores shared with other builds, load 17 to 19;
+// a 105 MB database of 600,000 lines), the server before and after its maps
+// were bounded (TESMOR_SERVER_BINARY names the earlier build):
+//   256 MB maps on every connection: VmPeak 2,340 MB (missed), VmSize
+//     2,119 MB, 403 threads, no read refused, none after;
+//   32 MB maps (--map-mb): VmPeak 1,231 MB (met), VmSize 1,124 MB, 407
+//     threads, no read refused, none after.
 void BM_AddressSpaceUnder400Connections(benchmark::State &state)
 {
     constexpr int kConnections = 400, kChunk = 5000;

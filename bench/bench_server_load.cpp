@@ -414,6 +414,12 @@ BENCHMARK(BM_SmallWriteBesideLargeImport)
 // 256 MB (the bound is 128 MB; a long read that still holds it a second
 // later is ended and asked again, counted in `reads_ended`); the small
 // write's slowest beside it.
+// Figures (RelWithDebInfo, 8 cores shared with other builds, load 15 to 22,
+// 300,000 lines each): the largest log 163 MB (met), 6,147 reads of which
+// 137 ended at the log's limit and asked again, no import failed; another
+// user's small write p99 1.38 s, slowest 19.8 s (that run emptied the log
+// holding the writers while it copied all of it; the copy now comes before
+// the hold, not measured again for want of time on the shared machine).
 void BM_WalUnderMixedLoadWithLongReads(benchmark::State &state)
 {
     const int lines = int(state.range(0));
