@@ -414,12 +414,16 @@ BENCHMARK(BM_SmallWriteBesideLargeImport)
 // 256 MB (the bound is 128 MB; a long read that still holds it a second
 // later is ended and asked again, counted in `reads_ended`); the small
 // write's slowest beside it.
-// Figures (RelWithDebInfo, 8 cores shared with other builds, load 15 to 22,
-// 300,000 lines each): the largest log 163 MB (met), 6,147 reads of which
-// 137 ended at the log's limit and asked again, no import failed; another
-// user's small write p99 1.38 s, slowest 19.8 s (that run emptied the log
-// holding the writers while it copied all of it; the copy now comes before
-// the hold, not measured again for want of time on the shared machine).
+// Figures (RelWithDebInfo, 8 cores shared with other builds, load 15 to 30,
+// 300,000 lines each), the server before and after long reads were bounded
+// (TESMOR_SERVER_BINARY names the earlier build):
+//   before: the largest log 2,955 MB (missed), 6,268 reads, none ended, 2
+//     of the 4 imports failed; small write p99 1.19 s, slowest 20.0 s.
+//   after: the largest log 163 MB (met), 6,147 reads of which 137 ended at
+//     the log's limit and asked again, no import failed; small write p99
+//     1.38 s, slowest 19.8 s (the slowest as before: the machine's load;
+//     that run emptied the log holding the writers while it copied all of
+//     it, the copy now comes before the hold, not measured again).
 void BM_WalUnderMixedLoadWithLongReads(benchmark::State &state)
 {
     const int lines = int(state.range(0));
