@@ -10,6 +10,26 @@
 
 namespace {
 
+const char *const kUnitProperty = "_tesmor_shown_with_focus";
+
+void bringIntoView(QWidget *w)
+{
+    // A control shown under its label comes into view with the label.
+    QWidget *unit = w;
+    for (QWidget *p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+        if (p->property(kUnitProperty).toBool()) {
+            unit = p;
+            break;
+        }
+    for (QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
+        auto *area = qobject_cast<QScrollArea *>(p);
+        // Only an area whose scrolled page holds the widget (not one of
+        // its own scroll bars).
+        if (area && area->widget() && area->widget()->isAncestorOf(w))
+            area->ensureWidgetVisible(area->widget()->isAncestorOf(unit) ? unit : w, 16, 24);
+    }
+}
+
 class FocusInView : public QObject
 {
 public:
@@ -69,17 +89,6 @@ private:
         return area && area->widget() == w;
     }
 
-    static void bringIntoView(QWidget *w)
-    {
-        for (QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
-            auto *area = qobject_cast<QScrollArea *>(p);
-            // Only an area whose scrolled page holds the widget (not one of
-            // its own scroll bars).
-            if (area && area->widget() && area->widget()->isAncestorOf(w))
-                area->ensureWidgetVisible(w, 16, 24);
-        }
-    }
-
     QPointer<QWidget> m_follow; // the control the keyboard put the focus on
     bool m_pending = false;
 };
@@ -115,9 +124,11 @@ void pointAtField(QWidget *field)
     // The keyboard's reason: the rule above keeps it in view as the form
     // lays itself out anew.
     target->setFocus(Qt::OtherFocusReason);
-    for (QWidget *p = target->parentWidget(); p; p = p->parentWidget()) {
-        auto *area = qobject_cast<QScrollArea *>(p);
-        if (area && area->widget() && area->widget()->isAncestorOf(target))
-            area->ensureWidgetVisible(target, 16, 24);
-    }
+    bringIntoView(target);
+}
+
+void showWholeWithFocus(QWidget *unit)
+{
+    if (unit)
+        unit->setProperty(kUnitProperty, true);
 }

@@ -16,3 +16,7 @@ class QWidget;
 // area around it, innermost first, whether or not the rule above is
 // installed. Every form's refusal of a field goes through it.
 void pointAtField(QWidget *field);
+// `unit` (a control with the label above it) comes into view whole when a
+// control inside it takes the focus, so the label is never left under the
+// edge of the view.
+void showWholeWithFocus(QWidget *unit);

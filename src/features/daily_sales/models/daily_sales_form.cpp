@@ -48,10 +48,10 @@ std::optional<QString> DailySalesForm::refusal() const
     if (!cell)
         return std::nullopt;
     const auto [e, t] = *cell;
-    return QStringLiteral("%1, %2: „%3“ nije iznos. Upišite iznos, npr. 1.234,50.")
+    return QStringLiteral("%1, %2: %3 nije iznos. Upišite iznos, npr. 1.234,50.")
         .arg(daily_sales::label(e),
              t == SalesType::maloprodaja ? QStringLiteral("maloprodaja") : QStringLiteral("veleprodaja"),
-             tesmor::trim(get(e, t).shown()));
+             get(e, t).shown().quoted());
 }
 
 void DailySalesForm::reset()
