@@ -10,6 +10,7 @@
 #include "core/text/field_limit_check.h"
 #include "core/text/field_limits.h"
 #include "db/user_activity_logger.h"
+#include "db/user_rights.h"
 #include "ponude/screens/kupci_screen.h"
 #include "ponude/widgets/catalogue_dialogs.h"
 #include "povrat_robe/screens/povrat_robe_screen.h"
@@ -60,7 +61,8 @@ private slots:
         auto client = env.client(server.baseUrl());
         PonudaApi api(*client, *env.prefs);
         UserActivityLogger logger(*client, *env.prefs);
-        KupciScreen screen(api, logger);
+        // A manager, who may add a customer.
+        KupciScreen screen(api, logger, UserRights(false, true, 1));
         screen.resize(1200, 900);
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));

@@ -836,7 +836,7 @@ QString LabelPreviewScreenState::overrideRoundingNote(const tesmor::TypedAmount 
     if (!rounded)
         return {};
     return QString::fromUtf8("Cijena %1 zaokružena je na %2.")
-        .arg(tesmor::trim(typed.shown()), tesmor::formatMoneyHr(cents));
+        .arg(typed.shown().quoted(), tesmor::formatMoneyHr(cents));
 }
 
 QStringList LabelPreviewScreenState::zeroPriceItems() const

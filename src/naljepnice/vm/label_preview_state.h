@@ -169,7 +169,7 @@ public:
     // Why the dialog keeps a text it cannot take: empty when it reads.
     static QString overrideInputProblem(const tesmor::TypedAmount &typed);
     // What the user is told of a price taken with more than two decimals
-    // ("Cijena 12.345,678 zaokružena je na 12.345,68."); empty for any other.
+    // ("Cijena „12.345,678“ zaokružena je na 12.345,68."); empty for any other.
     static QString overrideRoundingNote(const tesmor::TypedAmount &typed);
     // The items whose labels would print a price of 0 (the price column
     // printed), by code (or name): a print asks before it goes on.

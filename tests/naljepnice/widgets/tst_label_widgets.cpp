@@ -251,7 +251,7 @@ private slots:
         f.click(overlay->findChild<QWidget *>(QStringLiteral("saveOverride")));
         await(std::move(rounding));
         QCOMPARE(f.state.priceOverrides().value(QStringLiteral("A1")), 12345.68);
-        QCOMPARE(f.ui.snacks, QStringList{QString::fromUtf8("Cijena 12.345,678 zaokružena je na 12.345,68.")});
+        QCOMPARE(f.ui.snacks, QStringList{QString::fromUtf8("Cijena „12.345,678“ zaokružena je na 12.345,68.")});
         QCOMPARE(f.state._previewPageCard(0).formatPrice(f.state.pages().first().first()->columnText(u"mpc")),
                  QStringLiteral("12.345,68 EUR"));
 
