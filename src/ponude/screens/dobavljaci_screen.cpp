@@ -157,8 +157,14 @@ private:
         QCoro::Task<bool> adding = m_vm->add(email);
         const bool added = co_await adding;
         // The request is not cancelled with the dialog; its updates find it gone.
-        if (!self || !added)
+        if (!self)
             co_return;
+        if (!added) {
+            // The refused address is put right where it was typed.
+            if (m_vm->error())
+                pointAtField(m_input);
+            co_return;
+        }
         m_input->setText(QString());
         snack(QStringLiteral("E-mail dodan."), false);
     }

@@ -484,9 +484,20 @@ private slots:
         QTRY_VERIFY(screen.emailsDialog());
         QTRY_VERIFY(screen.emailsDialog()->findChild<QWidget *>(QStringLiteral("remove:z@x.hr")));
         auto *input = screen.emailsDialog()->findChild<NeuField *>();
-        input->setText(QStringLiteral("bez-at"));
-        click(screen.emailsDialog()->findChild<QWidget *>(QStringLiteral("addEmail")));
+        // Typed, then "Dodaj" reached by Tab and pressed: the refused
+        // address takes the focus back, to be put right.
+        userType(input->lineEdit(), QStringLiteral("bez-at"));
+        QWidget *addEmail = screen.emailsDialog()->findChild<QWidget *>(QStringLiteral("addEmail"));
+        const auto onAdd = [addEmail] {
+            QWidget *focus = QApplication::focusWidget();
+            return focus && (focus == addEmail || addEmail->isAncestorOf(focus));
+        };
+        for (int tabs = 0; tabs < 20 && !onAdd(); ++tabs)
+            userKey(input, Qt::Key_Tab);
+        QVERIFY(onAdd());
+        userKey(input, Qt::Key_Space);
         QTRY_VERIFY(screen.emailsDialog()->findChildren<QWidget *>().size() > 0);
+        QTRY_VERIFY(input->lineEdit()->hasFocus());
         QTRY_VERIFY(allAnswered(*f.client));
         QCOMPARE(f.to("/primke_supplier_emails.php").size(), size_t(1)); // only the load
         input->setText(QStringLiteral(" a@x.hr "));
