@@ -608,6 +608,36 @@ private slots:
         QCOMPARE(env.prefs->getStringList(order_inquiry::kReplyToKey).value_or(QStringList()),
                  QStringList());
     }
+
+    // What a paste left out is said until the next edit of the field,
+    // however soon that edit comes: one at once after the cut, one after a
+    // paste that changed nothing (the field full already).
+    void aCutIsSaidUntilTheNextEdit()
+    {
+        QWidget window;
+        window.resize(600, 200);
+        NeuFieldParams fp;
+        fp.label = QStringLiteral("Reply-To adresa");
+        fp.limit = &limits::inquiry::replyTo;
+        auto *field = new NeuField(fp, &window);
+        field->setGeometry(10, 10, 500, 80);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QString cut = QString::fromUtf8("6 znakova nije uneseno u polje „Reply-To adresa“: najviše 254 znaka.");
+        const QString longAddress = QString(250, QChar(u'a')) + QStringLiteral("@tesmor.hr");
+        userPaste(field->lineEdit(), longAddress);
+        QCOMPARE(field->limitText(), cut);
+        userPaste(field->lineEdit(), QStringLiteral("nabava@tesmor.hr"));
+        QCOMPARE(field->limitText(), QString());
+
+        userPaste(field->lineEdit(), longAddress);
+        QCOMPARE(field->limitText(), cut);
+        userPaste(field->lineEdit(), longAddress); // the same 254 characters again
+        QCOMPARE(field->limitText(), cut);
+        QTest::keyClick(field->lineEdit(), Qt::Key_Backspace);
+        QCOMPARE(field->text().size(), 253);
+        QVERIFY(field->limitText() != cut);
+    }
 };
 
 QTEST_MAIN(TstFieldLimits)

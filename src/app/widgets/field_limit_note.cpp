@@ -8,7 +8,6 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTimer>
 #include <QValidator>
 
 namespace {
@@ -39,7 +38,7 @@ public:
         pos = int(oneLine(start).size());
         if (m_note)
             if (const qsizetype cut = tesmor::limits::cutToLimit(m_note->limit(), input, pos))
-                m_note->cutBy(cut);
+                m_note->cutBy(cut, input);
         return state;
     }
     void fixup(QString &input) const override
@@ -91,20 +90,22 @@ bool FieldLimitNote::stopsLine() const
     return line && m_stop && line->validator() == m_stop;
 }
 
-void FieldLimitNote::cutBy(qsizetype n)
+void FieldLimitNote::cutBy(qsizetype n, const QString &result)
 {
     m_leftOut = n;
     m_cutNow = true;
-    // The edit's own change of text (if it changed at all) comes before this.
-    QTimer::singleShot(0, this, [this] { m_cutNow = false; });
+    m_cutText = result;
     update_();
 }
 
 void FieldLimitNote::textChanged_()
 {
-    // The next edit clears what the last cut said.
-    if (!m_cutNow)
+    // The next edit clears what the last cut said: told apart by the text,
+    // not by a moment, so no pause between two edits is needed.
+    const auto *line = qobject_cast<const QLineEdit *>(m_editor.data());
+    if (!m_cutNow || !line || line->text() != m_cutText)
         m_leftOut = 0;
+    m_cutNow = false;
     update_();
 }
 

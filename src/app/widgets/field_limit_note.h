@@ -37,8 +37,9 @@ protected:
 private:
     friend class FieldLimitStop;
     void update_();
-    // The stop cut `n` characters out of the edit under way.
-    void cutBy(qsizetype n);
+    // The stop cut `n` characters out of the edit under way, which leaves
+    // the line holding `result`.
+    void cutBy(qsizetype n, const QString &result);
     void textChanged_();
 
     QPointer<QWidget> m_editor;
@@ -46,5 +47,9 @@ private:
     QPointer<QObject> m_stop;
     bool m_over = false;
     qsizetype m_leftOut = 0;
-    bool m_cutNow = false; // the edit under way is the one cut
+    // The edit under way is the one cut, and the text it leaves: a cut that
+    // changes nothing (a line full already) is no edit, and the next edit,
+    // whatever text it leaves, clears what the cut said.
+    bool m_cutNow = false;
+    QString m_cutText;
 };
