@@ -23,6 +23,7 @@
 #include "app/widgets/neu_soft_button.h"
 #include "app/widgets/neu_surface.h"
 #include "app/widgets/tesmor_paint_util.h"
+#include "app/widgets/tesmor_pressable.h"
 #include "app/widgets/tesmor_soft_background.h"
 #include "core/company/company_logo_loader.h"
 #include "core/preferences.h"
@@ -636,14 +637,14 @@ QWidget *MainScreen::_buildNavPanel()
     slot->setContentsMargins(0, 0, 0, 0);
     brand->addWidget(m_brandSlot);
     _updateBrandBadge();
-    m_nameBlock = new QWidget;
+    m_nameBlock = new TesmorPressable;
+    m_nameBlock->setObjectName(QStringLiteral("nameBlock"));
     auto *names = new QVBoxLayout(m_nameBlock);
     names->setContentsMargins(0, 0, 0, 0);
     names->setSpacing(0);
     m_nameLabel = new MainPanelText(QStringLiteral("Tesmor"), 14.5, 600, 230);
     names->addWidget(m_nameLabel);
     names->addWidget(new MainPanelText(QStringLiteral("Tesmor"), 11.5, 400, 150));
-    m_nameBlock->installEventFilter(this);
     brand->addWidget(m_nameBlock, 1);
     auto *logout = new QToolButton;
     m_logoutButton = logout;
@@ -759,7 +760,11 @@ void MainScreen::rebuild()
         [this](const QString &key) { tesmor::fireAndForget(_selectScreen(key, m_narrow), "main screen: select"); },
         !tesmor::isBlank(m_searchText));
     m_nameLabel->setText(m_userName.isEmpty() ? QStringLiteral("Tesmor") : m_userName);
-    m_nameBlock->setCursor(m_narrow ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    // Wide, the name opens the Android app's link (a click, Space or Enter).
+    if (m_narrow)
+        m_nameBlock->setOnPressed({});
+    else
+        m_nameBlock->setOnPressed([this] { tesmor::fireAndForget(_showApkQrDialog(), "APK link dialog"); });
     m_nameBlock->setToolTip(m_narrow ? QString() : QStringLiteral("Skeniraj za Android"));
     m_drawerBar->setVisible(m_narrow);
     m_drawerTitle->setText(_titleForSelected(rows));
@@ -780,14 +785,6 @@ void MainScreen::changeEvent(QEvent *e)
         _paintLogoutIcon();
 }
 
-bool MainScreen::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_nameBlock && event->type() == QEvent::MouseButtonRelease && !m_narrow) {
-        tesmor::fireAndForget(_showApkQrDialog(), "APK link dialog");
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
-}
 
 QCoro::Task<void> MainScreen::_showApkQrDialog()
 {

@@ -3,6 +3,8 @@
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/focus_in_view.h"
 #include "app/widgets/neu_surface.h"
+#include "app/widgets/pressable_parts.h"
+#include "app/widgets/tesmor_pressable.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -48,6 +50,10 @@ public:
         QRectF face = QRectF(m_target->rect());
         if (auto *surface = qobject_cast<NeuSurface *>(m_target.data()))
             face = surface->faceRect();
+        else if (auto *parts = qobject_cast<PressableParts *>(m_target.data()); parts && parts->currentPart() >= 0)
+            face = parts->partFace(parts->currentPart());
+        else if (auto *pressable = qobject_cast<TesmorPressable *>(m_target.data()))
+            face = tesmorPressFace(pressable);
         m_radius = std::min(14.0, std::max(5.0, std::min(face.width(), face.height()) / 3.0));
         const QRect own = face.toAlignedRect().adjusted(-kGap - 1, -kGap - 1, kGap + 1, kGap + 1);
         QWidget *host = m_target->parentWidget();
@@ -212,6 +218,12 @@ void drawsOwnFocus(QWidget *w)
 {
     if (w)
         w->setProperty(kOwnProperty, true);
+}
+
+void refreshFocusRing(QWidget *w)
+{
+    if (g_focus && g_focus->ring && w && g_focus->ring->target() == w)
+        g_focus->ring->place();
 }
 
 QWidget *focusRingTarget() { return g_focus && g_focus->ring ? g_focus->ring->target() : nullptr; }

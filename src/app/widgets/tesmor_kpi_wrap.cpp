@@ -4,7 +4,6 @@
 #include "app/widgets/tesmor_paint_util.h"
 
 #include <QEvent>
-#include <QMouseEvent>
 #include <QPainter>
 
 using namespace tesmor::ui;
@@ -26,12 +25,14 @@ QFont valueFont() { return typeface(16.5, 600, 0.2); }
 
 TesmorKpiTileView::TesmorKpiTileView(std::optional<TesmorKpiItem> item, double width, std::optional<double> height,
                                      const QMargins &padding, double defaultStrength, QWidget *parent)
-    : QWidget(parent), m_item(std::move(item)), m_width(width), m_height(height), m_padding(padding),
+    : TesmorPressable(parent), m_item(std::move(item)), m_width(width), m_height(height), m_padding(padding),
       m_defaultStrength(defaultStrength)
 {
     setObjectName(m_item ? QStringLiteral("kpiTile") : QStringLiteral("kpiSkeleton"));
-    if (tappable())
-        setCursor(Qt::PointingHandCursor);
+    if (tappable()) {
+        setAccessibleName(m_item->title);
+        setOnPressed(m_item->onTap);
+    }
     if (m_item && m_item->trailing) {
         m_trailing = m_item->trailing();
         if (m_trailing)
@@ -107,13 +108,6 @@ void TesmorKpiTileView::placeTrailing()
 
 void TesmorKpiTileView::resizeEvent(QResizeEvent *) { placeTrailing(); }
 
-void TesmorKpiTileView::changeEvent(QEvent *e)
-{
-    if (e->type() == QEvent::PaletteChange)
-        update();
-    QWidget::changeEvent(e);
-}
-
 void TesmorKpiTileView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -149,7 +143,7 @@ void TesmorKpiTileView::paintEvent(QPaintEvent *)
     const QColor C = it.color;
     const QColor fill = over(withAlpha(C, kpi::cardTintAlpha(s, dk)), base);
     NeuPaint::surface(p, face, surfaceStyle(fill, kCardDepth, 0.85, 0.18, 18, stroke, 1), dk);
-    if (m_pressed) {
+    if (isPressed()) {
         p.setPen(Qt::NoPen);
         p.setBrush(withAlpha(C, 22));
         p.drawRoundedRect(face, 18, 18);
@@ -183,30 +177,6 @@ void TesmorKpiTileView::paintEvent(QPaintEvent *)
         rowH = std::max<double>(rowH, m_trailing->sizeHint().height());
     drawElided(p, QRectF(textX, top + titleH + 8, std::max(0.0, valueW), rowH), it.value, valueFont(),
                onSurface(this, 235, 230));
-}
-
-void TesmorKpiTileView::mousePressEvent(QMouseEvent *e)
-{
-    if (!tappable() || e->button() != Qt::LeftButton || !faceRect().contains(e->position())) {
-        e->ignore();
-        return;
-    }
-    m_pressed = true;
-    update();
-}
-
-void TesmorKpiTileView::mouseReleaseEvent(QMouseEvent *e)
-{
-    if (!m_pressed) {
-        e->ignore();
-        return;
-    }
-    m_pressed = false;
-    update();
-    if (faceRect().contains(e->position())) {
-        auto tap = m_item->onTap;
-        tap();
-    }
 }
 
 // ---------------------------------------------------------------------------
