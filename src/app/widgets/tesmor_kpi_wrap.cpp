@@ -238,6 +238,14 @@ double TesmorKpiWrap::tileWidth() const { return _tileW(columnCount(), kpi::avai
 
 void TesmorKpiWrap::rebuild()
 {
+    // A tile the keyboard is on hands its place to the new tile there; the
+    // wrap holds the focus meanwhile, so it does not jump down the page.
+    int focusedAt = -1;
+    for (int i = 0; i < m_tiles.size(); ++i)
+        if (m_tiles[i]->hasFocus()) {
+            focusedAt = i;
+            setFocus(Qt::OtherFocusReason);
+        }
     qDeleteAll(m_tiles);
     m_tiles.clear();
     const double t = tileWidth();
@@ -257,6 +265,8 @@ void TesmorKpiWrap::rebuild()
     }
     layoutTiles(width(), true);
     updateGeometry();
+    if (focusedAt >= 0 && focusedAt < m_tiles.size() && m_tiles[focusedAt]->focusPolicy() != Qt::NoFocus)
+        m_tiles[focusedAt]->setFocus(Qt::OtherFocusReason);
 }
 
 int TesmorKpiWrap::layoutTiles(int width, bool apply) const

@@ -13,7 +13,6 @@
 #include "app/widgets/neu_soft_button.h"
 #include "app/widgets/neu_surface.h"
 #include "app/widgets/page_stack.h"
-#include "app/widgets/tab_order.h"
 #include "app/widgets/tesmor_neu_app_bar.h"
 #include "app/widgets/tesmor_pressable.h"
 #include "app/widgets/width_switch.h"
@@ -798,9 +797,6 @@ void LabelPreviewScreen::refresh()
 
     m_pageCount->setText(QStringLiteral("Broj stranica: ") + tesmor::formatIntHr(s.pages().size()));
     m_pages->sync(s.pageKeys(), [&s](int page) { return SheetPageArea::Painter(s._previewPageCard(page)); });
-    // Rows and buttons made anew join the Tab order at its end: Tab goes
-    // through the panels as they stand.
-    orderTabsByLayout(this);
 }
 
 // ---------------------------------------------------------------------------

@@ -14,7 +14,6 @@
 #include "app/widgets/tesmor_metric_chip.h"
 #include "app/widgets/tesmor_neu_app_bar.h"
 #include "app/widgets/tesmor_paint_util.h"
-#include "app/widgets/tab_order.h"
 #include "app/widgets/tesmor_pressable.h"
 #include "app/widgets/tesmor_primary_button.h"
 #include "app/widgets/tesmor_screen_shell.h"
@@ -602,9 +601,6 @@ void StockLiteOrderScreen::rebuildList()
     // Room under the last card for the selection bar while it shows.
     m_listColumn->addSpacing(m_vm->hasSelection() ? 124 : 12);
     m_listColumn->addStretch(1);
-    // Made while the page is shown: Tab goes through the cards where they
-    // stand, not after everything else.
-    orderTabsByLayout(this);
 }
 
 void StockLiteOrderScreen::placeOverlays()

@@ -19,7 +19,6 @@
 #include "app/widgets/neu_pill.h"
 #include "app/widgets/tesmor_metric_chip.h"
 #include "app/widgets/tesmor_paint_util.h"
-#include "app/widgets/tab_order.h"
 #include "app/widgets/tesmor_pressable.h"
 #include "app/widgets/tesmor_primary_button.h"
 #include "app/widgets/tesmor_screen_shell.h"
@@ -297,9 +296,6 @@ void StockOrdersAdminScreen::refresh()
     rebuildList();
     rebuildDetail();
     applyLayout();
-    // The list and the order are made anew while the screen is shown: Tab
-    // goes through them as they stand, the list before the order.
-    orderTabsByLayout(this);
 }
 
 QWidget *StockOrdersAdminScreen::buildListHeader()
