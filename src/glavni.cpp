@@ -116,6 +116,14 @@ private:
 
 namespace {
 
+// The user's name under the brand: wide, it opens the Android app's link.
+// Tab reaches it; a click opens it without taking the keyboard there.
+class NameBlock : public TesmorPressable
+{
+public:
+    NameBlock() { setTakesFocus(true, false); }
+};
+
 // The drawer: a scrim over the window with the navigation panel at the left.
 class Drawer : public QWidget
 {
@@ -637,7 +645,7 @@ QWidget *MainScreen::_buildNavPanel()
     slot->setContentsMargins(0, 0, 0, 0);
     brand->addWidget(m_brandSlot);
     _updateBrandBadge();
-    m_nameBlock = new TesmorPressable;
+    m_nameBlock = new NameBlock;
     m_nameBlock->setObjectName(QStringLiteral("nameBlock"));
     auto *names = new QVBoxLayout(m_nameBlock);
     names->setContentsMargins(0, 0, 0, 0);

@@ -86,6 +86,8 @@ public:
     {
         setObjectName(QStringLiteral("versionCheckRow"));
         setAccessibleName(QStringLiteral("Provjeri ažuriranje"));
+        // Tab reaches it; a click checks without taking the keyboard there.
+        setTakesFocus(true, false);
         setOnPressed(std::move(onPressed));
     }
 };

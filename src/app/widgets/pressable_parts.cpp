@@ -41,7 +41,8 @@ void PressableParts::partsChanged()
     const bool any = firstActive() >= 0 && isEnabled();
     if (m_press.busy())
         setCursor(Qt::BusyCursor);
-    setFocusPolicy(any ? Qt::StrongFocus : Qt::NoFocus);
+    // Tab reaches it; a click presses a part without taking the keyboard there.
+    setFocusPolicy(any ? Qt::TabFocus : Qt::NoFocus);
     if (m_hover >= partCount() || (m_hover >= 0 && !partActive(m_hover)))
         m_hover = -1;
     if (m_pressed >= partCount() || (m_pressed >= 0 && !partActive(m_pressed)))

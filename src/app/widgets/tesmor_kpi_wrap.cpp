@@ -31,6 +31,8 @@ TesmorKpiTileView::TesmorKpiTileView(std::optional<TesmorKpiItem> item, double w
     setObjectName(m_item ? QStringLiteral("kpiTile") : QStringLiteral("kpiSkeleton"));
     if (tappable()) {
         setAccessibleName(m_item->title);
+        // Tab reaches it; a click presses it without taking the keyboard there.
+        setTakesFocus(true, false);
         setOnPressed(m_item->onTap);
     }
     if (m_item && m_item->trailing) {

@@ -91,6 +91,8 @@ public:
         auto *icon = new DsIcon(QStringLiteral("drag_handle"), 20, onSurface(170, 150));
         icon->setAttribute(Qt::WA_TransparentForMouseEvents);
         l->addWidget(icon);
+        // Tab reaches it; a drag does not take the keyboard there.
+        setTakesFocus(true, false);
         setOnDrag([moved = std::move(moved)](QPoint at) { moved(at.y()); },
                   [dropped = std::move(dropped)](QPoint at) { dropped(at.y()); });
     }

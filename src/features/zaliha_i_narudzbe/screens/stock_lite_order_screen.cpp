@@ -83,6 +83,8 @@ public:
         setAccessibleDescription((badges() + pills()).join(QStringLiteral(", ")));
         // Each press flips the row: none waits for another's work.
         setEachPressCounts(true);
+        // Tab reaches it; a click ticks without taking the keyboard there.
+        setTakesFocus(true, false);
         setOnPressed(std::move(onToggle));
     }
     const StockRow &row() const { return m_row; }

@@ -114,6 +114,8 @@ public:
         lines += m_item.lastModifiedByName && !m_item.lastModifiedByName->isEmpty();
         setFixedHeight(22 + lines * 22);
         setAccessibleName(QStringLiteral("Narudžba #%1").arg(m_item.id));
+        // Tab reaches it; a click chooses without taking the keyboard there.
+        setTakesFocus(true, false);
         setOnPressed(std::move(onTap));
     }
     qint64 orderId() const { return m_item.id; }
