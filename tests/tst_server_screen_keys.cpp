@@ -1,12 +1,16 @@
 // Every screen of the rail, walked with the keyboard only against the
 // stand-in server's demo data, in the dark and the light theme: Tab reaches
-// every control the user acts with (buttons, cards, card menus, chips, lists
-// and tables), every stop shows that it has the focus, Space and Enter press
-// every button, and a page opened over a screen (an offer's details, a
-// service document) takes the focus on its first control and goes back on
-// Escape from anywhere on it. The screens are the rail's own table,
-// screenTable(), so a new screen is walked without a line here. Planted
-// screens prove that the walk finds each fault.
+// every control the user acts with (buttons, cards, card menus, chips, each
+// segment and tab, lists and tables) in reading order, every stop shows that
+// it has the focus, Space and Enter press every button, nothing takes a
+// pointer press that is not a control the keyboard knows, and a page opened
+// over a screen (an offer's details, a service document) takes the focus on
+// its first control and goes back on Escape from anywhere on it. The screens
+// are the rail's own table, screenTable(), so a new screen is walked without
+// a line here; the states a screen shows after a choice (another tab, an
+// order chosen, another mode) are walked too, each by its line in
+// screenStates(). Planted screens prove that the walk finds each fault, one
+// for each kind of control that reacts to a press.
 #include "app/di.h"
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/theme_controller.h"

@@ -180,12 +180,10 @@ void PressableParts::keyPressEvent(QKeyEvent *e)
 
 void PressableParts::mousePressEvent(QMouseEvent *e)
 {
-    if (m_press.swallowsInput()) {
-        e->accept();
+    if (!m_press.beginsPointer(e))
         return;
-    }
     const int i = partAt(e->position());
-    if (e->button() != Qt::LeftButton || i < 0 || !m_press.active()) {
+    if (i < 0 || !m_press.active()) {
         e->ignore();
         return;
     }
@@ -211,14 +209,8 @@ void PressableParts::mouseDoubleClickEvent(QMouseEvent *e)
 
 void PressableParts::mouseReleaseEvent(QMouseEvent *e)
 {
-    if (m_press.swallowsInput()) {
-        e->accept();
+    if (!m_press.beginsPointer(e))
         return;
-    }
-    if (e->button() != Qt::LeftButton) {
-        e->ignore();
-        return;
-    }
     const int i = partAt(e->position());
     const int was = m_pressed;
     setPressedPart(-1);

@@ -1,5 +1,6 @@
 #include "app/widgets/tab_order.h"
 
+#include "app/widgets/app_filter.h"
 #include "app/widgets/neu_tap_surface.h"
 #include "app/widgets/pressable_parts.h"
 #include "app/widgets/tesmor_pressable.h"
@@ -133,7 +134,12 @@ bool orderTabsByLayout(QWidget *root)
 
 namespace {
 
-const char *const kOrdersOnTab = "_tesmor_orders_tabs_on_tab";
+// The parts of windows marked with orderTabsOnTab.
+QList<QPointer<QWidget>> &tabRoots()
+{
+    static QList<QPointer<QWidget>> roots;
+    return roots;
+}
 
 // Before Tab or Shift+Tab moves the focus in a window, the parts of it
 // marked with orderTabsOnTab take their layouts' order.
@@ -141,7 +147,6 @@ class TabFollowsLayout : public QObject
 {
 public:
     using QObject::QObject;
-    QList<QPointer<QWidget>> roots;
 
 protected:
     bool eventFilter(QObject *obj, QEvent *e) override
@@ -153,32 +158,22 @@ protected:
             (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
             return false;
         QWidget *window = static_cast<QWidget *>(obj)->window();
-        roots.removeAll(nullptr);
-        for (const QPointer<QWidget> &root : std::as_const(roots))
-            if (root && root->window() == window && root->isVisible() && root->property(kOrdersOnTab).toBool())
+        tabRoots().removeAll(nullptr);
+        for (const QPointer<QWidget> &root : std::as_const(tabRoots()))
+            if (root && root->window() == window && root->isVisible())
                 orderTabsByLayout(root);
         return false;
     }
 };
 
-TabFollowsLayout *g_tabFollows = nullptr;
-
 } // namespace
 
-void tabFollowsLayout()
-{
-    if (g_tabFollows || !qApp)
-        return;
-    g_tabFollows = new TabFollowsLayout(qApp);
-    qApp->installEventFilter(g_tabFollows);
-}
+void tabFollowsLayout() { installAppFilterOnce<TabFollowsLayout>(); }
 
 void orderTabsOnTab(QWidget *root)
 {
-    if (!root || root->property(kOrdersOnTab).toBool())
+    if (!root || tabRoots().contains(root))
         return;
-    root->setProperty(kOrdersOnTab, true);
+    tabRoots() << root;
     tabFollowsLayout();
-    if (g_tabFollows)
-        g_tabFollows->roots << root;
 }

@@ -123,11 +123,9 @@ void TesmorPressable::leaveEvent(QEvent *e)
 
 void TesmorPressable::mousePressEvent(QMouseEvent *e)
 {
-    if (m_press.swallowsInput()) {
-        e->accept();
+    if (!m_press.beginsPointer(e))
         return;
-    }
-    if (e->button() != Qt::LeftButton || !pressFace().contains(e->position()) || !m_press.press(true)) {
+    if (!pressFace().contains(e->position()) || !m_press.press(true)) {
         e->ignore();
         return;
     }
@@ -175,14 +173,8 @@ void TesmorPressable::mouseDoubleClickEvent(QMouseEvent *e)
 
 void TesmorPressable::mouseReleaseEvent(QMouseEvent *e)
 {
-    if (m_press.swallowsInput()) {
-        e->accept();
+    if (!m_press.beginsPointer(e))
         return;
-    }
-    if (e->button() != Qt::LeftButton) {
-        e->ignore();
-        return;
-    }
     if (m_hold)
         m_hold->stop();
     if (m_dragging) {

@@ -453,7 +453,7 @@ inline QStringList walk(QWidget *window, QWidget *area, QWidget *parking, Option
     // Last, as it may change what it finds: whatever takes a press must be a
     // control the keyboard knows.
     for (const QPointer<QWidget> &w : std::as_const(all)) {
-        if (!w || !shown(w) || knownPressKind(w) || insideToolkitControl(w, area) || !inSight(w))
+        if (!w || !shown(w) || knownPressKind(w) || insideToolkitControl(w, area))
             continue;
         if (takesPress(w))
             problems << QStringLiteral("%1 takes a pointer press, but is no control the keyboard knows").arg(nameOf(w));
