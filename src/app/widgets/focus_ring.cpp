@@ -214,6 +214,8 @@ void ringsFocusInside(QWidget *frame)
         frame->setProperty(kFrameProperty, true);
 }
 
+bool ringsFocusInsideOf(const QWidget *w) { return w && w->property(kFrameProperty).toBool(); }
+
 void drawsOwnFocus(QWidget *w)
 {
     if (w)

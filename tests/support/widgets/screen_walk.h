@@ -130,13 +130,16 @@ inline bool knownPressKind(const QWidget *w)
 }
 
 // Inside one of the toolkit's compound controls (a list's viewport, a
-// field's parts): the control handles what its parts are pressed with.
+// field's parts) or a text field's well: the control handles what its parts
+// are pressed with, and the keyboard reaches it through its editor.
 inline bool insideToolkitControl(const QWidget *w, const QWidget *area)
 {
+    if (ringsFocusInsideOf(w))
+        return true;
     for (const QWidget *p = w->parentWidget(); p && p != area; p = p->parentWidget())
         if (qobject_cast<const QAbstractItemView *>(p) || qobject_cast<const QLineEdit *>(p) ||
             qobject_cast<const QTextEdit *>(p) || qobject_cast<const QPlainTextEdit *>(p) ||
-            qobject_cast<const QAbstractSpinBox *>(p) || qobject_cast<const QComboBox *>(p))
+            qobject_cast<const QAbstractSpinBox *>(p) || qobject_cast<const QComboBox *>(p) || ringsFocusInsideOf(p))
             return true;
     return false;
 }
