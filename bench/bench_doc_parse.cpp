@@ -1,6 +1,9 @@
 // The supplier-document reader on a long offer: the local text of a 50-page
-// PDF (target: under 1 s) and the profile test of the seeded supplier's
-// patterns over that text (target: under 50 ms).
+// PDF (target: under 1 s), also of one laid out in columns as suppliers'
+// programs print them (rows found by their words' places, names wrapped
+// onto two lines, a title and a footer on every page; the same target), and
+// the profile test of the seeded supplier's patterns over that text (target:
+// under 50 ms).
 // Run: ./bench/bench_doc_parse (offscreen unless QT_QPA_PLATFORM is set).
 #include "core/text/bounded_regex.h"
 #include "ponude/data/doc_parse_api.h"
@@ -24,6 +27,23 @@ void BM_ExtractText50Pages(benchmark::State &state)
         benchmark::DoNotOptimize(DocParseApi::extractPdfText(longPdf()));
 }
 BENCHMARK(BM_ExtractText50Pages)->Unit(benchmark::kMillisecond);
+
+void BM_ExtractTable50Pages(benchmark::State &state)
+{
+    static const QByteArray bytes = [] {
+        fixtures::LaidOutOptions o;
+        o.items = 50 * 40;
+        o.rowsPerPage = 40;
+        for (int i = 3; i <= o.items; i += 7)
+            o.wrapped << i;
+        o.pageTitles = true;
+        o.footer = QStringLiteral("Elektro Slavonija d.o.o. · www.elektro-slavonija.hr");
+        return fixtures::laidOutOffer(o).pdf;
+    }();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DocParseApi::extractPdfText(bytes));
+}
+BENCHMARK(BM_ExtractTable50Pages)->Unit(benchmark::kMillisecond);
 
 void BM_ProfileTest50Pages(benchmark::State &state)
 {

@@ -9,7 +9,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <future>
+#include <map>
+#include <mutex>
 #include <optional>
+#include <stdexcept>
+#include <system_error>
 #include <thread>
 
 namespace imports {
@@ -34,6 +38,11 @@ constexpr const char *kReplaced = "replaced";
 // lines removed in steps like a replaced import's. Unlike a replaced one,
 // the lines it had marked as replaced (below) stay seen.
 constexpr const char *kDropped = "dropped";
+
+// The refusal of a finalize that would take the disk's reserve.
+constexpr const char *kNoRoomToFinishRefusal =
+    "Na poslužitelju nema dovoljno mjesta da se uvoz završi: uvoz još nije vidljiv. Javite administratoru "
+    "poslužitelja da oslobodi prostor na disku, pa pokušajte ponovno.";
 
 // An import left open or superseded this long ago is dropped with its staged
 // lines when the next import starts.
@@ -173,21 +182,53 @@ void letOthersWrite(Db &db)
         db.awaitCheckpoint(std::chrono::seconds(2));
 }
 
-void pauseForTest(const ServerConfig &cfg, const std::string &name)
+void pauseForTest(const ServerConfig &cfg, const std::string &name) { holdForTest(cfg.testPauses, name); }
+
+void pauseInReadForTest(Db &db, const ServerConfig &cfg, const std::string &name)
 {
-    if (cfg.testPauses.empty())
+    if (!cfg.testPauses.empty())
+        db.one("SELECT test_pause(?) AS held", {name});
+}
+
+std::optional<std::string> roomRefusal(ServerContext &ctx, unsigned long long adding)
+{
+    const auto free = freeDiskBytes(ctx.db.path());
+    const unsigned long long reserve = ctx.cfg.diskReserveBytes;
+    if (!free || *free >= reserve + adding)
+        return std::nullopt;
+    constexpr unsigned long long kMb = 1024 * 1024;
+    return "Na poslužitelju je ponestalo mjesta za nedovršene uvoze (slobodno " + countText((long long)(*free / kMb)) +
+           " MB, a " + countText((long long)(reserve / kMb)) +
+           " MB čuva se za prijave i spremanje ostalih podataka): ovaj dio uvoza nije spremljen. Obrišite nedovršene "
+           "uvoze koji više nisu potrebni ili javite administratoru poslužitelja da oslobodi prostor na disku, pa "
+           "pokušajte ponovno.";
+}
+
+void giveRoomBack(Db &staging)
+{
+    // A step frees at most this many pages (8 MB of 4 KB pages), each one a
+    // transaction of its own whose pages the log takes, which is then
+    // copied and started over before the next (letOthersWrite).
+    constexpr int kPagesPerStep = 2048;
+    const bool incremental = staging.one("PRAGMA auto_vacuum")->at("auto_vacuum") == 2;
+    if (!incremental) {
+        // Turned on for a file made before it was: that takes a vacuum,
+        // which writes every page still used again (done only while they
+        // are few: 16 MB).
+        constexpr long long kMostUsedPages = 4096;
+        const long long used = staging.one("PRAGMA page_count")->at("page_count").get<long long>() -
+                               staging.one("PRAGMA freelist_count")->at("freelist_count").get<long long>();
+        if (used <= kMostUsedPages)
+            staging.exec("PRAGMA auto_vacuum=INCREMENTAL; VACUUM");
         return;
-    const std::string hold = cfg.testPauses + "/" + name + ".hold", reached = cfg.testPauses + "/" + name + ".reached";
-    if (!std::filesystem::exists(hold))
-        return;
-    // One line for each arrival: a test counts the requests held.
-    if (std::FILE *f = std::fopen(reached.c_str(), "a")) {
-        std::fputs("reached\n", f);
-        std::fclose(f);
     }
-    // A test that never lets go ends before this does.
-    for (int i = 0; i < 30000 && std::filesystem::exists(hold); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto freePages = [&] { return staging.one("PRAGMA freelist_count")->at("freelist_count").get<long long>(); };
+    // As many steps as the pages free now take (pages freed meanwhile wait
+    // for the next removal).
+    for (long long steps = freePages() / kPagesPerStep + 1; steps > 0 && freePages() > 0; --steps) {
+        staging.exec("PRAGMA incremental_vacuum(" + std::to_string(kPagesPerStep) + ")");
+        letOthersWrite(staging);
+    }
 }
 
 std::string hrDate(const std::string &isoDate)
@@ -277,18 +318,96 @@ std::optional<std::string> shrinkingRefusal(Db &db, const LineImport &kind, cons
     });
 }
 
-void countStagedLines(ServerContext &ctx, std::string sql) { ctx.stagedLineCounts.push_back(std::move(sql)); }
+void countStaged(ServerContext &ctx, std::string sql) { ctx.stagedCounts.push_back(std::move(sql)); }
 
-std::optional<std::string> stagingRefusal(ServerContext &ctx, Db &on, const Json &userId, long long adding)
+long long stagedRowBytes(size_t textBytes, size_t numbers)
 {
-    long long held = 0;
-    for (const std::string &sql : ctx.stagedLineCounts)
-        held += on.one(sql, {userId})->at("n").get<long long>();
-    const auto cap = (long long)ctx.cfg.stagedLinesPerUser;
-    if (held + adding <= cap)
-        return std::nullopt;
-    return "Nedovršeni uvozi ovog korisnika već čekaju s " + countText(held) + " redaka, a smije ih biti najviše " +
-           countText(cap) + ". Dovršite ili obrišite nedovršene uvoze, pa pokušajte ponovno.";
+    // A row's header, its id and its place in the table's page, beside its values.
+    constexpr size_t kRowOverhead = 24;
+    return (long long)(textBytes + 8 * numbers + kRowOverhead);
+}
+
+std::string bytesText(long long bytes)
+{
+    constexpr long long kKiB = 1024, kMiB = kKiB * 1024, kGiB = kMiB * 1024;
+    const auto withTenths = [](long long n, long long unit, const char *name) {
+        const long long tenths = (n * 10 + unit / 2) / unit;
+        return countText(tenths / 10) + (tenths % 10 ? "," + std::to_string(tenths % 10) : std::string()) + " " + name;
+    };
+    if (bytes >= kGiB)
+        return withTenths(bytes, kGiB, "GB");
+    if (bytes >= kMiB)
+        return withTenths(bytes, kMiB, "MB");
+    if (bytes >= kKiB)
+        return withTenths(bytes, kKiB, "kB");
+    return countText(bytes) + " B";
+}
+
+std::optional<std::string> stagingRefusal(ServerContext &ctx, const Db::Transaction &tx, const Json &userId,
+                                          long long lines, long long bytes)
+{
+    if (&tx.db() != &ctx.staging)
+        throw std::logic_error("the staged caps are asked inside the staging database's transaction");
+    // Read on the main database's read connections (the staging tables
+    // through its attachment), each a moment: what every chunk committed
+    // before this one took the staging writer is there to see.
+    long long heldLines = 0, heldBytes = 0, allBytes = 0;
+    for (const std::string &sql : ctx.stagedCounts) {
+        const auto mine = ctx.db.one(sql, {0, userId});
+        heldLines += mine->at("lines").get<long long>();
+        heldBytes += mine->at("bytes").get<long long>();
+        allBytes += ctx.db.one(sql, {1, userId})->at("bytes").get<long long>();
+    }
+    const auto capLines = (long long)ctx.cfg.stagedLinesPerUser;
+    const auto capBytes = (long long)ctx.cfg.stagedBytesPerUser, capAll = (long long)ctx.cfg.stagedBytesTotal;
+    const std::string after = ". Dovršite ili obrišite nedovršene uvoze, pa pokušajte ponovno.";
+    if (heldLines + lines > capLines)
+        return "Nedovršeni uvozi ovog korisnika već čekaju s " + countText(heldLines) + " redaka, a smije ih biti "
+               "najviše " + countText(capLines) + after;
+    if (heldBytes + bytes > capBytes)
+        return "Nedovršeni uvozi ovog korisnika već zauzimaju " + bytesText(heldBytes) + ", ovaj dio uvoza još " +
+               bytesText(bytes) + ", a smiju zauzimati najviše " + bytesText(capBytes) + after;
+    if (allBytes + bytes > capAll)
+        return "Nedovršeni uvozi svih korisnika već zauzimaju " + bytesText(allBytes) + ", ovaj dio uvoza još " +
+               bytesText(bytes) + ", a na poslužitelju smiju zauzimati najviše " + bytesText(capAll) +
+               ". Pokušajte ponovno kad se nedovršeni uvozi dovrše ili obrišu.";
+    return std::nullopt;
+}
+
+Json unfinishedPage(Db &db, const httplib::Request &req, const std::string &select, const std::vector<Json> &args)
+{
+    const long long page = wholeIn(param(req, "page"), 1, 1'000'000).value_or(1);
+    const long long size = wholeIn(param(req, "pageSize"), 1, 200).value_or(200);
+    // The count and the page of one state of the data.
+    Db::ReadSnapshot snapshot(db);
+    const Json total = db.one("SELECT COUNT(*) AS n FROM (" + select + ")", args)->at("n");
+    std::vector<Json> pageArgs = args;
+    pageArgs.push_back(size);
+    pageArgs.push_back((page - 1) * size);
+    return Json{{"items", db.query("SELECT * FROM (" + select + ") ORDER BY id LIMIT ? OFFSET ?", pageArgs)},
+                {"page", page},
+                {"pageSize", size},
+                {"total", total}};
+}
+
+// ---- how an import under way ended
+
+const char *const kSupersededRefusal = "Uvoz je prekinut jer je ista datoteka ponovno pokrenuta.";
+const char *const kDiscardedRefusal =
+    "Ovaj uvoz je obrisan kao nedovršen i ništa od njega nije spremljeno. Pokrenite uvoz datoteke ponovno.";
+const char *const kAbandonedRefusal = "Ovaj uvoz je odbačen jer ni nakon jednog dana nije dovršen; ništa od njega "
+                                      "nije spremljeno. Pokrenite uvoz datoteke ponovno.";
+
+std::string endingText(const Outcome &why) { return Json{{"status", why.status}, {"error", why.error}}.dump(); }
+
+Outcome endingOf(const Json &stored)
+{
+    const Json ending = stored.is_string() ? jsonOf(stored.get<std::string>()) : Json();
+    const auto status = wholeIn(member(ending, "status"), 400, 599);
+    const Json &error = member(ending, "error");
+    if (!status || !error.is_string())
+        return {404, "Import ne postoji", {}};
+    return {int(*status), error.get<std::string>(), {}};
 }
 
 const char *const kOtherUploadRefusal = "Ovu datoteku upravo uvozi drugi korisnik. Pokušajte ponovno kad taj uvoz "
@@ -801,48 +920,74 @@ long long moveStagedStep(Db &db, const LineImport &kind, long long importId, lon
     return moved;
 }
 
-// The staged lines, chunk answers and counts of the imports no longer under
-// way (done, dropped, superseded or gone), removed from the staging
-// database. With none under way the tables are emptied whole, which frees
-// their pages at once; else each import's lines go in windows of their ids
-// (the staging table has no index but its ids), `step` at a time.
-void purgeStaged(Db &staging, const LineImport &kind, long long step)
+} // namespace
+
+// With none under way the tables are emptied whole: the staged lines' table
+// is dropped and made again (t.create), which frees its pages at once and
+// writes a few of them to the log (emptied row by row, a database that frees
+// its pages writes each one, as much log as the table: more than a nearly full
+// disk has). Else each import's lines go in windows of their ids, `step` at a
+// time. Either way the room is given back to the disk (giveRoomBack).
+void purgeStaged(Db &staging, const StagedTables &t, long long step)
 {
-    const std::string underWay = "SELECT id FROM " + kind.imports() + " WHERE state IN ('" + kOpen + "', '" + kMoving +
-                                 "')";
     const bool whole = inTransaction(staging, [&] {
-        if (staging.one("SELECT 1 AS held FROM " + kind.stagedCounts() + " WHERE import_id IN (" + underWay + ") LIMIT 1"))
+        if (staging.one("SELECT 1 AS held FROM " + t.counts + " WHERE import_id IN (" + t.underWay + ") LIMIT 1"))
             return false;
-        staging.run("DELETE FROM " + kind.staged());
-        staging.run("DELETE FROM " + kind.stagedCounts());
-        staging.run("DELETE FROM import_chunks WHERE kind = ?", {kind.name});
+        // (Nothing is written where nothing is left: a start on a full disk.)
+        if (staging.one("SELECT 1 AS held FROM " + t.staged + " LIMIT 1"))
+            staging.exec("DROP TABLE " + t.staged + "; " + t.create);
+        if (staging.one("SELECT 1 AS held FROM " + t.counts + " LIMIT 1"))
+            staging.run("DELETE FROM " + t.counts);
+        if (staging.one("SELECT 1 AS held FROM import_chunks WHERE kind = ? LIMIT 1", {t.kind}))
+            staging.run("DELETE FROM import_chunks WHERE kind = ?", {t.kind});
         return true;
     });
-    if (whole)
+    if (whole) {
+        giveRoomBack(staging);
         return;
-    for (const auto &r : staging.query("SELECT import_id FROM " + kind.stagedCounts() + " WHERE import_id NOT IN (" +
-                                       underWay + ")")) {
+    }
+    for (const auto &r :
+         staging.query("SELECT import_id FROM " + t.counts + " WHERE import_id NOT IN (" + t.underWay + ")")) {
         const Json id = r.at("import_id");
-        const auto span = staging.one("SELECT MIN(id) AS lo, MAX(id) AS hi FROM " + kind.staged() + " WHERE import_id = ?",
+        const auto span = staging.one("SELECT MIN(id) AS lo, MAX(id) AS hi FROM " + t.staged + " WHERE " + t.idColumn +
+                                          " = ?",
                                       {id});
         if (span && span->at("lo").is_number())
             for (long long lo = span->at("lo").get<long long>(), hi = span->at("hi").get<long long>(); lo <= hi;
                  lo += step)
                 inTransaction(staging, [&] {
-                    return staging.run("DELETE FROM " + kind.staged() + " WHERE id >= ? AND id < ? AND import_id = ?",
+                    return staging.run("DELETE FROM " + t.staged + " WHERE id >= ? AND id < ? AND " + t.idColumn +
+                                           " = ?",
                                        {lo, lo + step, id});
                 });
         inTransaction(staging, [&] {
             // Asked again: it may have been started over meanwhile.
-            if (staging.one("SELECT 1 AS held FROM " + kind.stagedCounts() + " WHERE import_id = ? AND import_id IN (" +
-                                underWay + ")",
+            if (staging.one("SELECT 1 AS held FROM " + t.counts + " WHERE import_id = ? AND import_id IN (" +
+                                t.underWay + ")",
                             {id}))
                 return false;
-            staging.run("DELETE FROM " + kind.stagedCounts() + " WHERE import_id = ?", {id});
-            forgetChunks(staging, kind.name, id.get<long long>());
+            staging.run("DELETE FROM " + t.counts + " WHERE import_id = ?", {id});
+            forgetChunks(staging, t.kind, id.get<long long>());
             return true;
         });
     }
+    giveRoomBack(staging);
+}
+
+namespace {
+
+std::string tableSql(const LineImport &kind, const std::string &table, bool staged);
+
+// The staged lines, chunk answers and counts of the line imports no longer
+// under way (done, dropped, superseded or gone).
+void purgeStaged(Db &staging, const LineImport &kind, long long step)
+{
+    purgeStaged(staging,
+                StagedTables{kind.name, kind.staged(), kind.stagedCounts(), "import_id",
+                             "SELECT id FROM " + kind.imports() + " WHERE state IN ('" + kOpen + "', '" + kMoving +
+                                 "')",
+                             tableSql(kind, kind.staged(), true)},
+                step);
 }
 
 // Takes a stored import out of sight with its lines, in the caller's
@@ -861,8 +1006,9 @@ void hideImport(Db &db, const LineImport &kind, long long id)
 // transaction so that others' writes come between, then the imports
 // themselves. Run after a replacement or a deletion, and at the start for
 // what a stopped server left.
-void purgeReplaced(Db &db, const LineImport &kind, long long step, long long maxStep)
+void purgeReplaced(Db &db, const ServerConfig &cfg, const LineImport &kind, long long step, long long maxStep)
 {
+    pauseForTest(cfg, kind.name + "_purge");
     // The lines other imports replaced first: an import is removed only
     // once no line it replaced is left, or that line would be seen again.
     const std::string replacedLines = "SELECT rowid FROM " + kind.lineRows() + " WHERE replaced_by IN (SELECT id FROM " +
@@ -876,8 +1022,12 @@ void purgeReplaced(Db &db, const LineImport &kind, long long step, long long max
         return db.run("DELETE FROM " + kind.lineRows() + " WHERE rowid IN (" + replacedLines + ")", {removing.lines()});
     }) > 0)
         letOthersWrite(db);
-    for (const auto &r : db.query("SELECT id FROM " + kind.imports() + " WHERE state IN (?, ?, ?)",
-                                  {kReplaced, kDropped, kSuperseded})) {
+    // (A dropped import that keeps why it ended stays, without its lines,
+    // to answer a finalize asked after it.)
+    for (const auto &r : db.query("SELECT id FROM " + kind.imports() + " i WHERE state IN (?, ?, ?) AND (state <> ? OR "
+                                  "ended IS NULL OR EXISTS (SELECT 1 FROM " + kind.lineRows() +
+                                      " WHERE import_id = i.id))",
+                                  {kReplaced, kDropped, kSuperseded, kDropped})) {
         const Json id = r.at("id");
         // (Its staged lines go from the staging database: purgeStaged.)
         while (removing.step(db, [&] {
@@ -886,98 +1036,272 @@ void purgeReplaced(Db &db, const LineImport &kind, long long step, long long max
                           {id, removing.lines()});
         }) > 0)
             letOthersWrite(db);
-        db.run("DELETE FROM " + kind.imports() + " WHERE id = ? AND state IN (?, ?)", {id, kReplaced, kDropped});
+        db.run("DELETE FROM " + kind.imports() + " WHERE id = ? AND (state = ? OR (state = ? AND ended IS NULL))",
+               {id, kReplaced, kDropped});
+        db.run("DELETE FROM " + kind.takenFrom() + " WHERE import_id = ? AND import_id NOT IN (SELECT id FROM " +
+                   kind.imports() + ")",
+               {id});
     }
 }
 
-// purgeReplaced and purgeStaged on a thread of their own, so that the
-// request's answer does not wait for them.
+// purgeReplaced and purgeStaged beside the requests (ServerContext::work,
+// one at a time for a kind), so that the request's answer does not wait for
+// them. Also at the start, for what a stopped server left.
 void purgeReplacedAfter(ServerContext &ctx, const LineImport &kind, long long step, long long maxStep)
 {
-    std::thread([&ctx, kind, step, maxStep] {
+    ctx.work.post(kind.name + " purge", [&ctx, kind, step, maxStep] {
         try {
             purgeStaged(ctx.staging, kind, step);
-            purgeReplaced(ctx.db, kind, step, maxStep);
+            purgeReplaced(ctx.db, ctx.cfg, kind, step, maxStep);
         } catch (const std::exception &e) {
             // Left for the next replacement, deletion or start.
             std::cerr << "removing replaced lines: " << e.what() << std::endl;
         }
-    }).detach();
+    });
 }
 
-// Moves an import's lines in while its chunks still come, on a thread of
-// its own, in steps of at least kEarlyStepLines (smaller steps would write
-// the articles' index again for every few chunks): the finalize then finds
-// most of them moved. Beside others' writes it gives way: after a step that
-// another write waited for it pauses kGiveWay, so that those writes and the
-// log's copy come first (the finalize's steps then move the rest, as they
-// would). A thread per import under way; it ends once no chunk came for
-// kIdle, or the import is no longer open (its finalize moves the rest).
+// Moves an import's lines in while its chunks still come, beside the
+// requests (ServerContext::work: one job at a time for an import, on the
+// server's few threads of background work, never a thread of its own), in
+// steps of at least kEarlyStepLines (smaller steps would write the articles'
+// index again for every few chunks): the finalize then finds most of them
+// moved. Beside others' writes it gives way: after a step that another write
+// waited for, its next step comes kGiveWay later (the worker serves other
+// work meanwhile), so that those writes and the log's copy come first (the
+// finalize's steps then move the rest, as they would). Nothing is moved
+// while the disk would keep less than its reserve (roomRefusal).
 class EarlyMoves : public std::enable_shared_from_this<EarlyMoves>
 {
 public:
     static constexpr long long kEarlyStepLines = 20000;
     static constexpr std::chrono::seconds kIdle{10};
     static constexpr std::chrono::seconds kGiveWay{1};
-    // A chunk of import `id` was staged, up to staged id `lastId`.
-    void staged(ServerContext &ctx, const LineImport &kind, long long id, long long lastId, long long step,
-                long long maxStep)
+    // About what a moved line takes of the disk, with its indexes and its
+    // place in the log.
+    static constexpr unsigned long long kBytesPerLine = 1024;
+    EarlyMoves(ServerContext &ctx, LineImport kind, long long step, long long maxStep)
+        : m_ctx(ctx), m_kind(std::move(kind)), m_step(step), m_maxStep(maxStep)
     {
-        std::lock_guard lock(m_mutex);
-        auto [at, isNew] = m_staged.try_emplace(id, lastId);
-        at->second = std::max(at->second, lastId);
-        if (!isNew) {
-            m_arrived.notify_all();
-            return;
+    }
+    // A chunk of import `id` was staged, up to staged id `lastId`.
+    void staged(long long id, long long lastId)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            const auto now = Clock::now();
+            // An import no chunk came for a while, with no move of it under
+            // way, is forgotten (its finalize moves the rest).
+            for (auto it = m_imports.begin(); it != m_imports.end();)
+                it = it->first != id && now - it->second.lastChunk > kIdle && !m_ctx.work.pending(keyOf(it->first))
+                         ? m_imports.erase(it)
+                         : std::next(it);
+            Import &i = m_imports.try_emplace(id, m_step, m_maxStep).first->second;
+            i.staged = std::max(i.staged, lastId);
+            i.lastChunk = now;
+            if (i.movedTo >= 0 && !i.enough())
+                return;
         }
-        std::thread([self = shared_from_this(), &ctx, kind, id, step, maxStep] {
-            try {
-                self->run(ctx.db, kind, id, step, maxStep);
-            } catch (const std::exception &e) {
-                // The finalize moves what is left.
-                std::cerr << "moving staged lines: " << e.what() << std::endl;
-                std::lock_guard lock(self->m_mutex);
-                self->m_staged.erase(id);
-            }
-        }).detach();
+        post(id, std::chrono::milliseconds(0));
     }
 
 private:
-    void run(Db &db, const LineImport &kind, long long id, long long step, long long maxStep)
+    using Clock = std::chrono::steady_clock;
+    struct Import
     {
-        long long movedTo = db.one("SELECT moved_to FROM " + kind.imports() + " WHERE id = ?", {id})->at("moved_to");
-        for (StepSize moving(step, maxStep);;) {
+        Import(long long step, long long maxStep) : moving(step, maxStep), stepLines(moving.lines()) {}
+        long long staged = 0;
+        long long movedTo = -1; // the import's mark, once read
+        Clock::time_point lastChunk;
+        StepSize moving;     // used by the import's one job only
+        long long stepLines; // its size after the last step
+        bool enough() const { return staged - movedTo >= std::min(stepLines, kEarlyStepLines); }
+    };
+    std::string keyOf(long long id) const { return m_kind.name + " early moves " + std::to_string(id); }
+    void post(long long id, std::chrono::milliseconds delay)
+    {
+        m_ctx.work.post(keyOf(id), [self = shared_from_this(), id] { self->move(id); }, delay);
+    }
+    // Steps while enough lines wait; the next chunk asks again.
+    void move(long long id)
+    {
+        Db &db = m_ctx.db;
+        Import *import = nullptr; // stays while its job runs: forgotten only without one
+        {
+            std::lock_guard lock(m_mutex);
+            const auto it = m_imports.find(id);
+            if (it == m_imports.end())
+                return;
+            import = &it->second;
+        }
+        const Json movedAtFirst = db.one("SELECT moved_to FROM " + m_kind.imports() + " WHERE id = ?", {id})->at("moved_to");
+        {
+            std::lock_guard lock(m_mutex);
+            import->movedTo = std::max(import->movedTo, movedAtFirst.get<long long>());
+        }
+        for (;;) {
             {
-                std::unique_lock lock(m_mutex);
-                const auto enough = [&] { return m_staged.at(id) - movedTo >= std::min(moving.lines(), kEarlyStepLines); };
-                if (!m_arrived.wait_for(lock, kIdle, enough)) {
-                    m_staged.erase(id);
+                std::lock_guard lock(m_mutex);
+                if (!import->enough())
                     return;
-                }
             }
+            if (roomRefusal(m_ctx, (unsigned long long)import->moving.lines() * kBytesPerLine))
+                return;
             const unsigned long long waits = db.mutex().waitsSoFar();
-            const std::optional<long long> moved = moving.step(db, [&]() -> std::optional<long long> {
-                const auto s = db.one("SELECT state FROM " + kind.imports() + " WHERE id = ?", {id});
+            long long movedTo = 0;
+            const std::optional<long long> moved = import->moving.step(db, [&]() -> std::optional<long long> {
+                const auto s = db.one("SELECT state FROM " + m_kind.imports() + " WHERE id = ?", {id});
                 if (!s || s->at("state") != kOpen)
                     return std::nullopt;
-                const long long n = moveStagedStep(db, kind, id, moving.lines());
-                movedTo = db.one("SELECT moved_to FROM " + kind.imports() + " WHERE id = ?", {id})->at("moved_to");
+                const long long n = moveStagedStep(db, m_kind, id, import->moving.lines());
+                movedTo = db.one("SELECT moved_to FROM " + m_kind.imports() + " WHERE id = ?", {id})->at("moved_to");
                 return n;
             });
-            if (!moved) {
+            {
                 std::lock_guard lock(m_mutex);
-                m_staged.erase(id);
-                return;
+                if (!moved) {
+                    m_imports.erase(id);
+                    return;
+                }
+                import->movedTo = movedTo;
+                import->stepLines = import->moving.lines();
             }
+            if (*moved == 0)
+                return;
             letOthersWrite(db);
             if (db.mutex().waitsSoFar() != waits)
-                std::this_thread::sleep_for(kGiveWay);
+                return post(id, kGiveWay);
         }
     }
+    ServerContext &m_ctx;
+    const LineImport m_kind;
+    const long long m_step, m_maxStep;
     std::mutex m_mutex;
-    std::condition_variable m_arrived;
-    std::map<long long, long long> m_staged; // import -> last staged id
+    std::map<long long, Import> m_imports;
 };
+
+} // namespace
+
+Outcome finalizeOnce(const ServerConfig &cfg, const std::string &key, const std::function<Outcome()> &finalize)
+{
+    static std::mutex mutex;
+    static std::map<std::string, std::shared_future<Outcome>> running;
+    std::promise<Outcome> mine;
+    std::shared_future<Outcome> theirs;
+    {
+        std::lock_guard lock(mutex);
+        const auto [at, isNew] = running.try_emplace(key, mine.get_future().share());
+        if (!isNew)
+            theirs = at->second;
+    }
+    if (theirs.valid()) {
+        pauseForTest(cfg, key + "_joins");
+        return theirs.get();
+    }
+    const auto done = [&] {
+        std::lock_guard lock(mutex);
+        running.erase(key);
+    };
+    try {
+        Outcome outcome = finalize();
+        mine.set_value(outcome);
+        done();
+        return outcome;
+    } catch (...) {
+        mine.set_exception(std::current_exception());
+        done();
+        throw;
+    }
+}
+
+Outcome finalizeInSteps(ServerContext &ctx, Finalizing &f, bool replacing)
+{
+    Db &db = ctx.db;
+    const long long step = (long long)ctx.cfg.importStepLines, maxStep = (long long)ctx.cfg.importStepMaxLines;
+    const std::string at = "_" + std::to_string(f.id());
+    // The lines are moved in unseen, each step only while the import is
+    // still this finalize's.
+    for (StepSize moving(step, maxStep);;) {
+        // Not into the room kept for sign-ins and small saves: asked again,
+        // the finalize goes on from here.
+        if (roomRefusal(ctx, (unsigned long long)moving.lines() * EarlyMoves::kBytesPerLine))
+            return {507, kNoRoomToFinishRefusal, {}};
+        const std::optional<long long> moved = moving.step(db, [&]() -> std::optional<long long> {
+            if (!f.stillMoving(db))
+                return std::nullopt;
+            return f.moveStep(db, moving.lines());
+        });
+        if (!moved)
+            return f.ended(db);
+        if (*moved == 0)
+            break;
+        letOthersWrite(db);
+    }
+    f.moved(db);
+    // Whether a user who may not replace others' documents may finalize:
+    // asked here, outside the write connection, and again at the switch if
+    // the stored imports changed meanwhile (an import finished between the
+    // steps, or while a stopped server's finalize waited to be asked again).
+    const long long checkedAt = f.revision(db);
+    std::optional<std::string> refused;
+    if (!replacing)
+        refused = f.replacementRefusal(db);
+    // The lines it replaces are marked in steps of whole days (unseen once
+    // it is done), as many days as make about the lines a step's time allows.
+    const std::vector<Db::Row> days = refused ? std::vector<Db::Row>() : f.markingDays(db);
+    StepSize marking(step, maxStep);
+    for (size_t from = 0; from < days.size();) {
+        size_t end = from;
+        long long inRun = 0;
+        do
+            inRun += days[end++].at("n").get<long long>();
+        while (end < days.size() && inRun < marking.lines());
+        const Json &first = days[from].at("day"), &last = days[end - 1].at("day");
+        if (!marking.step(db, [&] {
+                if (!f.stillMoving(db))
+                    return false;
+                f.markReplaced(db, first, last);
+                return true;
+            }))
+            return f.ended(db);
+        from = end;
+        letOthersWrite(db);
+        pauseForTest(ctx.cfg, f.name() + "_marking" + at);
+    }
+    if (!refused && !f.beforeSwitch(db))
+        return f.ended(db);
+    letOthersWrite(db);
+    pauseForTest(ctx.cfg, f.name() + "_finalize" + at);
+    // One short transaction asks every rule again and shows it: a rule
+    // that refuses takes the import out unseen, and its lines go after.
+    const Outcome outcome = inStep(db, [&]() -> Outcome {
+        if (!f.stillMoving(db))
+            return f.ended(db);
+        const auto dropped = [&](Outcome why) {
+            f.drop(db, why);
+            return why;
+        };
+        if (auto nothing = f.nothingStored(db))
+            return dropped({422, std::move(*nothing), {}});
+        // A document the file keeps fewer lines of than are stored now
+        // (another import may have stored it since the start) is not
+        // shrunk, whoever finalizes.
+        if (auto shrinking = f.shrinkingRefusal(db))
+            return dropped({409, std::move(*shrinking), {}});
+        const bool changed = f.revision(db) != checkedAt;
+        if (!replacing && changed)
+            refused = f.replacementRefusal(db);
+        if (refused)
+            return dropped({403, *refused, {}});
+        // A finished import of the very same file: this one stores nothing.
+        if (auto same = f.sameFileRefusal(db))
+            return dropped({403, std::move(*same), {}});
+        return f.complete(db, changed);
+    });
+    f.removeAfter();
+    return outcome;
+}
+
+namespace {
 
 // The stats object of a finished import, as its finalize answers it.
 Json storedStats(Db &db, const LineImport &kind, long long id)
@@ -1136,6 +1460,9 @@ struct Replacement
 {
     long long documents = 0; // the documents of other files replaced
     std::vector<std::pair<Json, std::optional<Db::Row>>> touched; // import id, its figures after (none: no line left)
+    // Per import whose documents it takes: "from_import", "from_name",
+    // "from_at" and "documents" (kept with it: deleting it takes them too).
+    std::vector<Db::Row> takenFrom;
 };
 
 // The figures of the other imports that import `id` replaces lines of, as
@@ -1148,6 +1475,11 @@ Replacement replacementOf(Db &db, const LineImport &kind, long long id)
                          {id})
                       ->at("n")
                       .get<long long>();
+    r.takenFrom = db.query("SELECT t.import_id AS from_import, i.doc_name AS from_name, i.uploaded_at_utc AS from_at, "
+                           "COUNT(*) AS documents FROM (SELECT DISTINCT import_id, " + kind.docKey + " FROM " +
+                               kind.lineRows() + " WHERE replaced_by = ?) t JOIN " + kind.imports() +
+                               " i ON i.id = t.import_id GROUP BY t.import_id ORDER BY t.import_id",
+                           {id});
     const std::string finished = "SELECT id FROM " + kind.imports() + " WHERE state IN ('" + kDone + "', '" +
                                  kReplaced + "')";
     for (const auto &t : db.query("SELECT DISTINCT import_id FROM " + kind.lineRows() + " WHERE replaced_by = ?", {id})) {
@@ -1185,7 +1517,7 @@ bool marksOverlapped(Db &db, const LineImport &kind, long long id, const Json &f
 // At the switch, in its transaction: the imports import `id` replaced lines
 // of take their figures without them (or go, with none left). Answers how
 // many documents of other files it replaced.
-long long applyReplacement(Db &db, const LineImport &kind, const Replacement &r)
+long long applyReplacement(Db &db, const LineImport &kind, long long id, const Replacement &r)
 {
     for (const auto &[other, figures] : r.touched) {
         if (figures)
@@ -1193,22 +1525,30 @@ long long applyReplacement(Db &db, const LineImport &kind, const Replacement &r)
         else
             db.run("UPDATE " + kind.imports() + " SET state = ? WHERE id = ?", {kReplaced, other});
     }
+    db.run("DELETE FROM " + kind.takenFrom() + " WHERE import_id = ?", {id});
+    for (const Db::Row &from : r.takenFrom)
+        db.run("INSERT INTO " + kind.takenFrom() + "(import_id, from_import, from_name, from_at, documents) "
+               "VALUES(?, ?, ?, ?, ?)",
+               {id, from.at("from_import"), from.at("from_name"), from.at("from_at"), from.at("documents")});
     return r.documents;
 }
 
-// How many documents of import `id`'s lines the finished imports `earlier`
-// (the same file's) hold: they are replaced with them.
-long long documentsHeldBy(Db &db, const LineImport &kind, long long id, const std::vector<Db::Row> &earlier)
+// The documents import `id` took from other imports that are still its
+// own: each earlier import's name, time and count, no more than the
+// documents it holds now (a later file may have taken some of them on).
+// A deletion of it takes them with it; the client's question names them.
+Json takenFromOf(Db &db, const LineImport &kind, long long id)
 {
-    long long n = 0;
-    for (const auto &e : earlier)
-        n += db.one("SELECT COUNT(*) AS n FROM (SELECT DISTINCT " + kind.docKey + " FROM " + kind.lineRows() +
-                        " WHERE import_id = ? AND (" + kind.docKey + ") IN (SELECT DISTINCT " + kind.docKey +
-                        " FROM " + kind.lineRows() + " WHERE import_id = ?))",
-                    {e.at("id"), id})
-                 ->at("n")
-                 .get<long long>();
-    return n;
+    Json out = Json::array();
+    for (const Db::Row &r : db.query("SELECT t.from_name, t.from_at, MIN(t.documents, i.doc_count) AS documents FROM " +
+                                         kind.takenFrom() + " t JOIN " + kind.imports() +
+                                         " i ON i.id = t.import_id WHERE t.import_id = ? ORDER BY t.from_import",
+                                     {id}))
+        if (r.at("documents").is_number_integer() && r.at("documents").get<long long>() > 0)
+            out.push_back(Json{{"doc_name", r.at("from_name")},
+                               {"uploaded_at_utc", r.at("from_at")},
+                               {"documents", r.at("documents")}});
+    return out;
 }
 
 // For a user who may not replace what other imports stored: why import
@@ -1291,27 +1631,164 @@ std::optional<std::string> sameFileRefusal(Db &db, const LineImport &kind, const
 }
 
 // What a request about one unfinished import answers when that import is
-// not there to take it: nullopt when it is open.
-struct Refusal
-{
-    int status;
-    const char *error;
-};
-std::optional<Refusal> refusalFor(const std::optional<Db::Row> &import)
+// not there to take it (its row, with "state" and "ended"): nullopt when it
+// is open.
+std::optional<Outcome> refusalFor(const std::optional<Db::Row> &import)
 {
     if (!import)
-        return Refusal{404, "Import ne postoji"};
+        return Outcome{404, "Import ne postoji", {}};
     const std::string state = import->at("state").get<std::string>();
     if (state == kSuperseded)
-        return Refusal{409, "Uvoz je prekinut jer je ista datoteka ponovno pokrenuta."};
+        return Outcome{409, kSupersededRefusal, {}};
     if (state == kDone)
-        return Refusal{409, "Uvoz je već završen."};
+        return Outcome{409, "Uvoz je već završen.", {}};
     if (state == kMoving)
-        return Refusal{409, "Uvoz se upravo završava."};
-    if (state == kReplaced || state == kDropped)
-        return Refusal{404, "Import ne postoji"};
+        return Outcome{409, "Uvoz se upravo završava.", {}};
+    if (state == kDropped)
+        return endingOf(import->at("ended"));
+    if (state == kReplaced)
+        return Outcome{404, "Import ne postoji", {}};
     return std::nullopt;
 }
+
+// What a finalize of import `id` answers once it is no longer moving: what
+// its finalize answered, or why it ended.
+Outcome endedAnswer(Db &db, const LineImport &kind, long long id)
+{
+    const auto import = db.one("SELECT state, ended FROM " + kind.imports() + " WHERE id = ?", {id});
+    if (import && import->at("state") == kDone)
+        return {200, {}, Json{{"stats", storedStats(db, kind, id)}}};
+    return refusalFor(import).value_or(Outcome{409, "Uvoz se upravo završava.", {}});
+}
+
+// The earlier finished imports of import `id`'s very file.
+std::vector<Db::Row> earlierImportsOf(Db &db, const LineImport &kind, long long id)
+{
+    return db.query("SELECT id, uploaded_at_utc FROM " + kind.imports() + " WHERE state = ? AND id <> ? AND "
+                    "doc_sha256 = (SELECT doc_sha256 FROM " + kind.imports() + " WHERE id = ?) ORDER BY id",
+                    {kDone, id, id});
+}
+
+// A retail or wholesale import as the one finalize drives it.
+class LineFinalizing : public Finalizing
+{
+public:
+    LineFinalizing(ServerContext &ctx, const LineImport &kind, long long id, Json userId,
+                   std::future<std::optional<Db::Row>> stagedSummary)
+        : m_ctx(ctx), m_kind(kind), m_id(id), m_userId(std::move(userId)), m_stagedSummary(std::move(stagedSummary))
+    {
+    }
+    std::string name() const override { return m_kind.name; }
+    long long id() const override { return m_id; }
+    bool stillMoving(Db &db) override
+    {
+        const auto s = db.one("SELECT state FROM " + m_kind.imports() + " WHERE id = ?", {m_id});
+        return s && s->at("state") == kMoving;
+    }
+    long long moveStep(Db &db, long long limit) override { return moveStagedStep(db, m_kind, m_id, limit); }
+    // Its summary was read from its staged lines while the last of them
+    // were moved in.
+    void moved(Db &db) override
+    {
+        m_summary = m_stagedSummary.valid() ? m_stagedSummary.get() : std::nullopt;
+        if (!m_summary)
+            m_summary = summaryOf(db, m_kind, m_id);
+    }
+    long long revision(Db &db) override { return revisionOf(db, m_kind.state()); }
+    std::optional<std::string> replacementRefusal(Db &db) override
+    {
+        return imports::replacementRefusal(db, m_kind, m_id, m_userId, nameOf(db, m_kind, m_id), m_kind.lineRows());
+    }
+    std::vector<Db::Row> markingDays(Db &db) override { return imports::markingDays(db, m_kind, m_id, m_summary); }
+    void markReplaced(Db &db, const Json &from, const Json &to) override
+    {
+        imports::markReplaced(db, m_kind, m_id, from, to);
+    }
+    // What its switch writes of the imports it replaced lines of is read
+    // before it, and its summary written.
+    bool beforeSwitch(Db &db) override
+    {
+        m_replacement = replacementOf(db, m_kind, m_id);
+        return inStep(db, [&] {
+            if (!stillMoving(db))
+                return false;
+            writeSummary(db, m_kind, m_id, m_summary);
+            return m_summaryWritten = true;
+        });
+    }
+    std::optional<std::string> nothingStored(Db &db) override
+    {
+        // The lines its chunks skipped, counted in the staging database, and
+        // those the client's reader left out of the file.
+        db.run("UPDATE " + m_kind.imports() + " SET skipped_lines = COALESCE((SELECT skipped FROM " +
+                   m_kind.stagedCounts() + " WHERE import_id = ?) + left_out_lines, skipped_lines) WHERE id = ?",
+               {m_id, m_id});
+        if (db.one("SELECT 1 AS stored FROM " + m_kind.lineRows() + " WHERE import_id = ? LIMIT 1", {m_id}))
+            return std::nullopt;
+        return noStoredLinesRefusal(db, m_kind, m_id);
+    }
+    std::optional<std::string> shrinkingRefusal(Db &db) override
+    {
+        const auto named = db.one("SELECT short_documents FROM " + m_kind.imports() + " WHERE id = ?", {m_id});
+        if (!named || !named->at("short_documents").is_string())
+            return std::nullopt;
+        return imports::shrinkingRefusal(db, m_kind, jsonOf(named->at("short_documents").get<std::string>()));
+    }
+    std::optional<std::string> sameFileRefusal(Db &db) override
+    {
+        const auto earlier = earlierImportsOf(db, m_kind, m_id);
+        if (earlier.empty())
+            return std::nullopt;
+        return alreadyImportedRefusal(earlier.back().at("uploaded_at_utc").get<std::string>());
+    }
+    Outcome complete(Db &db, bool changed) override
+    {
+        if (!m_summaryWritten)
+            writeSummary(db, m_kind, m_id, m_summary);
+        // Stored imports changed since the lines were marked (another
+        // finalize, a deletion), or another finalize under way marked lines
+        // too: marked again here, whole (seldom).
+        const Json &from = m_summary->at("period_from"), &to = m_summary->at("period_to");
+        if (!m_replacement || changed || marksOverlapped(db, m_kind, m_id, from, to)) {
+            imports::markReplaced(db, m_kind, m_id, from, to);
+            m_replacement = replacementOf(db, m_kind, m_id);
+        }
+        // Every document the file holds that a stored import holds too is
+        // replaced.
+        const long long replaced = applyReplacement(db, m_kind, m_id, *m_replacement);
+        // Its lines without a number keep their occurrence in the file, by
+        // which a later file's twins replace them.
+        numberTwins(db, m_kind, m_id);
+        db.run("UPDATE " + m_kind.imports() + " SET replaced_documents = ?, state = ? WHERE id = ?",
+               {replaced, kDone, m_id});
+        if (m_kind.afterChange)
+            m_kind.afterChange(db, from, to);
+        Json stats = storedStats(db, m_kind, m_id);
+        bumpRevision(db, m_kind.state());
+        return {200, {}, Json{{"stats", std::move(stats)}}};
+    }
+    void drop(Db &db, const Outcome &why) override
+    {
+        // Its lines, moved in unseen, go in steps after.
+        db.run("UPDATE " + m_kind.imports() + " SET state = ?, ended = ? WHERE id = ?",
+               {kDropped, endingText(why), m_id});
+    }
+    Outcome ended(Db &db) override { return endedAnswer(db, m_kind, m_id); }
+    void removeAfter() override
+    {
+        purgeReplacedAfter(m_ctx, m_kind, (long long)m_ctx.cfg.importStepLines, (long long)m_ctx.cfg.importStepMaxLines);
+    }
+
+private:
+    ServerContext &m_ctx;
+    const LineImport &m_kind;
+    const long long m_id;
+    const Json m_userId;
+    std::future<std::optional<Db::Row>> m_stagedSummary;
+    std::optional<Db::Row> m_summary;
+    std::optional<Replacement> m_replacement;
+    bool m_summaryWritten = false;
+};
 
 std::string tableSql(const LineImport &kind, const std::string &table, bool staged)
 {
@@ -1368,6 +1845,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
     staging.exec(tableSql(kind, kind.staged(), true) + "; CREATE TABLE IF NOT EXISTS " + kind.stagedCounts() +
                  "(import_id INTEGER PRIMARY KEY, lines INTEGER NOT NULL DEFAULT 0, "
                  "skipped INTEGER NOT NULL DEFAULT 0)");
+    addColumnIfMissing(staging, kind.stagedCounts(), "bytes", "INTEGER NOT NULL DEFAULT 0");
     createChunkTable(staging);
     // Imports written before imports were staged were all finished.
     addColumnIfMissing(db, kind.imports(), "state", "TEXT NOT NULL DEFAULT 'done'");
@@ -1378,6 +1856,11 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
     addColumnIfMissing(db, kind.imports(), "user_id", "INTEGER");
     // The documents of earlier imports that an import's finalize replaced.
     addColumnIfMissing(db, kind.imports(), "replaced_documents", "INTEGER NOT NULL DEFAULT 0");
+    // And whose they were, by import (named as they were then: an import
+    // all of whose documents went is gone).
+    db.exec("CREATE TABLE IF NOT EXISTS " + kind.takenFrom() +
+            "(import_id INTEGER NOT NULL, from_import INTEGER NOT NULL, from_name TEXT, from_at TEXT, "
+            "documents INTEGER NOT NULL, PRIMARY KEY(import_id, from_import))");
     // The lines an unfinished import held staged (a user's are capped), of
     // a database of before the staging database (kept there since).
     addColumnIfMissing(db, kind.imports(), "staged_lines", "INTEGER NOT NULL DEFAULT 0");
@@ -1386,6 +1869,11 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
     // The documents the client said lost lines in its file (short_documents
     // at the start), asked again at the switch.
     addColumnIfMissing(db, kind.imports(), "short_documents", "TEXT");
+    // Why an import under way ended without being finalized (endingText).
+    addColumnIfMissing(db, kind.imports(), "ended", "TEXT");
+    // The lines of its file the client's reader left out (the start's
+    // "left_out_lines"): counted with those its chunks skipped.
+    addColumnIfMissing(db, kind.imports(), "left_out_lines", "INTEGER NOT NULL DEFAULT 0");
     // A line's occurrence among the alike lines without a document number
     // of its file (numberTwins).
     addColumnIfMissing(db, kind.lineRows(), "twin_occurrence", "INTEGER");
@@ -1401,10 +1889,16 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
     // A line a finished import replaced is unseen too ("replaced_by").
     addColumnIfMissing(db, kind.lineRows(), "replaced_by", "INTEGER");
     db.exec("CREATE INDEX IF NOT EXISTS " + kind.lineRows() + "_replaced ON " + kind.lineRows() +
-            "(replaced_by) WHERE replaced_by IS NOT NULL; DROP VIEW IF EXISTS " + kind.lines() + "; CREATE VIEW " +
-            kind.lines() + " AS SELECT * FROM " + kind.lineRows() + " WHERE import_id IN (SELECT id FROM " +
-            kind.imports() + " WHERE state = '" + kDone + "') AND (replaced_by IS NULL OR replaced_by NOT IN (SELECT id FROM " + kind.imports() +
-            " WHERE state IN ('" + kDone + "', '" + kReplaced + "')))");
+            "(replaced_by) WHERE replaced_by IS NOT NULL");
+    // Made again only when it changed: a start writes nothing it need not
+    // (on a full disk it could not).
+    const std::string view = "CREATE VIEW " + kind.lines() + " AS SELECT * FROM " + kind.lineRows() +
+                             " WHERE import_id IN (SELECT id FROM " + kind.imports() + " WHERE state = '" + kDone +
+                             "') AND (replaced_by IS NULL OR replaced_by NOT IN (SELECT id FROM " + kind.imports() +
+                             " WHERE state IN ('" + kDone + "', '" + kReplaced + "')))";
+    if (const auto stored = db.one("SELECT sql FROM main.sqlite_schema WHERE type = 'view' AND name = ?", {kind.lines()});
+        !stored || stored->at("sql") != view)
+        db.exec("DROP VIEW IF EXISTS " + kind.lines() + "; " + view);
     const long long step = (long long)ctx.cfg.importStepLines;
     const long long maxStep = (long long)ctx.cfg.importStepMaxLines;
     // A database of before the staging database kept the staged lines of
@@ -1427,10 +1921,11 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
         db.run("DELETE FROM main.import_chunks WHERE kind = ?", {kind.name});
         db.exec("DROP TABLE main." + kind.staged());
     }
-    purgeStaged(staging, kind, step);
-    purgeReplaced(db, kind, step, maxStep);
+    // What a stopped server left is removed beside the requests: the server
+    // listens at once, however much there is.
+    purgeReplacedAfter(ctx, kind, step, maxStep);
     const std::string prefix = "/" + kind.name;
-    const auto early = std::make_shared<EarlyMoves>();
+    const auto early = std::make_shared<EarlyMoves>(ctx, kind, step, maxStep);
 
     const std::string deleteRoute = "DELETE " + prefix + "_import_delete.php";
     ctx.route("POST", prefix + "_import_start.php", [&ctx, &db, kind, deleteRoute, step, maxStep](const httplib::Request &req,
@@ -1458,9 +1953,11 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
                 return {409, std::move(*refusal), {}};
             // Imports left unfinished go, their lines in steps after.
             const std::vector<Json> abandoned{utcNowText("%Y-%m-%d %H:%M:%S"), kAbandonedAfter};
-            db.run("UPDATE " + kind.imports() + " SET state = '" + kDropped + "' WHERE state NOT IN ('" + kDone +
-                       "', '" + kReplaced + "', '" + kDropped + "') AND uploaded_at_utc < datetime(?, ?)",
-                   abandoned);
+            std::vector<Json> abandonedArgs{endingText({409, kAbandonedRefusal, {}})};
+            abandonedArgs.insert(abandonedArgs.end(), abandoned.begin(), abandoned.end());
+            db.run("UPDATE " + kind.imports() + " SET state = '" + kDropped + "', ended = ? WHERE state NOT IN ('" +
+                       kDone + "', '" + kReplaced + "', '" + kDropped + "') AND uploaded_at_utc < datetime(?, ?)",
+                   abandonedArgs);
             // A start of a file whose import still runs takes its place (the
             // earlier upload's next chunk or finalize is refused) when it is
             // the same user's, or the user may delete imports; another
@@ -1470,17 +1967,32 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
                                          " WHERE state IN (?, ?) AND doc_sha256 = ? AND user_id IS NOT ? LIMIT 1",
                                      {kOpen, kMoving, digest, userId}))
                 return {409, kOtherUploadRefusal, {}};
+            // A user's imports under way are few (those of this file, which
+            // this one takes the place of, aside): each holds staged lines
+            // and work beside the requests.
+            const auto cap = (long long)ctx.cfg.openImportsPerUser;
+            const long long open = db.one("SELECT COUNT(*) AS n FROM " + kind.imports() +
+                                              " WHERE state = ? AND user_id IS ? AND doc_sha256 IS NOT ?",
+                                          {kOpen, userId, digest})
+                                       ->at("n")
+                                       .get<long long>();
+            if (open >= cap)
+                return {429,
+                        "Već imate " + countText(open) + " nedovršenih uvoza ove vrste, a smije ih biti najviše " +
+                            countText(cap) + ". Dovršite ili obrišite nedovršene uvoze, pa pokušajte ponovno.",
+                        {}};
             // A finalize under way, or one a stopped server left, is
             // superseded too (its next step sees it and stops).
             db.run("UPDATE " + kind.imports() + " SET state = ? WHERE state IN (?, ?) AND doc_sha256 = ?",
                    {kSuperseded, kOpen, kMoving, digest});
             const long long id = db.insert("INSERT INTO " + kind.imports() +
                                                "(doc_name, doc_sha256, uploaded_at_utc, state, session_key, user_id, "
-                                               "short_documents) VALUES(?, ?, ?, ?, ?, ?, ?)",
+                                               "short_documents, left_out_lines) VALUES(?, ?, ?, ?, ?, ?, ?, ?)",
                                            {name, digest, utcNowText(), kOpen, sessionKey, userId,
                                             shortDocuments.is_array() && !shortDocuments.empty()
                                                 ? Json(shortDocuments.dump())
-                                                : Json()});
+                                                : Json(),
+                                            wholeIn(member(body, "left_out_lines"), 0, kMaxId).value_or(0)});
             return {200, {}, Json{{"import_id", id}}};
         });
         outcome.send(res);
@@ -1489,9 +2001,11 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
 
     const std::string insertSql = chunkInsertSql(kind);
     // (Each database attaches the other: the same text reads on either.)
-    countStagedLines(ctx, "SELECT COALESCE(SUM(c.lines), 0) AS n FROM " + kind.stagedCounts() + " c JOIN " +
-                              kind.imports() + " i ON i.id = c.import_id WHERE i.user_id IS ? AND i.state = '" +
-                              kOpen + "'");
+    // (Each database attaches the other: the same text reads on either.)
+    countStaged(ctx, "SELECT COALESCE(SUM(c.lines), 0) AS lines, COALESCE(SUM(c.bytes), 0) AS bytes FROM " +
+                         kind.stagedCounts() + " c JOIN " + kind.imports() + " i ON i.id = c.import_id WHERE (?1 AND "
+                         "i.state IN ('" + kOpen + "', '" + kMoving + "')) OR (NOT ?1 AND i.state = '" + kOpen +
+                         "' AND i.user_id IS ?2)");
     ctx.route("POST", prefix + "_upsert_lines.php", [&ctx, &staging, kind, insertSql, early, step, maxStep](
                                                         const httplib::Request &req, httplib::Response &res) {
         constexpr size_t kMaxRecords = 5000;
@@ -1505,6 +2019,13 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
         const ChunkKey key = ChunkKey::of(chunk.offset, req.body);
         const std::string sessionKey = sessionKeyOf(req);
         const std::string now = utcNowText();
+        long long bytes = 0;
+        for (const LineValues &line : chunk.lines) {
+            size_t texts = now.size(), numbers = 1;
+            for (const LineValue &v : line)
+                v.isText() ? texts += v.text.size() : numbers += !v.isNull();
+            bytes += stagedRowBytes(texts, numbers);
+        }
         // Staged in the staging database, so that the main database's
         // writer (this import's earlier chunks moved in, others' writes)
         // never holds a chunk up. Its import is read while this transaction
@@ -1516,17 +2037,25 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
         // the attachment, would keep the main database's log from starting
         // over while chunks come one after another).
         long long lastId = 0;
-        const Outcome outcome = inTransaction(staging, [&]() -> Outcome {
+        pauseForTest(ctx.cfg, kind.name + "_chunk_arrived");
+        const Outcome outcome = inTransactionWith(staging, [&](const Db::Transaction &tx) -> Outcome {
             const auto import =
-                ctx.db.one("SELECT state, session_key, user_id FROM " + kind.imports() + " WHERE id = ?", {id});
+                ctx.db.one("SELECT state, ended, session_key, user_id FROM " + kind.imports() + " WHERE id = ?", {id});
             if (import && import->at("session_key") != sessionKey)
                 return {403, kOtherSessionRefusal, {}};
-            if (const auto refusal = refusalFor(import))
-                return {refusal->status, refusal->error, {}};
+            if (auto refusal = refusalFor(import))
+                return std::move(*refusal);
             if (auto again = repeatedChunk(staging, kind.name, id, key))
                 return std::move(*again);
-            if (auto refusal = stagingRefusal(ctx, ctx.db, import->at("user_id"), (long long)chunk.lines.size()))
+            if (auto refusal = stagingRefusal(ctx, tx, import->at("user_id"), (long long)chunk.lines.size(), bytes))
                 return {409, std::move(*refusal), {}};
+            pauseForTest(ctx.cfg, kind.name + "_chunk_checked");
+            // Asked while this holds the staging database's writer: chunks
+            // staged one after another each see the room the last one took.
+            // A chunk takes about three times its body: its lines, their
+            // place in the log and their copy into the database.
+            if (auto refusal = roomRefusal(ctx, 3 * (unsigned long long)req.body.size()))
+                return {507, std::move(*refusal), {}};
             Db::Statement &insert = staging.prepared(insertSql);
             long long firstId = 0;
             for (const LineValues &line : chunk.lines) {
@@ -1542,17 +2071,17 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
             long long kept = (long long)chunk.lines.size();
             if (firstId && kind.afterChunk)
                 kept -= kind.afterChunk(staging, kind.staged(), id, firstId);
-            staging.run("INSERT INTO " + kind.stagedCounts() + "(import_id, lines, skipped) VALUES(?, ?, ?) "
+            staging.run("INSERT INTO " + kind.stagedCounts() + "(import_id, lines, skipped, bytes) VALUES(?, ?, ?, ?) "
                         "ON CONFLICT(import_id) DO UPDATE SET lines = lines + excluded.lines, "
-                        "skipped = skipped + excluded.skipped",
-                        {id, kept, chunk.skipped});
+                        "skipped = skipped + excluded.skipped, bytes = bytes + excluded.bytes",
+                        {id, kept, chunk.skipped, bytes});
             const Json answer{{"inserted", kept}, {"skipped", chunk.skipped}};
             rememberChunk(staging, kind.name, id, key, answer);
             return {200, {}, answer};
         });
         outcome.send(res);
         if (lastId && outcome.status == 200)
-            early->staged(ctx, kind, id, lastId, step, maxStep);
+            early->staged(id, lastId);
     }, 16u * 1024 * 1024);
 
     ctx.route("GET", prefix + "_import_finalize.php", [&ctx, &db, kind, deleteRoute, step, maxStep](
@@ -1564,219 +2093,81 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
         const bool replacing = mayReplace(ctx, req, deleteRoute);
         const auto session = ctx.session(req);
         const Json userId = session ? Json(session->userId) : Json();
-        // The finalize goes in steps, each a transaction of its own, so that
-        // a large import does not hold every other write: the lines are
-        // moved in unseen (the import is "moving"), then one short
-        // transaction makes them seen and takes out what they replace, and
-        // the replaced lines are removed in steps after. A server stopped on
-        // the way leaves the earlier import whole and seen; the finalize
-        // asked again goes on where it stopped.
-        std::unique_lock fence(ctx.staging.mutex(), std::defer_lock);
-        std::optional<Outcome> begun = inTransaction(db, [&]() -> std::optional<Outcome> {
-            const auto import = db.one("SELECT state, doc_name, session_key FROM " + kind.imports() + " WHERE id = ?", {*id});
-            if (import && import->at("session_key") != sessionKey)
-                return Outcome{403, kOtherSessionRefusal, {}};
-            // Finalizing again answers what the first finalize did.
-            if (import && import->at("state") == kDone)
-                return Outcome{200, {}, Json{{"stats", storedStats(db, kind, *id)}}};
-            if (import && import->at("state") == kMoving)
-                return std::nullopt;
-            if (const auto refusal = refusalFor(import))
-                return Outcome{refusal->status, refusal->error, {}};
-            if (const auto done = db.one("SELECT uploaded_at_utc AS at FROM " + kind.imports() +
-                                             " WHERE doc_sha256 = (SELECT doc_sha256 FROM " + kind.imports() +
-                                             " WHERE id = ?) AND state = ? AND id <> ? ORDER BY id DESC LIMIT 1",
-                                         {*id, kDone, *id}))
-                return Outcome{403, alreadyImportedRefusal(done->at("at").get<std::string>()), {}};
-            // (Whether a user who may not replace others' documents may
-            // finalize is asked once its lines are moved in, unseen, and
-            // again at the switch.)
-            // No chunk is staged from here on: the staging database's
-            // writer is held until this is committed (see the chunks' route).
-            fence.lock();
-            db.run("UPDATE " + kind.imports() + " SET state = ? WHERE id = ?", {kMoving, *id});
-            return std::nullopt;
-        });
-        if (fence.owns_lock())
-            fence.unlock();
-        if (begun) {
-            begun->send(res);
-            if (begun->status == 403)
-                purgeReplacedAfter(ctx, kind, step, maxStep);
-            return;
-        }
-        // Its summary is read from its staged lines while the last of them
-        // are moved in.
-        auto stagedSummary = std::async(std::launch::async, [&ctx, &kind, id = *id]() -> std::optional<Db::Row> {
-            Db::readLong(true);
-            try {
-                return stagedSummaryOf(ctx.staging, kind, id);
-            } catch (const std::exception &e) {
-                std::cerr << "reading the staged lines' summary: " << e.what() << std::endl;
-                return std::nullopt;
-            }
-        });
-        // Each step moves its lines only while the import is still this
-        // finalize's (a new start of the file supersedes it).
-        const auto stillMoving = [&] {
-            const auto s = db.one("SELECT state FROM " + kind.imports() + " WHERE id = ?", {*id});
-            return s && s->at("state") == kMoving;
-        };
-        for (StepSize moving(step, maxStep);;) {
-            const std::optional<long long> moved = moving.step(db, [&]() -> std::optional<long long> {
-                if (!stillMoving())
+        // Asked before a finalize under way is waited for: its answer is
+        // only its own session's.
+        if (const auto import = db.one("SELECT session_key FROM " + kind.imports() + " WHERE id = ?", {*id});
+            import && import->at("session_key") != sessionKey)
+            return sendError(res, 403, kOtherSessionRefusal);
+        const Outcome outcome = finalizeOnce(ctx.cfg, kind.name + "_" + std::to_string(*id), [&]() -> Outcome {
+            std::unique_lock fence(ctx.staging.mutex(), std::defer_lock);
+            std::optional<Outcome> begun = inTransaction(db, [&]() -> std::optional<Outcome> {
+                const auto import =
+                    db.one("SELECT state, ended, session_key FROM " + kind.imports() + " WHERE id = ?", {*id});
+                if (import && import->at("session_key") != sessionKey)
+                    return Outcome{403, kOtherSessionRefusal, {}};
+                // Finalizing again answers what the first finalize did; one
+                // a stopped server left goes on where it stopped.
+                if (import && import->at("state") == kDone)
+                    return Outcome{200, {}, Json{{"stats", storedStats(db, kind, *id)}}};
+                if (import && import->at("state") == kMoving)
                     return std::nullopt;
-                return moveStagedStep(db, kind, *id, moving.lines());
+                if (auto refusal = refusalFor(import))
+                    return refusal;
+                if (const auto done = db.one("SELECT uploaded_at_utc AS at FROM " + kind.imports() +
+                                                 " WHERE doc_sha256 = (SELECT doc_sha256 FROM " + kind.imports() +
+                                                 " WHERE id = ?) AND state = ? AND id <> ? ORDER BY id DESC LIMIT 1",
+                                             {*id, kDone, *id}))
+                    return Outcome{403, alreadyImportedRefusal(done->at("at").get<std::string>()), {}};
+                // No chunk is staged from here on: the staging database's
+                // writer is held until this is committed (see the chunks' route).
+                fence.lock();
+                db.run("UPDATE " + kind.imports() + " SET state = ? WHERE id = ?", {kMoving, *id});
+                return std::nullopt;
             });
-            if (!moved)
-                return sendError(res, 409, "Uvoz je prekinut jer je ista datoteka ponovno pokrenuta.");
-            if (*moved == 0)
-                break;
-            letOthersWrite(db);
-        }
-        // What reads every line of the import is done before the switch:
-        // its summary, and how many documents of the same file's earlier
-        // import it holds (counted again at the switch only if those
-        // imports changed meanwhile).
-        const auto earlierOf = [&] {
-            return db.query("SELECT id, uploaded_at_utc FROM " + kind.imports() + " WHERE state = ? AND id <> ? AND doc_sha256 = "
-                            "(SELECT doc_sha256 FROM " + kind.imports() + " WHERE id = ?) ORDER BY id",
-                            {kDone, *id, *id});
-        };
-        std::optional<Db::Row> summary = stagedSummary.get();
-        if (!summary)
-            summary = summaryOf(db, kind, *id);
-        const std::vector<Db::Row> counted = earlierOf();
-        long long sameFile = documentsHeldBy(db, kind, *id, counted);
-        // Whether a user who may not replace others' documents may still
-        // finalize: asked here, outside the write connection, and asked
-        // again at the switch if the stored imports changed meanwhile (an
-        // import finished between the steps, or while a stopped server's
-        // finalize waited to be asked again).
-        const long long checkedAt = revisionOf(db, kind.state());
-        std::optional<std::string> refused;
-        if (!replacing)
-            refused = replacementRefusal(db, kind, *id, userId, nameOf(db, kind, *id), kind.lineRows());
-        // The lines of other files' documents it replaces are marked in
-        // steps (unseen once it is done), and what that leaves of their
-        // imports is read, before the switch.
-        // Each step takes whole days, as many as make about the lines the
-        // step's time allows.
-        const std::vector<Db::Row> days = refused ? std::vector<Db::Row>() : markingDays(db, kind, *id, summary);
-        StepSize marking(step, maxStep);
-        for (size_t at = 0; at < days.size();) {
-            size_t end = at;
-            long long inRun = 0;
-            do
-                inRun += days[end++].at("n").get<long long>();
-            while (end < days.size() && inRun < marking.lines());
-            const Json &from = days[at].at("day"), &to = days[end - 1].at("day");
-            if (!marking.step(db, [&] {
-                    if (!stillMoving())
-                        return false;
-                    markReplaced(db, kind, *id, from, to);
-                    return true;
-                }))
-                return sendError(res, 409, "Uvoz je prekinut jer je ista datoteka ponovno pokrenuta.");
-            at = end;
-            letOthersWrite(db);
-            pauseForTest(ctx.cfg, kind.name + "_marking_" + std::to_string(*id));
-        }
-        Replacement replacement = refused ? Replacement() : replacementOf(db, kind, *id);
-        if (!inStep(db, [&] {
-                if (!stillMoving())
-                    return false;
-                writeSummary(db, kind, *id, summary);
-                return true;
-            }))
-            return sendError(res, 409, "Uvoz je prekinut jer je ista datoteka ponovno pokrenuta.");
-        letOthersWrite(db);
-        pauseForTest(ctx.cfg, kind.name + "_finalize_" + std::to_string(*id));
-        const Outcome outcome = inStep(db, [&]() -> Outcome {
-            const auto import =
-                db.one("SELECT state, doc_sha256 FROM " + kind.imports() + " WHERE id = ?", {*id});
-            if (import && import->at("state") == kDone)
-                return {200, {}, Json{{"stats", storedStats(db, kind, *id)}}};
-            if (!import || import->at("state") != kMoving)
-                return {409, "Uvoz je prekinut jer je ista datoteka ponovno pokrenuta.", {}};
-            // The lines its chunks skipped, counted in the staging database.
-            db.run("UPDATE " + kind.imports() + " SET skipped_lines = COALESCE((SELECT skipped FROM " +
-                       kind.stagedCounts() + " WHERE import_id = ?), skipped_lines) WHERE id = ?",
-                   {*id, *id});
-            // An import of no stored line is no import: nothing is shown.
-            if (!db.one("SELECT 1 AS stored FROM " + kind.lineRows() + " WHERE import_id = ? LIMIT 1", {*id})) {
-                db.run("UPDATE " + kind.imports() + " SET state = ? WHERE id = ?", {kDropped, *id});
-                return {422, noStoredLinesRefusal(db, kind, *id), {}};
+            if (fence.owns_lock())
+                fence.unlock();
+            if (begun) {
+                if (begun->status == 403)
+                    purgeReplacedAfter(ctx, kind, step, maxStep);
+                return std::move(*begun);
             }
-            // A document the file keeps fewer lines of than are stored now
-            // (another import may have stored it since the start) is not
-            // shrunk, whoever finalizes.
-            if (const auto shortDocuments = db.one("SELECT short_documents FROM " + kind.imports() + " WHERE id = ?",
-                                                   {*id});
-                shortDocuments && shortDocuments->at("short_documents").is_string())
-                if (auto refusal = shrinkingRefusal(
-                        db, kind, jsonOf(shortDocuments->at("short_documents").get<std::string>()))) {
-                    db.run("UPDATE " + kind.imports() + " SET state = ? WHERE id = ?", {kDropped, *id});
-                        return {409, std::move(*refusal), {}};
-                }
-            const bool changed = revisionOf(db, kind.state()) != checkedAt;
-            if (!replacing && changed)
-                refused = replacementRefusal(db, kind, *id, userId, nameOf(db, kind, *id), kind.lineRows());
-            if (refused) {
-                // Its lines, moved in unseen, go in steps after.
-                db.run("UPDATE " + kind.imports() + " SET state = ? WHERE id = ?", {kDropped, *id});
-                return {403, *refused, {}};
+            // Its summary is read from its staged lines while the last of
+            // them are moved in (when a thread can be had for it: else it is
+            // read from the moved lines after).
+            std::future<std::optional<Db::Row>> stagedSummary;
+            try {
+                stagedSummary = std::async(std::launch::async, [&ctx, &kind, id = *id]() -> std::optional<Db::Row> {
+                    Db::readLong(true);
+                    try {
+                        return stagedSummaryOf(ctx.staging, kind, id);
+                    } catch (const std::exception &e) {
+                        std::cerr << "reading the staged lines' summary: " << e.what() << std::endl;
+                        return std::nullopt;
+                    }
+                });
+            } catch (const std::system_error &e) {
+                std::cerr << "reading the staged lines' summary after the move: " << e.what() << std::endl;
             }
-            // Stored imports changed since the lines were marked (another
-            // finalize, a deletion), or another finalize under way marked
-            // lines too: marked again here, whole (seldom).
-            const Json &from = summary->at("period_from"), &to = summary->at("period_to");
-            if (changed || marksOverlapped(db, kind, *id, from, to)) {
-                markReplaced(db, kind, *id, from, to);
-                replacement = replacementOf(db, kind, *id);
-            }
-            // The earlier import of the same file goes now, with the new
-            // one's lines coming in: one transaction, so never both or neither.
-            auto earlier = earlierOf();
-            if (!earlier.empty())
-                return {403, alreadyImportedRefusal(earlier.back().at("uploaded_at_utc").get<std::string>()), {}};
-            // Every document the file holds that a stored import holds too
-            // is replaced: those of the same file's earlier import (taken
-            // out whole, its lines removed after) and those of any other file.
-            if (earlier != counted)
-                sameFile = documentsHeldBy(db, kind, *id, earlier);
-            for (const auto &old : earlier)
-                db.run("UPDATE " + kind.imports() + " SET state = ? WHERE id = ?", {kReplaced, old.at("id")});
-            const long long replaced = sameFile + applyReplacement(db, kind, replacement);
-            // Its lines without a number keep their occurrence in the file,
-            // by which a later file's twins replace them.
-            numberTwins(db, kind, *id);
-            db.run("UPDATE " + kind.imports() + " SET replaced_documents = ?, state = ? WHERE id = ?",
-                   {replaced, kDone, *id});
-            if (kind.afterChange) {
-                earlier.push_back(Json{{"id", *id}});
-                for (const auto &changed : earlier) {
-                    const auto period = db.one("SELECT MIN(date) AS f, MAX(date) AS t FROM " + kind.lineRows() +
-                                                   " WHERE import_id = ?",
-                                               {changed.at("id")});
-                    kind.afterChange(db, period->at("f"), period->at("t"));
-                }
-            }
-            Json stats = storedStats(db, kind, *id);
-            bumpRevision(db, kind.state());
-            return {200, {}, Json{{"stats", std::move(stats)}}};
+            LineFinalizing finalizing(ctx, kind, *id, userId, std::move(stagedSummary));
+            return finalizeInSteps(ctx, finalizing, replacing);
         });
         outcome.send(res);
-        purgeReplacedAfter(ctx, kind, step, maxStep);
     });
 
     ctx.route("GET", prefix + "_import_list.php", [&db, kind](const httplib::Request &req, httplib::Response &res) {
         const long long limit = wholeIn(param(req, "limit"), 1, 500).value_or(50);
-        sendOk(res, Json{{"items", db.query("SELECT id, doc_name, doc_sha256, uploaded_at_utc, period_from, "
-                                            "period_to, working_days, line_count, unique_skus, total_qty, doc_count, "
-                                            "note FROM " + kind.imports() + " i WHERE state = ? AND EXISTS (SELECT 1 FROM " + kind.lineRows() +
-                                            " WHERE import_id = i.id) ORDER BY id DESC LIMIT ?",
-                                            {kDone, limit})}});
+        // One state of the data: an import and the documents it took.
+        Db::ReadSnapshot snapshot(db);
+        Json items = Json::array();
+        for (Db::Row item : db.query("SELECT id, doc_name, doc_sha256, uploaded_at_utc, period_from, "
+                                     "period_to, working_days, line_count, unique_skus, total_qty, doc_count, "
+                                     "skipped_lines, note FROM " + kind.imports() + " i WHERE state = ? AND EXISTS (SELECT 1 FROM " + kind.lineRows() +
+                                     " WHERE import_id = i.id) ORDER BY id DESC LIMIT ?",
+                                     {kDone, limit})) {
+            item["replaced_from"] = takenFromOf(db, kind, item.at("id").get<long long>());
+            items.push_back(std::move(item));
+        }
+        sendOk(res, Json{{"items", std::move(items)}});
     });
 
     ctx.route("DELETE", prefix + "_import_delete.php", [&ctx, &db, kind, step, maxStep](const httplib::Request &req,
@@ -1784,31 +2175,34 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
         const auto id = wholeIn(member(requestJson(req), "import_id"), 1, kMaxId);
         if (!id)
             return sendError(res, 400, "Neispravan import_id");
-        const bool found = inTransaction(db, [&] {
+        // What went with it of other imports' documents is answered as the
+        // list named it before the question.
+        const std::optional<Json> takenFrom = inTransaction(db, [&]() -> std::optional<Json> {
             if (!db.one("SELECT id FROM " + kind.imports() + " WHERE id = ? AND state = ?", {*id, kDone}))
-                return false;
+                return std::nullopt;
+            Json taken = takenFromOf(db, kind, *id);
             hideImport(db, kind, *id);
             bumpRevision(db, kind.state());
-            return true;
+            return taken;
         });
-        if (!found)
+        if (!takenFrom)
             return sendError(res, 404, "Import ne postoji");
-        sendOk(res, Json{{"deleted", *id}});
+        sendOk(res, Json{{"deleted", *id}, {"replaced_from", *takenFrom}});
         purgeReplacedAfter(ctx, kind, step, maxStep);
     });
 
     // The unfinished imports a user may take back: their own, or every
-    // one to an administrator; the oldest first.
+    // one to an administrator; the oldest first, page by page.
     ctx.route("GET", prefix + "_import_unfinished.php", [&ctx, &db, kind](const httplib::Request &req,
                                                                         httplib::Response &res) {
         const Session user = ctx.user(req);
         const bool all = user.role == "admin";
-        sendOk(res, Json{{"items", db.query("SELECT i.id, i.doc_name, i.uploaded_at_utc, COALESCE(c.lines, "
-                                            "0) AS staged_lines, u.username FROM " + kind.imports() + " i LEFT JOIN " +
-                                            kind.stagedCounts() + " c ON c.import_id = i.id LEFT JOIN users u ON "
-                                            "u.id = i.user_id WHERE i.state = ? AND (? OR i.user_id IS ?) ORDER BY i.id "
-                                            "LIMIT 200",
-                                            {kOpen, all ? 1 : 0, Json(user.userId)})}});
+        sendOk(res, unfinishedPage(db, req,
+                                   "SELECT i.id, i.doc_name, i.uploaded_at_utc, COALESCE(c.lines, 0) AS staged_lines, "
+                                   "u.username FROM " + kind.imports() + " i LEFT JOIN " + kind.stagedCounts() +
+                                       " c ON c.import_id = i.id LEFT JOIN users u ON u.id = i.user_id WHERE i.state = "
+                                       "? AND (? OR i.user_id IS ?)",
+                                   {kOpen, all ? 1 : 0, Json(user.userId)}));
     });
 
     // An unfinished import taken back: by the user who started it, or an
@@ -1828,8 +2222,10 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
                 return {403, "Nemate ovlasti: nedovršeni uvoz može obrisati korisnik koji ga je pokrenuo ili "
                              "administrator.", {}};
             // Its staged lines, counts and chunks' answers go after
-            // (purgeStaged), its lines moved in so far with it (purgeReplaced).
-            db.run("UPDATE " + kind.imports() + " SET state = ? WHERE id = ?", {kDropped, *id});
+            // (purgeStaged), its lines moved in so far with it
+            // (purgeReplaced); its finalize, running or asked later, is told.
+            db.run("UPDATE " + kind.imports() + " SET state = ?, ended = ? WHERE id = ?",
+                   {kDropped, endingText({409, kDiscardedRefusal, {}}), *id});
             return {200, {}, Json{{"deleted", *id}}};
         });
         outcome.send(res);
@@ -1843,7 +2239,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
         const auto i = db.one("SELECT COALESCE(MAX(id), 0) AS max_id, COALESCE(MAX(uploaded_at_utc), '') AS at FROM " +
                                   kind.imports() + " WHERE state = ?",
                               {kDone});
-        pauseForTest(ctx.cfg, kind.name + "_meta");
+        pauseInReadForTest(db, ctx.cfg, kind.name + "_meta");
         const auto l = db.one("SELECT COUNT(*) AS n, COALESCE(MAX(uploaded_at_utc), '') AS at FROM " + kind.lines());
         const std::string fingerprint = kind.fingerprintLetter + std::to_string(revisionOf(db, kind.state())) + "-i" +
                                         std::to_string(i->at("max_id").get<long long>()) + "-n" +

@@ -32,6 +32,16 @@ template <typename F> auto inTransaction(Db &db, F work)
     return result;
 }
 
+// The same, handing `work` the transaction (for what must be asked inside
+// one: stagingRefusal).
+template <typename F> auto inTransactionWith(Db &db, F work)
+{
+    Db::Transaction tx(db);
+    auto result = work(static_cast<const Db::Transaction &>(tx));
+    tx.commit();
+    return result;
+}
+
 // A step of long work done in the background (a finalize's, a removal of
 // replaced lines): one transaction, rolled back when it throws, that takes
 // the write connection only behind the requests that wait for it.
@@ -135,6 +145,19 @@ void letOthersWrite(Db &db);
 // the point `name`: while the folder holds "<name>.hold", having added a
 // line to "<name>.reached" there. Nothing otherwise.
 void pauseForTest(const ServerConfig &cfg, const std::string &name);
+// The same inside a read of `db` (a statement on the read connection the
+// request's reads take), so that a test holds the read itself, as a long
+// statement holds it.
+void pauseInReadForTest(Db &db, const ServerConfig &cfg, const std::string &name);
+// Why `adding` more bytes of an import under way may not be written now: the
+// disk would keep less room than its reserve (ServerConfig::diskReserveBytes),
+// which sign-ins and small saves need; nullopt when they may. Asked before a
+// chunk is staged and before its lines are moved in.
+std::optional<std::string> roomRefusal(ServerContext &ctx, unsigned long long adding);
+// Gives the room of deleted rows of `staging` back to the disk, in steps of a
+// few megabytes (incremental auto-vacuum; a file made without it is changed
+// to it once it holds little).
+void giveRoomBack(Db &staging);
 // The refusal of a file some of whose lines the client left out (a quantity
 // of 0, a number it could not read) when a stored document those lines
 // belong to holds more lines than the file keeps of it: importing the file
@@ -148,17 +171,124 @@ std::optional<std::string> shrinkingRefusal(Db &db, const LineImport &kind, cons
 // one named document (nullopt: none stored, or not one to look at).
 std::optional<std::string> shrinkingRefusal(const Json &documents,
                                             const std::function<std::optional<long long>(const Json &)> &stored);
-// The lines a user's unfinished imports hold staged are capped over every
-// kind of import together (ServerConfig::stagedLinesPerUser), so that imports
-// started and never finished cannot fill the disk for everyone. Each kind
-// names how to count its own: `sql` answers one value "n", its one
-// parameter the user's id.
-void countStagedLines(ServerContext &ctx, std::string sql);
-// Why `adding` more staged lines may not be taken for the user `userId`;
-// nullopt when they may.
-// Asked on `on` inside the transaction that stages them (the main database
-// or the staging one: each attaches the other).
-std::optional<std::string> stagingRefusal(ServerContext &ctx, Db &on, const Json &userId, long long adding);
+// What a user's unfinished imports hold staged is capped over every kind of
+// import together, in lines (ServerConfig::stagedLinesPerUser) and in bytes
+// (stagedBytesPerUser), and the server's in bytes (stagedBytesTotal), so
+// that imports started and never finished cannot fill the disk for
+// everyone. Each kind names how to count its own: `sql` answers "lines"
+// and "bytes" of its imports under way, its parameters a flag (1: every
+// user's) and the user's id.
+void countStaged(ServerContext &ctx, std::string sql);
+// What a staged row of `textBytes` bytes of text and `numbers` other
+// values takes in the staging database, as the caps count it.
+long long stagedRowBytes(size_t textBytes, size_t numbers);
+// Why `lines` more staged lines of `bytes` may not be taken for the user
+// `userId`; nullopt when they may. Asked inside the transaction of the
+// staging database that stages them (`tx`; another database's fails):
+// every kind's chunks take that one writer, so two chunks never both pass
+// on room that only one of them has.
+std::optional<std::string> stagingRefusal(ServerContext &ctx, const Db::Transaction &tx, const Json &userId,
+                                          long long lines, long long bytes);
+// A size as a user reads it: "512 MB", "1,5 GB".
+std::string bytesText(long long bytes);
+// The list of a user's unfinished imports, one page of it (the query's
+// "page" and "pageSize", 1..200), oldest first: {"items", "page",
+// "pageSize", "total"}. `select` is the query of every such import, its
+// rows ordered by its column "id"; `args` its parameters.
+Json unfinishedPage(Db &db, const httplib::Request &req, const std::string &select, const std::vector<Json> &args);
+
+// A kind's tables in the staging database: its staged lines (`idColumn`
+// naming their import), its counts of them (by "import_id") and the SQL of
+// the ids of its imports under way.
+struct StagedTables
+{
+    std::string kind, staged, counts, idColumn, underWay;
+    std::string create; // the statement that makes the staged table anew
+};
+// What the imports no longer under way (done, dropped, superseded or gone)
+// left staged, removed: with none under way the tables are emptied whole,
+// which frees their pages at once; else each import's lines go in windows
+// of their ids (a staging table has no index but its ids), `step` at a time.
+void purgeStaged(Db &staging, const StagedTables &tables, long long step);
+
+// ---- how an import under way ended
+
+// What an import that will not be finalized any more answers its next
+// request: kept with it, so that a finalize or a chunk that comes after it
+// ended says what happened, not only that it is gone.
+extern const char *const kSupersededRefusal; // a new start of the same file took its place
+extern const char *const kDiscardedRefusal;  // taken back as unfinished
+extern const char *const kAbandonedRefusal;  // left unfinished for a day
+// The ending as it is stored, and the answer it gives.
+std::string endingText(const Outcome &why);
+Outcome endingOf(const Json &stored);
+
+// ---- one finalize for every kind
+
+// One kind's import under way as the one finalize drives it: its staged
+// lines moved in (unseen), whether its user may replace what it replaces,
+// the lines it replaces marked, and one short transaction that asks every
+// rule again and shows it. A kind gives the parts that read its own tables;
+// the order and the rules are finalizeInSteps'.
+class Finalizing
+{
+public:
+    virtual ~Finalizing() = default;
+    // The kind's name and the import's id: the points a test holds it at
+    // ("<name>_marking_<id>", "<name>_finalize_<id>").
+    virtual std::string name() const = 0;
+    virtual long long id() const = 0;
+    // Whether the import is still this finalize's: no new start of the
+    // file, no discard took it meanwhile.
+    virtual bool stillMoving(Db &db) = 0;
+    // Moves up to `limit` staged lines in, unseen; answers how many.
+    virtual long long moveStep(Db &db, long long limit) = 0;
+    // Once every line is in: what reads them all (a summary) is read here.
+    virtual void moved(Db &) {}
+    // Moves with every change of what the kind's imports show.
+    virtual long long revision(Db &db) = 0;
+    // Why a user who may not replace other imports' documents may not
+    // finalize it (it holds such documents, or replaces one with lines that
+    // are all zero); nullopt when they may.
+    virtual std::optional<std::string> replacementRefusal(Db &db) = 0;
+    // The days of its lines with their count ("day", "n"), for marking the
+    // lines it replaces in steps of days; none when nothing is stored there.
+    virtual std::vector<Db::Row> markingDays(Db &db) = 0;
+    virtual void markReplaced(Db &db, const Json &from, const Json &to) = 0;
+    // The work in steps before the switch that the kind has of its own;
+    // false when the import stopped being this finalize's.
+    virtual bool beforeSwitch(Db &) { return true; }
+    // In the switch's transaction: why it is no import at all (it stored
+    // no line); nullopt when it is.
+    virtual std::optional<std::string> nothingStored(Db &) { return std::nullopt; }
+    // Why it would shrink a document stored now; nullopt when it would not.
+    virtual std::optional<std::string> shrinkingRefusal(Db &db) = 0;
+    // Why it is the very file of a finished import; nullopt when it is not.
+    virtual std::optional<std::string> sameFileRefusal(Db &db) = 0;
+    // Shows it and takes out what it replaces; `changed`: the stored
+    // imports changed since its lines were marked (they are marked again).
+    virtual Outcome complete(Db &db, bool changed) = 0;
+    // Takes it out unseen, keeping `why` for the requests after.
+    virtual void drop(Db &db, const Outcome &why) = 0;
+    // What it answers once it is no longer moving: its finished answer, or
+    // why it ended.
+    virtual Outcome ended(Db &db) = 0;
+    // After the switch, outside every transaction: what it replaced or left
+    // goes, in steps.
+    virtual void removeAfter() {}
+};
+// Finalizes in steps, each a transaction of its own that others' writes
+// come between: a server stopped on the way leaves the earlier imports
+// whole and seen, and a finalize asked again goes on where it stopped.
+// `replacing`: whether the user may replace what other imports stored.
+Outcome finalizeInSteps(ServerContext &ctx, Finalizing &f, bool replacing);
+// One finalize of an import at a time: one asked while another runs (a
+// client that asked again, a last chunk sent again) waits for it and
+// answers what it answered.
+// (A test may hold the one that waits at the point "<key>_joins", `key`
+// written "<name>_<id>".)
+Outcome finalizeOnce(const ServerConfig &cfg, const std::string &key, const std::function<Outcome()> &finalize);
+
 // "dd.MM.yyyy." of a "yyyy-MM-dd..." text.
 std::string hrDate(const std::string &isoDate);
 // The refusal of a start of a file whose upload by another user is under way.
@@ -287,6 +417,9 @@ struct LineImport
     // imports under way, and how many lines each took and skipped.
     std::string staged() const { return name + "_lines_staged"; }
     std::string stagedCounts() const { return name + "_staged_counts"; }
+    // The documents each finished import took from earlier imports, by
+    // import (a deletion of it takes them too: its question names them).
+    std::string takenFrom() const { return name + "_import_taken_from"; }
     std::string state() const { return name + "_state"; }
 };
 

@@ -8,108 +8,114 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Failed sign-ins in the last window, per user name from one address, per
-// address and per user name from every address; past a limit further
-// attempts are refused unchecked until old failures age out. The name's
-// count from every address stops guessing that moves to another address,
-// the address's count guessing over many names. Names are counted as they
-// compare (userNameKey): "ADMIN" is "admin".
+// Failed sign-ins of the last window, kept in the database (a restart
+// forgets none): per user name from one address, per address and per user
+// name from every address. Names are counted as they compare (userNameKey):
+// "ADMIN" is "admin".
+//
+// From an address the user never signed in from, past a limit further tries
+// are refused unchecked until old failures age out: the name's count from
+// every address stops guessing that moves to another address, the address's
+// count guessing over many names.
 //
 // So that nobody locks the owner out (behind one shop address every till
-// shares it), an address the user signed in from before (kept in the
-// database, so a restart forgets none) is never refused for that user: the
-// right password signs in there whatever others tried. What guards the name
-// there is pace instead: once the user's name has failed five times from that
-// address, its tries from there are checked one at a time, kPace apart (a try
-// waits its turn), and a try that would wait more than kMaxWait is told to
-// try again in a few seconds. A guesser sharing the address gets one guess
-// per kPace, and only while guessing does the user wait.
+// shares it), an address the user signed in from before is never refused for
+// that user. What guards the name there, and everywhere, is pace: after each
+// wrong password the name's next try is taken only once a wait has passed,
+// and the wait doubles with each failure of the name in the window, from one
+// pace up to kMostPaces of them. A try that comes earlier is answered at once
+// with the wait left, its password not looked at, so a guesser gets no answer
+// faster than the owner, and no thread sits waiting out anyone's turn.
 class LoginThrottle
 {
 public:
-    static constexpr auto kWindow = std::chrono::minutes(15);
-    static constexpr size_t kPerUser = 5;
-    static constexpr size_t kPerAddress = 20;
-    static constexpr auto kKnownDays = 30;
-    static constexpr auto kPace = std::chrono::seconds(2);
-    static constexpr auto kMaxWait = std::chrono::seconds(20);
+    static constexpr long long kWindowMs = 15 * 60 * 1000;
+    static constexpr long long kPerUser = 5;
+    static constexpr long long kPerAddress = 20;
+    static constexpr int kKnownDays = 30;
+    static constexpr long long kMostPaces = 60;
 
-    enum class Verdict { Check, Refuse, Busy };
+    static void createTables(Db &db)
+    {
+        db.exec("CREATE TABLE IF NOT EXISTS login_known_addresses(name_key TEXT NOT NULL, address TEXT NOT NULL, "
+                "last_at TEXT NOT NULL, PRIMARY KEY(name_key, address))");
+        db.exec("CREATE TABLE IF NOT EXISTS login_failures(name_key TEXT NOT NULL, address TEXT NOT NULL, "
+                "at_ms INTEGER NOT NULL)");
+        db.exec("CREATE INDEX IF NOT EXISTS login_failures_name ON login_failures(name_key, at_ms)");
+        db.exec("CREATE INDEX IF NOT EXISTS login_failures_address ON login_failures(address, at_ms)");
+    }
 
-    // Whether a try of `user` from `address` is checked, refused unchecked
-    // (429), or finds its address's turns taken (429, a few seconds). A try
-    // that is checked may first wait for its turn.
-    Verdict admit(Db &db, const std::string &user, const std::string &address)
+    struct Verdict
     {
-        const bool isKnown = known(db, user, address);
-        Clock::time_point turn;
-        {
-            std::lock_guard lock(m_mutex);
-            const std::string key = userKey(user, address);
-            if (!isKnown) {
-                if (recent(key) >= kPerUser || recent("a:" + address) >= kPerAddress || recent("n:" + user) >= kPerUser)
-                    return Verdict::Refuse;
-                return Verdict::Check;
-            }
-            if (recent(key) < kPerUser)
-                return Verdict::Check;
-            const auto now = Clock::now();
-            Clock::time_point &next = m_nextTurn[key];
-            turn = std::max(now, next);
-            if (turn - now > kMaxWait)
-                return Verdict::Busy;
-            next = turn + kPace;
+        enum Kind { Check, Refuse, Wait } kind = Check;
+        long long waitMs = 0; // for Wait: how long until the name's next try is taken
+    };
+
+    Verdict admit(Db &db, const std::string &user, const std::string &address, long long paceMs) const
+    {
+        const long long since = nowMs() - kWindowMs;
+        const auto name = db.one("SELECT COUNT(*) AS n, COALESCE(MAX(at_ms), 0) AS last, "
+                                 "SUM(address = ?) AS here FROM login_failures WHERE name_key = ? AND at_ms > ?",
+                                 {address, user, since});
+        const long long failures = name->at("n").get<long long>();
+        const long long here = name->at("here").is_number() ? name->at("here").get<long long>() : 0;
+        if (!known(db, user, address)) {
+            const long long fromAddress = db.one("SELECT COUNT(*) AS n FROM login_failures WHERE address = ? AND at_ms > ?",
+                                                 {address, since})
+                                              ->at("n")
+                                              .get<long long>();
+            if (here >= kPerUser || fromAddress >= kPerAddress || failures >= kPerUser)
+                return {Verdict::Refuse};
         }
-        std::this_thread::sleep_until(turn);
-        return Verdict::Check;
+        const long long left = name->at("last").get<long long>() + waitAfter(failures, paceMs) - nowMs();
+        if (failures > 0 && left > 0)
+            return {Verdict::Wait, left};
+        return {Verdict::Check};
     }
-    void failed(const std::string &user, const std::string &address)
+
+    // Counts a wrong password; answers how long the name's next try waits.
+    long long failed(Db &db, const std::string &user, const std::string &address, long long paceMs) const
     {
-        std::lock_guard lock(m_mutex);
-        if (m_failures.size() > 10000)
-            forgetOld();
-        m_failures[userKey(user, address)].push_back(Clock::now());
-        m_failures["a:" + address].push_back(Clock::now());
-        m_failures["n:" + user].push_back(Clock::now());
+        const long long now = nowMs();
+        Db::Transaction tx(db);
+        db.run("DELETE FROM login_failures WHERE at_ms <= ?", {now - kWindowMs});
+        db.run("INSERT INTO login_failures(name_key, address, at_ms) VALUES(?, ?, ?)", {user, address, now});
+        const long long failures =
+            db.one("SELECT COUNT(*) AS n FROM login_failures WHERE name_key = ?", {user})->at("n").get<long long>();
+        tx.commit();
+        return waitAfter(failures, paceMs);
     }
-    void succeeded(Db &db, const std::string &user, const std::string &address)
+
+    void succeeded(Db &db, const std::string &user, const std::string &address) const
     {
-        {
-            std::lock_guard lock(m_mutex);
-            m_failures.erase(userKey(user, address));
-            m_nextTurn.erase(userKey(user, address));
-        }
+        Db::Transaction tx(db);
+        db.run("DELETE FROM login_failures WHERE name_key = ? AND address = ?", {user, address});
         db.run("INSERT INTO login_known_addresses(name_key, address, last_at) VALUES(?, ?, datetime('now')) "
                "ON CONFLICT(name_key, address) DO UPDATE SET last_at = excluded.last_at",
                {user, address});
         db.run("DELETE FROM login_known_addresses WHERE last_at < datetime('now', ?)",
                {"-" + std::to_string(kKnownDays) + " days"});
+        tx.commit();
+    }
+
+    // The wait after `failures` wrong passwords of a name: one pace after
+    // the first, doubled by each further one, kMostPaces at the most.
+    static long long waitAfter(long long failures, long long paceMs)
+    {
+        if (failures <= 0)
+            return 0;
+        long long paces = 1;
+        for (long long i = 1; i < failures && paces < kMostPaces; ++i)
+            paces *= 2;
+        return std::min(paces, kMostPaces) * paceMs;
     }
 
 private:
-    static std::string userKey(const std::string &user, const std::string &address)
+    static long long nowMs()
     {
-        return "u:" + address + "|" + user;
-    }
-    size_t recent(const std::string &key)
-    {
-        auto it = m_failures.find(key);
-        if (it == m_failures.end())
-            return 0;
-        auto &times = it->second;
-        while (!times.empty() && Clock::now() - times.front() > kWindow)
-            times.pop_front();
-        return times.size();
-    }
-    void forgetOld()
-    {
-        for (auto it = m_failures.begin(); it != m_failures.end();) {
-            recent(it->first);
-            it = it->second.empty() ? m_failures.erase(it) : std::next(it);
-        }
-        std::erase_if(m_nextTurn, [](const auto &t) { return t.second < Clock::now(); });
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+            .count();
     }
     // Whether the user signed in from the address within kKnownDays.
     static bool known(Db &db, const std::string &user, const std::string &address)
@@ -120,10 +126,16 @@ private:
                  {user, address, "-" + std::to_string(kKnownDays) + " days"})
             .has_value();
     }
-    std::mutex m_mutex;
-    std::map<std::string, std::deque<Clock::time_point>> m_failures;
-    std::map<std::string, Clock::time_point> m_nextTurn;
 };
+
+// "za 3 s" / "za 2 min": a wait as the user reads it, rounded up.
+std::string waitText(long long ms)
+{
+    const long long seconds = std::max(1LL, (ms + 999) / 1000);
+    if (seconds < 120)
+        return std::to_string(seconds) + " s";
+    return std::to_string((seconds + 59) / 60) + " min";
+}
 
 } // namespace
 
@@ -147,11 +159,10 @@ TESMOR_SEED(demo_users, 0)
 
 TESMOR_ROUTES(auth)
 {
-    static LoginThrottle throttle;
-    // The addresses each user signed in from, as names compare: they stay
-    // open for that user's right password (LoginThrottle).
-    ctx.db.exec("CREATE TABLE IF NOT EXISTS login_known_addresses(name_key TEXT NOT NULL, address TEXT NOT NULL, "
-                "last_at TEXT NOT NULL, PRIMARY KEY(name_key, address))");
+    static const LoginThrottle throttle;
+    // The addresses each user signed in from, as names compare, which stay
+    // open for that user's right password, and the failures that pace it.
+    LoginThrottle::createTables(ctx.db);
     // Compared against for unknown users, so that they take as long as known ones.
     static const std::string dummySalt = randomHex(16);
     static const std::string dummyHash = hashPassword(randomHex(16), dummySalt);
@@ -176,12 +187,16 @@ TESMOR_ROUTES(auth)
         }
         // Every way of writing a name is one name, to the count as to the sign-in.
         const std::string who = userNameKey(username);
-        switch (throttle.admit(ctx.db, who, req.remote_addr)) {
+        const long long paceMs = ctx.cfg.signInPaceMs;
+        const LoginThrottle::Verdict verdict = throttle.admit(ctx.db, who, req.remote_addr, paceMs);
+        switch (verdict.kind) {
         case LoginThrottle::Verdict::Refuse:
             sendError(res, 429, "Previše neuspjelih prijava. Pokušajte ponovno za 15 minuta.");
             return;
-        case LoginThrottle::Verdict::Busy:
-            sendError(res, 429, "Previše prijava odjednom s ove adrese. Pokušajte ponovno za nekoliko sekundi.");
+        case LoginThrottle::Verdict::Wait:
+            res.set_header("Retry-After", std::to_string((verdict.waitMs + 999) / 1000));
+            sendError(res, 429, "Nakon pogrešne lozinke sljedeća je prijava za ovo korisničko ime moguća za " +
+                                    waitText(verdict.waitMs) + ".");
             return;
         case LoginThrottle::Verdict::Check:
             break;
@@ -195,8 +210,9 @@ TESMOR_ROUTES(auth)
         const std::string expected = row ? (*row)["password_hash"].get<std::string>() : dummyHash;
         const bool matches = constantTimeEquals(hashPassword(body["password"].get<std::string>(), salt), expected);
         if (!row || !matches) {
-            throttle.failed(who, req.remote_addr);
-            sendError(res, 401, "Pogrešno korisničko ime ili lozinka");
+            const long long wait = throttle.failed(ctx.db, who, req.remote_addr, paceMs);
+            sendError(res, 401, "Pogrešno korisničko ime ili lozinka. Sljedeći pokušaj moguć je za " + waitText(wait) +
+                                    ".");
             return;
         }
         throttle.succeeded(ctx.db, who, req.remote_addr);

@@ -94,8 +94,11 @@ TESMOR_ROUTES(company)
                 return sendBadField(res, key);
         }
         Json profile = storedProfile(ctx.db);
-        for (const char *key : kKeys) // only the known keys; an absent logo_url keeps the stored one
-            if (body.contains(key))
+        // Only the known keys; one absent or sent as null (an absent logo_url
+        // among them) keeps the stored value: the screen clears a text by
+        // sending it empty.
+        for (const char *key : kKeys)
+            if (carries(body, key))
                 profile[key] = body[key];
         ctx.db.run("INSERT INTO company_profile(id, data) VALUES(1, ?) "
                    "ON CONFLICT(id) DO UPDATE SET data = excluded.data, updated_at = datetime('now')",

@@ -259,7 +259,8 @@ std::optional<std::string> profileProblem(const std::function<std::string(const 
 Json parseWith(const Json &profile, const std::string &raw, bool includeRaw, const DocumentBudget &budget)
 {
     const auto text = [&](const char *k) { return trimmedDocText(profile.value(k, std::string())); };
-    const std::vector<std::string> lines = doclines::linesOf(raw);
+    const doclines::TextLines docLines = doclines::textLinesOf(raw);
+    const std::vector<std::string> &lines = docLines.lines;
     Json doc = Json::object();
     Json warnings = Json::array();
     double confidence = 0.4;
@@ -321,6 +322,9 @@ Json parseWith(const Json &profile, const std::string &raw, bool includeRaw, con
     // The lines of the item region that no pattern read: a row of a unit
     // the profile does not know, left out.
     Json unread = Json::array();
+    // Discounts on the whole document printed under the rows: no item
+    // carries them, so the items' sum differs from the document's by them.
+    std::vector<std::string> discounts;
     double sum = 0;
     if (!rowText.empty()) {
         Pattern row(rowText, PCRE2_MULTILINE | PCRE2_DOTALL, "item_row_regex", budget);
@@ -333,6 +337,8 @@ Json parseWith(const Json &profile, const std::string &raw, bool includeRaw, con
             ignore = std::make_unique<Pattern>(text("ignore_recap_line_regex"), PCRE2_MULTILINE,
                                                "ignore_recap_line_regex", budget);
         Pattern pageMark(doclines::kPageMark, PCRE2_CASELESS, "page", budget);
+        Pattern sumLine(doclines::kSumLine, PCRE2_CASELESS, "sum", budget);
+        Pattern discountLine(doclines::kDiscountLine, PCRE2_CASELESS, "sum", budget);
         const auto by = [](std::unique_ptr<Pattern> &p) -> std::function<bool(const std::string &)> {
             if (!p)
                 return {};
@@ -345,12 +351,15 @@ Json parseWith(const Json &profile, const std::string &raw, bool includeRaw, con
                                   .totals = totalsLine,
                                   .carryOver = [&](const std::string &line) { return carry.find(line); },
                                   .pageMark = [&](const std::string &line) { return pageMark.find(line); },
+                                  .sum = [&](const std::string &line) { return sumLine.find(line); },
                                   // A header that never matches (a layout that prints more on its
                                   // line) leaves the rows to the row pattern alone.
                                   .headed = header && header->find(raw)};
-        doclines::walkItems(lines, tests, [&](size_t i, doclines::LineRole role) {
+        doclines::walkItems(docLines, tests, [&](size_t i, doclines::LineRole role) {
             const std::string &line = lines[i];
-            if (role == doclines::LineRole::unread) {
+            if (role == doclines::LineRole::sum && discountLine.find(line)) {
+                discounts.push_back(line);
+            } else if (role == doclines::LineRole::unread) {
                 unread.push_back(line);
             } else if (role == doclines::LineRole::nameRest && !items.empty()) {
                 Json &item = items.back();
@@ -372,6 +381,24 @@ Json parseWith(const Json &profile, const std::string &raw, bool includeRaw, con
         confidence += 0.2;
     else
         warnings.push_back("Nije pronađena nijedna stavka.");
+    for (const std::string &d : discounts)
+        warnings.push_back("Rabat na cijeli dokument nije ni u jednoj stavci: „" + d + "“.");
+    // A name that took in a line of another kind (a page's number, a sum)
+    // is no name the reading can vouch for.
+    bool strayName = false;
+    {
+        Pattern pageMark(doclines::kPageMark, PCRE2_CASELESS, "page", budget);
+        Pattern sumInName("(?:^|\\s)(?:zbroj|rabat|popust|ukupno|osnovica|me(?:đ|dj|d)uzbroj)\\b[^:]{0,40}:\\s*-?\\d",
+                          PCRE2_CASELESS, "sum", budget);
+        for (size_t n = 0; n < items.size(); ++n) {
+            const std::string name = items[n]["name"].get<std::string>();
+            if (pageMark.find(name) || sumInName.find(name)) {
+                warnings.push_back("Naziv stavke " + countText((long long)n + 1) +
+                                   " sadrži redak koji nije dio naziva: „" + name + "“.");
+                strayName = true;
+            }
+        }
+    }
 
     // The document's totals, with or without a colon after their label:
     // the last amount on the line (the last such line of the document).
@@ -431,6 +458,8 @@ Json parseWith(const Json &profile, const std::string &raw, bool includeRaw, con
         confidence = std::min(confidence * read / (read + double(unread.size())), 0.84);
     }
     if (agree && !*agree)
+        confidence = std::min(confidence, 0.5);
+    if (strayName)
         confidence = std::min(confidence, 0.5);
 
     // A reading without items read nothing: it is no success, whatever the

@@ -397,9 +397,8 @@ TESMOR_ROUTES(orders)
                     return sendError(res, 400, "Stavka ne pripada narudžbi");
             }
         const std::string now = localNow();
-        if (body.contains("note"))
-            ctx.db.run("UPDATE purchase_orders SET note = ? WHERE id = ?",
-                       {body["note"].is_string() ? Json(*note) : Json(nullptr), *id});
+        if (carries(body, "note"))
+            ctx.db.run("UPDATE purchase_orders SET note = ? WHERE id = ?", {*note, *id});
         if (status)
             ctx.db.run("UPDATE purchase_orders SET status = ?, submitted_at = CASE WHEN ? = 'submitted' AND "
                        "submitted_at IS NULL THEN ? ELSE submitted_at END WHERE id = ?",

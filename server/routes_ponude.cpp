@@ -240,7 +240,7 @@ struct ListTable
         // carried, must not be blank.
         Json named = given;
         const std::string first(columns[0]->member);
-        if (!named.contains(first))
+        if (!carries(named, first.c_str()))
             named[first] = "-";
         auto f = fields(named, res);
         if (!f)

@@ -202,49 +202,98 @@ void bindOptional(Db::Statement &st, int index, const std::optional<std::string>
         st.bindNull(index);
 }
 
-// An unfinished upload given up: its waiting rows, chunk digests and file
-// row. An upload left unfinished by a server that stored rows as they came
-// keeps its row, marked complete, until the file's next import replaces
-// its receipts.
-void dropUpload(Db &db, long long fileId)
+// The states of an upload (a file's row): open while its chunks come
+// (complete 0), "moving" while its last chunk's finalize moves its rows in
+// (moving 1, unseen), complete once finished (only these are seen), and
+// ended when it was given up, taken back or refused at its switch ("ended"
+// keeps why, for the requests after; its lines go in steps).
+constexpr const char *kUnderWay = "SELECT id FROM primke_files WHERE complete = 0 AND ended IS NULL";
+// An upload's rows as they wait in the staging database, without an index.
+constexpr const char *kStagedRowsTable =
+    "CREATE TABLE IF NOT EXISTS primke_lines_staged(id INTEGER PRIMARY KEY, file_id INTEGER NOT NULL, "
+    "doc_no INTEGER NOT NULL, doc_date TEXT NOT NULL, supplier TEXT NOT NULL, supplier_oib TEXT, "
+    "supplier_mjesto TEXT, sku TEXT NOT NULL, naziv TEXT, jmj TEXT, kolicina REAL NOT NULL, "
+    "nabavna REAL NOT NULL, mpc REAL NOT NULL, line_value REAL)";
+
+// The tables of the uploads' rows in the staging database.
+imports::StagedTables stagedTables()
 {
-    db.run("DELETE FROM primke_lines_staged WHERE file_id = ?", {fileId});
-    imports::forgetChunks(db, kChunkKind, fileId);
-    // One whose last chunk was moving its rows in (a stopped server): what
-    // it moved and marked is taken back, and it stays, complete and empty.
-    if (db.one("SELECT 1 AS moving FROM primke_files WHERE id = ? AND moving = 1", {fileId})) {
-        db.run("UPDATE primke_lines SET replaced_by = NULL WHERE replaced_by = ?", {fileId});
-        db.run("UPDATE primke_lines SET deleted_at = ? WHERE file_id = ? AND deleted_at IS NULL",
-               {utcNowText("%Y-%m-%d %H:%M:%S"), fileId});
-        db.run("UPDATE primke_files SET complete = 1, moving = 0 WHERE id = ?", {fileId});
-        return;
-    }
-    if (db.one("SELECT 1 AS stored FROM primke_lines WHERE file_id = ? LIMIT 1", {fileId}))
-        db.run("UPDATE primke_files SET complete = 1 WHERE id = ?", {fileId});
-    else
-        db.run("DELETE FROM primke_files WHERE id = ?", {fileId});
+    return imports::StagedTables{kChunkKind, "primke_lines_staged", "primke_staged_counts", "file_id", kUnderWay,
+                                 kStagedRowsTable};
 }
 
-// For a user who may not replace what other files stored: why the staged
-// rows of upload `fileId` may not complete, when they hold live receipts
-// of other files (all but the user's own earlier imports of a file named
-// `filename`), or replace a receipt with rows that are all zero; nullopt
-// when they may. A row's supplier is found as supplierFor finds it, without
-// adding one: a supplier the catalogue does not know has no receipts yet.
-std::optional<std::string> receiptsReplacementRefusal(Db &db, long long fileId, const Json &user, const std::string &filename)
+// An unfinished upload given up (`why`), in the caller's transaction: its
+// rows staged and moved in so far go after (removeEnded). One an earlier
+// server left with its rows stored as they came (no session) keeps them,
+// complete, until the file's next import replaces its receipts.
+void endUpload(Db &db, long long fileId, const imports::Outcome &why)
 {
-    const auto period =
-        db.one("SELECT MIN(doc_date) AS f, MAX(doc_date) AS t FROM primke_lines_staged WHERE file_id = ?", {fileId});
+    if (db.one("SELECT 1 AS legacy FROM primke_files WHERE id = ? AND session_key IS NULL AND moving = 0", {fileId}) &&
+        db.one("SELECT 1 AS stored FROM primke_lines WHERE file_id = ? LIMIT 1", {fileId})) {
+        db.run("UPDATE primke_files SET complete = 1 WHERE id = ?", {fileId});
+        return;
+    }
+    db.run("UPDATE primke_files SET moving = 0, ended = ? WHERE id = ?", {imports::endingText(why), fileId});
+}
+
+// What the uploads that ended left, removed in steps that others' writes
+// come between: their staged rows, counts and chunks' answers (staging),
+// the marks they made on others' lines, and the lines they moved in (never
+// seen).
+void removeEnded(ServerContext &ctx)
+{
+    Db &db = ctx.db;
+    const long long step = (long long)ctx.cfg.importStepLines;
+    imports::purgeStaged(ctx.staging, stagedTables(), step);
+    const std::string ended = "SELECT id FROM primke_files WHERE complete = 0 AND ended IS NOT NULL";
+    while (imports::inStep(db, [&] {
+        return db.run("UPDATE primke_lines SET replaced_by = NULL WHERE rowid IN (SELECT rowid FROM primke_lines WHERE "
+                      "replaced_by IN (" + ended + ") LIMIT ?)",
+                      {step});
+    }) > 0)
+        imports::letOthersWrite(db);
+    while (imports::inStep(db, [&] {
+        return db.run("DELETE FROM primke_lines WHERE rowid IN (SELECT rowid FROM primke_lines WHERE file_id IN (" +
+                          ended + ") LIMIT ?)",
+                      {step});
+    }) > 0)
+        imports::letOthersWrite(db);
+    imports::inStep(db, [&] {
+        return db.run("DELETE FROM primke_file_suppliers WHERE file_id NOT IN (" + std::string(kUnderWay) + ")");
+    });
+}
+
+// removeEnded beside the requests (ServerContext::work), so that the
+// request's answer does not wait for it.
+void removeEndedAfter(ServerContext &ctx)
+{
+    ctx.work.post("primke ended", [&ctx] {
+        try {
+            removeEnded(ctx);
+        } catch (const std::exception &e) {
+            // Left for the next upload's end or the next start.
+            std::fprintf(stderr, "removing ended receipt uploads: %s\n", e.what());
+        }
+    });
+}
+
+// For a user who may not replace what other files stored: why the rows
+// of upload `fileId` (moved in, unseen) may not complete, when they hold
+// live receipts of other files (all but the user's own earlier imports of
+// a file named `filename`), or replace a receipt with rows that are all
+// zero; nullopt when they may.
+std::optional<std::string> receiptsReplacementRefusal(Db &db, long long fileId, const Json &user, const Json &filename)
+{
+    const auto period = db.one("SELECT MIN(doc_date) AS f, MAX(doc_date) AS t FROM primke_lines WHERE file_id = ?",
+                               {fileId});
     if (!period->at("f").is_string() ||
         !db.one(std::string("SELECT 1 AS live FROM primke_lines l WHERE l.doc_date BETWEEN ? AND ? AND ") + kLive +
                     " LIMIT 1",
                 {period->at("f"), period->at("t")}))
         return std::nullopt;
-    const std::string incoming =
-        "(SELECT doc_no, doc_date, COALESCE((SELECT id FROM suppliers WHERE oib = s.supplier_oib ORDER BY id LIMIT 1), "
-        "(SELECT id FROM suppliers WHERE folded(name) = folded(s.supplier) ORDER BY id LIMIT 1)) AS supplier_id, "
-        "(" + imports::allShownAsZero({"kolicina"}, {"line_value"}) + ") AS zero FROM primke_lines_staged s "
-        "WHERE s.file_id = ? GROUP BY 1, 2, 3)";
+    const std::string incoming = "(SELECT doc_no, doc_date, supplier_id, (" +
+                                 imports::allShownAsZero({"kolicina"}, {"line_value"}) +
+                                 ") AS zero FROM primke_lines WHERE file_id = ? GROUP BY 1, 2, 3)";
     const std::string held = "SELECT l.file_id, l.doc_no, l.doc_date, l.supplier_id, n.zero FROM primke_lines l JOIN " +
                              incoming + " n ON n.doc_no = l.doc_no AND n.doc_date = l.doc_date AND "
                              "n.supplier_id = l.supplier_id WHERE " + kLive;
@@ -273,12 +322,14 @@ std::optional<std::string> receiptsReplacementRefusal(Db &db, long long fileId, 
     return imports::zeroDocumentsRefusal(named, (long long)zero.size());
 }
 
-// The last chunk is in: the file's rows get their suppliers, in the
-// caller's transaction, and the file is "moving": finishUpload moves them
-// in and replaces what they replace, in steps.
-void prepareUpload(Db &db, long long fileId)
+// The last chunk is in, in the caller's transaction (which holds the
+// staging database's writer too, so that no row is staged after): the
+// suppliers of the file's rows are found or added, kept for the move, and
+// the file is "moving" with the answer its last chunk gets.
+void prepareUpload(Db &db, long long fileId, const Json &answer, const imports::ChunkKey &lastChunk)
 {
     std::map<std::string, long long> known;
+    db.run("DELETE FROM primke_file_suppliers WHERE file_id = ?", {fileId});
     // In the order the suppliers first appear, as the rows came.
     for (const auto &s : db.query("SELECT supplier, supplier_oib, supplier_mjesto, MIN(id) AS first "
                                   "FROM primke_lines_staged WHERE file_id = ? "
@@ -288,11 +339,11 @@ void prepareUpload(Db &db, long long fileId)
             return s.at(k).is_string() ? std::optional(s.at(k).get<std::string>()) : std::nullopt;
         };
         const long long id = supplierFor(db, *text("supplier"), text("supplier_oib"), text("supplier_mjesto"), known);
-        db.run("UPDATE primke_lines_staged SET supplier_id = ? WHERE file_id = ? AND supplier = ? AND "
-               "supplier_oib IS ?",
-               {id, fileId, s.at("supplier"), s.at("supplier_oib")});
+        db.run("INSERT INTO primke_file_suppliers(file_id, supplier, supplier_oib, supplier_id) VALUES(?, ?, ?, ?)",
+               {fileId, s.at("supplier"), s.at("supplier_oib"), id});
     }
-    db.run("UPDATE primke_files SET moving = 1 WHERE id = ?", {fileId});
+    db.run("UPDATE primke_files SET moving = 1, answer = ?, last_chunk = ? WHERE id = ?",
+           {answer.dump(), lastChunk.key + "|" + lastChunk.digest, fileId});
 }
 
 // The condition of a seen line that file `fileId` has not marked yet.
@@ -375,133 +426,162 @@ Json shortDocumentsOf(Db &db, long long fileId)
                                                           : Json();
 }
 
-// The waiting rows of a discarded upload, `step` per transaction so that
-// others' writes come between, on a thread of its own.
-void purgeStagedAfter(Db &db, long long fileId, long long step)
+// The refusal of a file of the very bytes (`digest`) of a complete import
+// other than `fileId` with receipts still standing, whoever sends it: its
+// first import stays, with who made it. (An upload an earlier server left
+// unfinished, its rows stored as they came, has no session: the file's next
+// import replaces it.)
+std::optional<std::string> sameReceiptsFileRefusal(Db &db, const Json &digest, long long fileId)
 {
-    std::thread([&db, fileId, step] {
-        try {
-            while (imports::inStep(db, [&] {
-                return db.run("DELETE FROM primke_lines_staged WHERE rowid IN (SELECT rowid FROM primke_lines_staged "
-                              "WHERE file_id = ? LIMIT ?)",
-                              {fileId, step});
-            }) > 0)
-                imports::letOthersWrite(db);
-        } catch (const std::exception &e) {
-            // Left for the next start (rows of no unfinished upload go then).
-            std::fprintf(stderr, "removing discarded receipt rows: %s\n", e.what());
-        }
-    }).detach();
+    const auto done = db.one("SELECT f.imported_at AS at FROM primke_lines l JOIN primke_files f ON f.id = l.file_id "
+                             "WHERE f.sha256 = ? AND f.id <> ? AND f.complete = 1 AND f.session_key IS NOT NULL AND " +
+                                 std::string(kLive) + " ORDER BY f.id DESC LIMIT 1",
+                             {digest, fileId});
+    return done ? std::optional(imports::alreadyImportedRefusal(done->at("at").get<std::string>())) : std::nullopt;
 }
 
-// The rest of a file's last chunk, in steps of `step` rows, each a
-// transaction of its own that others' writes come between: its rows are
-// moved in (unseen), the lines it replaces are marked (still seen), then one
-// short transaction completes it (both at once) and remembers `answer` for
-// the chunk sent again; the replaced lines are then deleted in steps. A
-// stopped server leaves the earlier receipts whole and seen; the last chunk
-// sent again goes on where it stopped.
-imports::Outcome finishUpload(Db &db, const ServerConfig &cfg, long long fileId, const Json &digest, Json answer,
-                              const imports::ChunkKey &chunkKey, long long step)
+// What a request about upload `fileId` answers once it is no longer under
+// way: the answer of its last chunk when it completed, else why it ended.
+imports::Outcome uploadEnded(Db &db, long long fileId)
 {
-    const auto stillMoving = [&] {
-        return db.one("SELECT 1 AS moving FROM primke_files WHERE id = ? AND complete = 0 AND moving = 1", {fileId})
+    const auto file = db.one("SELECT complete, moving, ended, answer FROM primke_files WHERE id = ?", {fileId});
+    if (!file)
+        return {409, "Uvoz nije započet (nedostaje prvi dio).", {}};
+    if (file->at("complete") == 1)
+        return {200, {}, file->at("answer").is_string() ? jsonOf(file->at("answer").get<std::string>()) : Json()};
+    if (file->at("ended").is_string())
+        return imports::endingOf(file->at("ended"));
+    return {409, "Uvoz se upravo završava.", {}};
+}
+
+// A receipts file as the one finalize drives it: its rows move in by their
+// staged order, a receipt is its supplier, number and date, and the same
+// file's earlier imports (of an earlier server) go whole.
+class ReceiptsFinalizing : public imports::Finalizing
+{
+public:
+    ReceiptsFinalizing(ServerContext &ctx, long long fileId, Json digest)
+        : m_ctx(ctx), m_id(fileId), m_digest(std::move(digest))
+    {
+    }
+    std::string name() const override { return kChunkKind; }
+    long long id() const override { return m_id; }
+    bool stillMoving(Db &db) override
+    {
+        return db.one("SELECT 1 AS moving FROM primke_files WHERE id = ? AND complete = 0 AND moving = 1 AND ended IS "
+                      "NULL",
+                      {m_id})
             .has_value();
-    };
-    const imports::Outcome stopped{409, "Uvoz je prekinut jer je ista datoteka ponovno pokrenuta.", {}};
-    for (;;) {
-        const auto first = db.one("SELECT MIN(id) AS lo FROM primke_lines_staged WHERE file_id = ?", {fileId});
-        if (!first || first->at("lo").is_null())
-            break;
-        const long long lo = first->at("lo").get<long long>();
-        if (!imports::inStep(db, [&] {
-                if (!stillMoving())
-                    return false;
-                db.run("INSERT INTO primke_lines(file_id, doc_no, doc_date, supplier_id, sku, naziv, jmj, kolicina, "
-                       "nabavna, mpc, line_value) SELECT file_id, doc_no, doc_date, supplier_id, sku, naziv, jmj, "
-                       "kolicina, nabavna, mpc, line_value FROM primke_lines_staged WHERE file_id = ? AND id >= ? AND "
-                       "id < ? ORDER BY id",
-                       {fileId, lo, lo + step});
-                db.run("DELETE FROM primke_lines_staged WHERE file_id = ? AND id >= ? AND id < ?",
-                       {fileId, lo, lo + step});
-                return true;
-            }))
-            return stopped;
-        imports::letOthersWrite(db);
     }
-    const long long checkedAt = imports::revisionOf(db, kState);
-    const auto period = db.one("SELECT MIN(doc_date) AS f, MAX(doc_date) AS t FROM primke_lines WHERE file_id = ?",
-                               {fileId});
-    // By runs of days of about `step` of its rows.
-    const auto runs = imports::dayRuns(db.query("SELECT doc_date AS day, COUNT(*) AS n FROM primke_lines WHERE "
-                                                "file_id = ? GROUP BY doc_date ORDER BY doc_date",
-                                                {fileId}),
-                                       step);
-    for (const auto &[from, to] : runs) {
-        if (!imports::inStep(db, [&] {
-                if (!stillMoving())
-                    return false;
-                markReplacedReceipts(db, fileId, from, to);
-                return true;
-            }))
-            return stopped;
-        imports::letOthersWrite(db);
-        imports::pauseForTest(cfg, "primke_marking_" + std::to_string(fileId));
+    // From the staging database (read through its attachment), in the
+    // order the rows came, each with the supplier found for it; the file's
+    // mark of how far they are moved ("moved_to", a staged id) is written in
+    // the same transaction, so that a stopped server neither loses a row nor
+    // moves one twice.
+    long long moveStep(Db &db, long long limit) override
+    {
+        const Json from = db.one("SELECT moved_to FROM primke_files WHERE id = ?", {m_id})->at("moved_to");
+        const auto last = db.one("SELECT MAX(id) AS last FROM (SELECT id FROM primke_lines_staged WHERE id > ? AND "
+                                 "file_id = ? ORDER BY id LIMIT ?)",
+                                 {from, m_id, limit});
+        if (!last || last->at("last").is_null())
+            return 0;
+        const long long moved =
+            db.run("INSERT INTO primke_lines(file_id, doc_no, doc_date, supplier_id, sku, naziv, jmj, kolicina, nabavna, "
+                   "mpc, line_value) SELECT s.file_id, s.doc_no, s.doc_date, m.supplier_id, s.sku, s.naziv, s.jmj, "
+                   "s.kolicina, s.nabavna, s.mpc, s.line_value FROM primke_lines_staged s CROSS JOIN "
+                   "primke_file_suppliers m ON m.file_id = s.file_id AND m.supplier = s.supplier AND m.supplier_oib IS "
+                   "s.supplier_oib WHERE s.id > ? AND s.id <= ? AND s.file_id = ? ORDER BY s.id",
+                   {from, last->at("last"), m_id});
+        db.run("UPDATE primke_files SET moved_to = ? WHERE id = ?", {last->at("last"), m_id});
+        return std::max(moved, 1LL);
     }
+    long long revision(Db &db) override { return imports::revisionOf(db, kState); }
+    std::optional<std::string> replacementRefusal(Db &db) override
+    {
+        const auto file = db.one("SELECT imported_by, filename FROM primke_files WHERE id = ?", {m_id});
+        return receiptsReplacementRefusal(db, m_id, file->at("imported_by"), file->at("filename"));
+    }
+    std::vector<Db::Row> markingDays(Db &db) override
+    {
+        return db.query("SELECT doc_date AS day, COUNT(*) AS n FROM primke_lines WHERE file_id = ? GROUP BY doc_date "
+                        "ORDER BY doc_date",
+                        {m_id});
+    }
+    void markReplaced(Db &db, const Json &from, const Json &to) override { markReplacedReceipts(db, m_id, from, to); }
     // The same file's earlier imports go whole.
-    for (;;) {
-        const std::optional<long long> marked = imports::inStep(db, [&]() -> std::optional<long long> {
-            if (!stillMoving())
-                return std::nullopt;
-            return markSameFile(db, fileId, digest, step);
-        });
-        if (!marked)
-            return stopped;
-        if (*marked == 0)
-            break;
-        imports::letOthersWrite(db);
-    }
-    long long replaced = replacedReceipts(db, fileId);
-    const std::string now = utcNowText("%Y-%m-%d %H:%M:%S");
-    imports::pauseForTest(cfg, "primke_finalize_" + std::to_string(fileId));
-    const imports::Outcome outcome = imports::inStep(db, [&]() -> imports::Outcome {
-        if (!stillMoving())
-            return stopped;
-        // A receipt the file keeps fewer lines of than are stored now
-        // (another file may have stored it since the first chunk) is not
-        // shrunk, whoever sends the file: the upload goes, nothing shown.
-        if (auto refusal = receiptsShrinkingRefusal(db, shortDocumentsOf(db, fileId))) {
-            dropUpload(db, fileId);
-            return {409, std::move(*refusal), {}};
+    bool beforeSwitch(Db &db) override
+    {
+        const long long step = (long long)m_ctx.cfg.importStepLines;
+        for (;;) {
+            const std::optional<long long> marked = imports::inStep(db, [&]() -> std::optional<long long> {
+                if (!stillMoving(db))
+                    return std::nullopt;
+                return markSameFile(db, m_id, m_digest, step);
+            });
+            if (!marked)
+                return false;
+            if (*marked == 0)
+                return true;
+            imports::letOthersWrite(db);
         }
+    }
+    std::optional<std::string> shrinkingRefusal(Db &db) override
+    {
+        return receiptsShrinkingRefusal(db, shortDocumentsOf(db, m_id));
+    }
+    std::optional<std::string> sameFileRefusal(Db &db) override { return sameReceiptsFileRefusal(db, m_digest, m_id); }
+    imports::Outcome complete(Db &db, bool changed) override
+    {
         // Receipts stored meanwhile (another file, a deleted year): marked
         // again here, whole (seldom).
-        if (imports::revisionOf(db, kState) != checkedAt) {
+        if (changed) {
+            const auto period = db.one("SELECT MIN(doc_date) AS f, MAX(doc_date) AS t FROM primke_lines WHERE "
+                                       "file_id = ?",
+                                       {m_id});
             if (period->at("f").is_string())
-                markReplacedReceipts(db, fileId, period->at("f"), period->at("t"));
-            while (markSameFile(db, fileId, digest, step) > 0) {
+                markReplacedReceipts(db, m_id, period->at("f"), period->at("t"));
+            while (markSameFile(db, m_id, m_digest, (long long)m_ctx.cfg.importStepLines) > 0) {
             }
-            replaced = replacedReceipts(db, fileId);
         }
-        db.run("UPDATE primke_files SET complete = 1, moving = 0 WHERE id = ?", {fileId});
-        for (const auto &older : db.query("SELECT id FROM primke_files WHERE sha256 = ? AND id <> ?", {digest, fileId}))
-            imports::forgetChunks(db, kChunkKind, older.at("id").get<long long>());
+        const auto stored = db.one("SELECT answer FROM primke_files WHERE id = ?", {m_id});
+        Json answer = stored && stored->at("answer").is_string() ? jsonOf(stored->at("answer").get<std::string>())
+                                                                 : Json::object();
+        answer["replaced_documents"] = replacedReceipts(db, m_id);
+        // The rows its chunks skipped (counted in the staging database) and
+        // those the client's reader left out.
+        db.run("UPDATE primke_files SET complete = 1, moving = 0, answer = ?, skipped_lines = left_out_lines + "
+               "COALESCE((SELECT skipped FROM primke_staged_counts WHERE import_id = ?), 0) WHERE id = ?",
+               {answer.dump(), m_id, m_id});
         imports::bumpRevision(db, kState);
-        answer["replaced_documents"] = replaced;
-        imports::rememberChunk(db, kChunkKind, fileId, chunkKey, answer);
+        m_completed = true;
         return {200, {}, answer};
-    });
-    if (outcome.status != 200)
-        return outcome;
-    // The replaced lines, unseen already, are deleted in steps.
-    while (imports::inStep(db, [&] {
-        return db.run("UPDATE primke_lines SET deleted_at = ? WHERE rowid IN (SELECT rowid FROM primke_lines WHERE "
-                      "replaced_by = ? AND deleted_at IS NULL LIMIT ?)",
-                      {now, fileId, step});
-    }) > 0)
-        imports::letOthersWrite(db);
-    return outcome;
-}
+    }
+    void drop(Db &db, const imports::Outcome &why) override { endUpload(db, m_id, why); }
+    imports::Outcome ended(Db &db) override { return uploadEnded(db, m_id); }
+    // The replaced lines, unseen already, are deleted in steps before the
+    // answer; what an upload that ended left goes after it.
+    void removeAfter() override
+    {
+        Db &db = m_ctx.db;
+        if (m_completed) {
+            const std::string now = utcNowText("%Y-%m-%d %H:%M:%S");
+            while (imports::inStep(db, [&] {
+                return db.run("UPDATE primke_lines SET deleted_at = ? WHERE rowid IN (SELECT rowid FROM primke_lines "
+                              "WHERE replaced_by = ? AND deleted_at IS NULL LIMIT ?)",
+                              {now, m_id, (long long)m_ctx.cfg.importStepLines});
+            }) > 0)
+                imports::letOthersWrite(db);
+        }
+        removeEndedAfter(m_ctx);
+    }
+
+private:
+    ServerContext &m_ctx;
+    const long long m_id;
+    const Json m_digest;
+    bool m_completed = false;
+};
 
 } // namespace
 
@@ -535,12 +615,6 @@ TESMOR_ROUTES(primke)
         CREATE INDEX IF NOT EXISTS primke_lines_doc ON primke_lines(doc_no, doc_date, supplier_id);
         CREATE INDEX IF NOT EXISTS primke_lines_supplier ON primke_lines(supplier_id, sku);
         CREATE INDEX IF NOT EXISTS primke_lines_file ON primke_lines(file_id);
-        CREATE TABLE IF NOT EXISTS primke_lines_staged(
-            id INTEGER PRIMARY KEY, file_id INTEGER NOT NULL, doc_no INTEGER NOT NULL, doc_date TEXT NOT NULL,
-            supplier TEXT NOT NULL, supplier_oib TEXT, supplier_mjesto TEXT, supplier_id INTEGER,
-            sku TEXT NOT NULL, naziv TEXT, jmj TEXT, kolicina REAL NOT NULL, nabavna REAL NOT NULL,
-            mpc REAL NOT NULL, line_value REAL);
-        CREATE INDEX IF NOT EXISTS primke_lines_staged_file ON primke_lines_staged(file_id, supplier);
     )sql");
     // Which session sends an unfinished upload, and when it last sent a chunk.
     addColumnIfMissing(ctx.db, "primke_files", "session_key", "TEXT");
@@ -549,20 +623,68 @@ TESMOR_ROUTES(primke)
     // file that replaced a line (unseen once that file is complete).
     addColumnIfMissing(ctx.db, "primke_files", "moving", "INTEGER NOT NULL DEFAULT 0");
     addColumnIfMissing(ctx.db, "primke_lines", "replaced_by", "INTEGER");
-    // The user who started an upload, the rows it holds waiting (a user's
-    // are capped with the other imports'), and the receipts the client said
-    // lose rows in its file (asked again when the file completes).
+    // The user who started an upload, the rows it held waiting (of a
+    // database of before the staging database), and the receipts the client
+    // said lose rows in its file (asked again when the file completes).
     addColumnIfMissing(ctx.db, "primke_files", "user_id", "INTEGER");
     addColumnIfMissing(ctx.db, "primke_files", "staged_lines", "INTEGER NOT NULL DEFAULT 0");
     addColumnIfMissing(ctx.db, "primke_files", "short_documents", "TEXT");
-    // Rows a stopped server left of uploads discarded or given up.
-    ctx.db.exec("DELETE FROM primke_lines_staged WHERE file_id NOT IN (SELECT id FROM primke_files WHERE complete = 0)");
-    imports::countStagedLines(ctx, "SELECT COALESCE(SUM(staged_lines), 0) AS n FROM primke_files WHERE user_id IS ? "
-                                   "AND complete = 0 AND moving = 0");
+    // How far an upload's staged rows are moved in (the last staged id),
+    // why one ended unfinished, and its last chunk's key and answer.
+    addColumnIfMissing(ctx.db, "primke_files", "moved_to", "INTEGER NOT NULL DEFAULT 0");
+    addColumnIfMissing(ctx.db, "primke_files", "ended", "TEXT");
+    addColumnIfMissing(ctx.db, "primke_files", "answer", "TEXT");
+    addColumnIfMissing(ctx.db, "primke_files", "last_chunk", "TEXT");
+    // The rows of the file the client's reader left out (the first chunk's
+    // "left_out_lines"), and with them those its chunks skipped, once complete.
+    addColumnIfMissing(ctx.db, "primke_files", "left_out_lines", "INTEGER NOT NULL DEFAULT 0");
+    addColumnIfMissing(ctx.db, "primke_files", "skipped_lines", "INTEGER NOT NULL DEFAULT 0");
+    // The supplier found for each supplier of a moving upload's rows.
+    ctx.db.exec("CREATE TABLE IF NOT EXISTS primke_file_suppliers(file_id INTEGER NOT NULL, supplier TEXT NOT NULL, "
+                "supplier_oib TEXT, supplier_id INTEGER NOT NULL); CREATE INDEX IF NOT EXISTS primke_file_suppliers_file "
+                "ON primke_file_suppliers(file_id, supplier)");
     ctx.db.exec("CREATE INDEX IF NOT EXISTS primke_lines_replaced ON primke_lines(replaced_by) WHERE replaced_by IS "
                 "NOT NULL");
     imports::createStateTable(ctx.db, kState);
     imports::createChunkTable(ctx.db);
+    // An upload's rows wait in the staging database (ServerContext::staging)
+    // like the line imports' lines, without an index: written there beside
+    // the main database's writes, moved in by its last chunk's finalize.
+    ctx.staging.exec(std::string(kStagedRowsTable) + "; "
+                     "CREATE TABLE IF NOT EXISTS primke_staged_counts(import_id INTEGER PRIMARY KEY, "
+                     "lines INTEGER NOT NULL DEFAULT 0, skipped INTEGER NOT NULL DEFAULT 0, "
+                     "bytes INTEGER NOT NULL DEFAULT 0)");
+    // A database of before the staging database kept the waiting rows in
+    // its own table: those of uploads under way go on in the staging
+    // database (a moving one's suppliers as it had found them).
+    if (ctx.db.one("SELECT 1 AS old FROM main.sqlite_schema WHERE type = 'table' AND name = 'primke_lines_staged'")) {
+        const std::string columns = "id, file_id, doc_no, doc_date, supplier, supplier_oib, supplier_mjesto, sku, naziv, "
+                                    "jmj, kolicina, nabavna, mpc, line_value";
+        imports::inTransaction(ctx.staging, [&] {
+            ctx.staging.run("INSERT OR IGNORE INTO main.primke_lines_staged(" + columns + ") SELECT " + columns +
+                            " FROM stored.primke_lines_staged WHERE file_id IN (SELECT id FROM stored.primke_files "
+                            "WHERE complete = 0)");
+            ctx.staging.run("INSERT OR IGNORE INTO main.primke_staged_counts(import_id, lines) SELECT id, staged_lines "
+                            "FROM stored.primke_files WHERE complete = 0");
+            return true;
+        });
+        imports::inTransaction(ctx.db, [&] {
+            ctx.db.run("INSERT INTO primke_file_suppliers(file_id, supplier, supplier_oib, supplier_id) SELECT DISTINCT "
+                       "file_id, supplier, supplier_oib, supplier_id FROM main.primke_lines_staged WHERE supplier_id IS "
+                       "NOT NULL AND file_id IN (SELECT id FROM primke_files WHERE moving = 1)");
+            ctx.db.exec("DROP TABLE main.primke_lines_staged");
+            return true;
+        });
+    }
+    // The staged rows of a user's uploads under way count with the other
+    // imports' (only the server's total counts a moving one's).
+    imports::countStaged(ctx, "SELECT COALESCE(SUM(c.lines), 0) AS lines, COALESCE(SUM(c.bytes), 0) AS bytes FROM "
+                              "primke_staged_counts c JOIN primke_files f ON f.id = c.import_id WHERE f.complete = 0 "
+                              "AND f.ended IS NULL AND (?1 OR (f.moving = 0 AND f.user_id IS ?2))");
+    imports::createChunkTable(ctx.staging);
+    // What a stopped server left of uploads that ended, removed beside the
+    // requests: the server listens at once (and starts on a full disk).
+    removeEndedAfter(ctx);
     Db &db = ctx.db;
 
     ctx.route("GET", "/primke_meta.php", [&db](const httplib::Request &, httplib::Response &res) {
@@ -578,7 +700,7 @@ TESMOR_ROUTES(primke)
         // dates, as the year's deletion takes them.
         const auto rows = db.query(
             std::string("WITH files AS (SELECT f.id, f.filename, f.sha256, f.source, f.note, f.imported_by, "
-                        "f.imported_at, "
+                        "f.imported_at, f.skipped_lines, "
                         "COUNT(DISTINCT l.doc_no || '|' || l.doc_date || '|' || l.supplier_id) AS primke_count, "
                         "COUNT(l.id) AS stavke_count, MIN(l.doc_date) AS period_from, MAX(l.doc_date) AS period_to "
                         "FROM primke_files f JOIN primke_lines l ON l.file_id = f.id AND ") +
@@ -608,6 +730,7 @@ TESMOR_ROUTES(primke)
                                {"stavke_count", r.at("stavke_count")},
                                {"period_from", r.at("period_from")},
                                {"period_to", r.at("period_to")},
+                               {"skipped_lines", r.at("skipped_lines")},
                                {"year_primke_count", r.at("year_primke_count")},
                                {"year_stavke_count", r.at("year_stavke_count")},
                                {"year_period_from", r.at("year_period_from")},
@@ -784,8 +907,9 @@ TESMOR_ROUTES(primke)
 
     // A file's chunks carry its name and digest and whether they are its
     // first or last, but no id of the upload: the signed-in session ties them
-    // to their upload. The rows wait in the staging table until the last
-    // chunk moves them in and takes out the earlier receipts of the same file.
+    // to their upload. The rows wait in the staging database until the last
+    // chunk's finalize moves them in and takes out the earlier receipts of
+    // the same file, as every import's finalize does (finalizeInSteps).
     ctx.route(
         "POST", "/primke_upload_chunk.php",
         [&ctx, &db, started = utcNowMillis()](const httplib::Request &req, httplib::Response &res) {
@@ -816,13 +940,18 @@ TESMOR_ROUTES(primke)
             const std::string sessionKey = imports::sessionKeyOf(req);
             const auto session = ctx.session(req);
             const bool mayReplace = imports::mayReplace(ctx, req, "POST /primke_year_delete.php");
-            const Json user = session ? Json(session->username) : Json();
+            const Json userId = session ? Json(session->userId) : Json();
             std::string minDate, maxDate;
+            long long bytes = 0;
             for (const StagedRow &r : staged) {
                 if (minDate.empty() || r.date < minDate)
                     minDate = r.date;
                 if (maxDate.empty() || r.date > maxDate)
                     maxDate = r.date;
+                const auto size = [](const std::optional<std::string> &t) { return t ? t->size() : 0; };
+                bytes += imports::stagedRowBytes(r.date.size() + r.supplier.size() + r.sku.size() + size(r.oib) +
+                                                     size(r.place) + size(r.naziv) + size(r.jmj),
+                                                 6);
             }
             const auto answerOf = [&](long long fileId) {
                 return Json{{"file_id", fileId},
@@ -833,154 +962,192 @@ TESMOR_ROUTES(primke)
                             {"min_date", minDate.empty() ? Json() : Json(minDate)},
                             {"max_date", maxDate.empty() ? Json() : Json(maxDate)}};
             };
-            // The file whose last chunk this is: its rows go in by steps after.
-            long long finishing = 0;
-            const imports::Outcome outcome = imports::inTransaction(db, [&]() -> imports::Outcome {
-                const std::vector<Json> upload{digest, *filename, sessionKey};
-                auto open = db.one("SELECT id, moving FROM primke_files WHERE complete = 0 AND sha256 = ? AND "
-                                   "filename = ? AND session_key = ? ORDER BY id DESC LIMIT 1",
-                                   upload);
-                const auto again = [&](const std::optional<Db::Row> &f) -> std::optional<imports::Outcome> {
-                    return f ? imports::repeatedChunk(db, kChunkKind, f->at("id").get<long long>(), chunkKey)
-                             : std::nullopt;
-                };
-                if (auto answer = again(open))
-                    return std::move(*answer);
-                // The last chunk sent again while (or after a stopped server
-                // while) its rows were moving in: it goes on from there.
-                if (open && open->at("moving") == 1) {
-                    if (!last.get<bool>())
-                        return {409, "Uvoz se upravo završava.", {}};
-                    finishing = open->at("id").get<long long>();
-                    return {200, {}, answerOf(finishing)};
-                }
-                // The same file again stores nothing, whoever sends it: its
-                // first import stays, with who made it. Asked at the first
-                // chunk, and again at the last; before anything of the chunk
-                // is stored.
-                const auto refusedReplacement = [&]() -> std::optional<std::string> {
-                    // (An upload an earlier server left unfinished, its rows
-                    // stored as they came, has no session: the file's next
-                    // import replaces it.)
-                    const auto done = db.one("SELECT f.imported_at AS at FROM primke_lines l JOIN primke_files f ON "
-                                             "f.id = l.file_id WHERE f.sha256 = ? AND f.complete = 1 AND "
-                                             "f.session_key IS NOT NULL AND " +
-                                                 std::string(kLive) + " ORDER BY f.id DESC LIMIT 1",
-                                             {digest});
-                    return done ? std::optional(imports::alreadyImportedRefusal(done->at("at").get<std::string>()))
-                                : std::nullopt;
-                };
-                // A user's waiting rows are capped (with the other imports').
-                const auto stagingRefusal = [&] {
-                    return imports::stagingRefusal(ctx, ctx.db, session ? Json(session->userId) : Json(),
-                                                   (long long)staged.size());
-                };
-                if (first.get<bool>()) {
-                    if (auto refusal = refusedReplacement())
-                        return {403, std::move(*refusal), {}};
-                    // Rows the client left out of receipts that are stored whole.
-                    if (auto refusal = receiptsShrinkingRefusal(db, shortDocuments))
-                        return {409, std::move(*refusal), {}};
-                    // One upload of a file at a time: another one still sending is
-                    // left alone; one silent for longer than a client waits is dropped.
-                    const auto busy = db.one("SELECT id FROM primke_files WHERE complete = 0 AND sha256 = ? AND "
-                                             "last_seen_at >= datetime(?, ?) AND last_seen_at > ?",
-                                             {digest, arrived, kUploadIdle, started});
-                    if (busy)
-                        return {409, "Ova datoteka se već učitava. Pokušajte ponovno kad taj uvoz završi.", {}};
-                    // Those of the file itself go, and anyone's left a day
-                    // without a chunk.
-                    for (const auto &stale : db.query("SELECT id FROM primke_files WHERE complete = 0 AND (sha256 = ? OR "
-                                                      "(moving = 0 AND last_seen_at < datetime(?, '-1 day')))",
-                                                      {digest, arrived}))
-                        dropUpload(db, stale.at("id").get<long long>());
-                    if (auto refusal = stagingRefusal())
-                        return {409, std::move(*refusal), {}};
-                    const long long id = db.insert(
-                        "INSERT INTO primke_files(filename, sha256, source, note, imported_by, imported_at, "
-                        "session_key, last_seen_at, user_id, short_documents) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                        {*filename, digest, source->empty() ? std::string("manual") : *source,
-                         note->empty() ? Json() : Json(*note),
-                         session ? Json(session->username) : Json(), arrived.substr(0, 19), sessionKey, arrived,
-                         session ? Json(session->userId) : Json(),
-                         shortDocuments.is_array() && !shortDocuments.empty() ? Json(shortDocuments.dump()) : Json()});
-                    open = Db::Row{{"id", id}};
-                } else if (!open) {
-                    // The last chunk sent again after it completed the file.
-                    if (auto answer = again(db.one("SELECT id FROM primke_files WHERE complete = 1 AND sha256 = ? "
-                                                   "AND filename = ? AND session_key = ? ORDER BY id DESC LIMIT 1",
-                                                   upload)))
-                        return std::move(*answer);
-                    return {409, "Uvoz nije započet (nedostaje prvi dio).", {}};
-                } else if (auto refusal = last.get<bool>() ? refusedReplacement() : std::nullopt) {
-                    return {403, std::move(*refusal), {}};
-                }
-                const long long fileId = open->at("id").get<long long>();
-                if (!first.get<bool>())
-                    if (auto refusal = stagingRefusal())
-                        return {409, std::move(*refusal), {}};
-                Db::Statement &insert = db.prepared(
-                    "INSERT INTO primke_lines_staged(file_id, doc_no, doc_date, supplier, supplier_oib, "
-                    "supplier_mjesto, sku, naziv, jmj, kolicina, nabavna, mpc, line_value) "
-                    "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-                for (const StagedRow &r : staged) {
-                    insert.bind(1, fileId);
-                    insert.bind(2, r.docNo);
-                    insert.bind(3, std::string_view(r.date));
-                    insert.bind(4, std::string_view(r.supplier));
-                    bindOptional(insert, 5, r.oib);
-                    bindOptional(insert, 6, r.place);
-                    insert.bind(7, std::string_view(r.sku));
-                    bindOptional(insert, 8, r.naziv);
-                    bindOptional(insert, 9, r.jmj);
-                    insert.bind(10, r.kolicina);
-                    insert.bind(11, r.nabavna);
-                    insert.bind(12, r.mpc);
-                    if (r.lineValue)
-                        insert.bind(13, *r.lineValue);
-                    else
-                        insert.bindNull(13);
-                    insert.run();
-                }
-                db.run("UPDATE primke_files SET last_seen_at = ?, staged_lines = staged_lines + ? WHERE id = ?",
-                       {arrived, (long long)staged.size(), fileId});
-                // Refused before anything is stored: the upload's rows go,
-                // and the stored receipts stay as they were.
-                if (last.get<bool>() && !mayReplace)
-                    if (auto refusal = receiptsReplacementRefusal(db, fileId, user, *filename)) {
-                        dropUpload(db, fileId);
-                        return {403, std::move(*refusal), {}};
+            const auto send = [&res](const imports::Outcome &o) {
+                if (o.status != 200)
+                    return sendError(res, o.status, o.error);
+                sendTop(res, o.data);
+            };
+            // Its upload, in the main database: the one this session sends,
+            // or a new one for a first chunk. `answered`: this chunk's
+            // answer, when it needs no more (taken before, or refused).
+            long long fileId = 0;
+            bool created = false, finishing = false;
+            const std::optional<imports::Outcome> answered =
+                imports::inTransaction(db, [&]() -> std::optional<imports::Outcome> {
+                    const std::vector<Json> upload{digest, *filename, sessionKey};
+                    const auto open = db.one("SELECT id, moving FROM primke_files WHERE complete = 0 AND ended IS NULL "
+                                             "AND sha256 = ? AND filename = ? AND session_key = ? ORDER BY id DESC "
+                                             "LIMIT 1",
+                                             upload);
+                    if (open)
+                        if (auto again = imports::repeatedChunk(ctx.staging, kChunkKind, open->at("id").get<long long>(),
+                                                                chunkKey))
+                            return again;
+                    // The last chunk sent again while (or after a stopped
+                    // server while) its rows were moving in: it goes on from there.
+                    if (open && open->at("moving") == 1) {
+                        if (!last.get<bool>())
+                            return imports::Outcome{409, "Uvoz se upravo završava.", {}};
+                        fileId = open->at("id").get<long long>();
+                        finishing = true;
+                        return std::nullopt;
                     }
-                const Json answer = answerOf(fileId);
-                if (last.get<bool>()) {
-                    prepareUpload(db, fileId);
-                    finishing = fileId;
-                } else {
-                    imports::rememberChunk(db, kChunkKind, fileId, chunkKey, answer);
-                }
-                return {200, {}, answer};
-            });
-            const imports::Outcome done =
-                outcome.status == 200 && finishing
-                    ? finishUpload(db, ctx.cfg, finishing, digest, outcome.data, chunkKey,
-                                   (long long)ctx.cfg.importStepLines)
-                    : outcome;
-            if (done.status != 200)
-                return sendError(res, done.status, done.error);
-            sendTop(res, done.data);
+                    if (first.get<bool>()) {
+                        // The same file again stores nothing, whoever sends
+                        // it; asked at the first chunk, and again at the end.
+                        if (auto refusal = sameReceiptsFileRefusal(db, digest, 0))
+                            return imports::Outcome{403, std::move(*refusal), {}};
+                        // Rows the client left out of receipts that are stored whole.
+                        if (auto refusal = receiptsShrinkingRefusal(db, shortDocuments))
+                            return imports::Outcome{409, std::move(*refusal), {}};
+                        // One upload of a file at a time: another one still
+                        // sending is left alone; one silent for longer than a
+                        // client waits is given up.
+                        if (db.one("SELECT id FROM primke_files WHERE complete = 0 AND ended IS NULL AND sha256 = ? AND "
+                                   "last_seen_at >= datetime(?, ?) AND last_seen_at > ?",
+                                   {digest, arrived, kUploadIdle, started}))
+                            return imports::Outcome{
+                                409, "Ova datoteka se već učitava. Pokušajte ponovno kad taj uvoz završi.", {}};
+                        // Those of the file itself go, and anyone's left a day
+                        // without a chunk.
+                        for (const auto &stale :
+                             db.query("SELECT id, sha256 = ? AS same FROM primke_files WHERE complete = 0 AND ended IS "
+                                      "NULL AND (sha256 = ? OR (moving = 0 AND last_seen_at < datetime(?, '-1 day')))",
+                                      {digest, digest, arrived}))
+                            endUpload(db, stale.at("id").get<long long>(),
+                                      {409, stale.at("same") == 1 ? imports::kSupersededRefusal : imports::kAbandonedRefusal,
+                                       {}});
+                        fileId = db.insert(
+                            "INSERT INTO primke_files(filename, sha256, source, note, imported_by, imported_at, "
+                            "session_key, last_seen_at, user_id, short_documents, left_out_lines) "
+                            "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                            {*filename, digest, source->empty() ? std::string("manual") : *source,
+                             note->empty() ? Json() : Json(*note), session ? Json(session->username) : Json(),
+                             arrived.substr(0, 19), sessionKey, arrived, userId,
+                             shortDocuments.is_array() && !shortDocuments.empty() ? Json(shortDocuments.dump())
+                                                                                 : Json(),
+                             wholeIn(member(file, "left_out_lines"), 0, kMaxId).value_or(0)});
+                        created = true;
+                        return std::nullopt;
+                    }
+                    if (!open) {
+                        // The last chunk sent again after its file completed,
+                        // or a chunk of an upload that ended: what happened.
+                        const auto ended = db.one("SELECT id, complete, last_chunk FROM primke_files WHERE sha256 = ? "
+                                                  "AND filename = ? AND session_key = ? ORDER BY id DESC LIMIT 1",
+                                                  upload);
+                        if (ended && ended->at("complete") == 1) {
+                            if (ended->at("last_chunk") != Json(chunkKey.key + "|" + chunkKey.digest))
+                                return imports::Outcome{409, "Uvoz je već završen.", {}};
+                            return uploadEnded(db, ended->at("id").get<long long>());
+                        }
+                        if (ended)
+                            return uploadEnded(db, ended->at("id").get<long long>());
+                        return imports::Outcome{409, "Uvoz nije započet (nedostaje prvi dio).", {}};
+                    }
+                    fileId = open->at("id").get<long long>();
+                    if (last.get<bool>())
+                        if (auto refusal = sameReceiptsFileRefusal(db, digest, fileId))
+                            return imports::Outcome{403, std::move(*refusal), {}};
+                    db.run("UPDATE primke_files SET last_seen_at = ? WHERE id = ?", {arrived, fileId});
+                    return std::nullopt;
+                });
+            if (answered)
+                return send(*answered);
+            if (!finishing) {
+                // Its rows staged, under the staging database's writer, which
+                // every kind's chunks take: the caps are asked there.
+                imports::pauseForTest(ctx.cfg, std::string(kChunkKind) + "_chunk_arrived");
+                const imports::Outcome stagedAnswer =
+                    imports::inTransactionWith(ctx.staging, [&](const Db::Transaction &tx) -> imports::Outcome {
+                        // (A discard or a new start may have come meanwhile.)
+                        if (!ctx.db.one("SELECT 1 AS open FROM primke_files WHERE id = ? AND complete = 0 AND "
+                                        "moving = 0 AND ended IS NULL",
+                                        {fileId}))
+                            return uploadEnded(ctx.db, fileId);
+                        if (auto again = imports::repeatedChunk(ctx.staging, kChunkKind, fileId, chunkKey))
+                            return std::move(*again);
+                        if (auto refusal = imports::stagingRefusal(ctx, tx, userId, (long long)staged.size(), bytes))
+                            return {409, std::move(*refusal), {}};
+                        // Asked while this holds the staging database's
+                        // writer, as the line imports' chunks ask it.
+                        if (auto refusal = imports::roomRefusal(ctx, 3 * (unsigned long long)req.body.size()))
+                            return {507, std::move(*refusal), {}};
+                        imports::pauseForTest(ctx.cfg, std::string(kChunkKind) + "_chunk_checked");
+                        Db::Statement &insert = ctx.staging.prepared(
+                            "INSERT INTO primke_lines_staged(file_id, doc_no, doc_date, supplier, supplier_oib, "
+                            "supplier_mjesto, sku, naziv, jmj, kolicina, nabavna, mpc, line_value) "
+                            "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                        for (const StagedRow &r : staged) {
+                            insert.bind(1, fileId);
+                            insert.bind(2, r.docNo);
+                            insert.bind(3, std::string_view(r.date));
+                            insert.bind(4, std::string_view(r.supplier));
+                            bindOptional(insert, 5, r.oib);
+                            bindOptional(insert, 6, r.place);
+                            insert.bind(7, std::string_view(r.sku));
+                            bindOptional(insert, 8, r.naziv);
+                            bindOptional(insert, 9, r.jmj);
+                            insert.bind(10, r.kolicina);
+                            insert.bind(11, r.nabavna);
+                            insert.bind(12, r.mpc);
+                            if (r.lineValue)
+                                insert.bind(13, *r.lineValue);
+                            else
+                                insert.bindNull(13);
+                            insert.run();
+                        }
+                        ctx.staging.run("INSERT INTO primke_staged_counts(import_id, lines, skipped, bytes) "
+                                        "VALUES(?, ?, ?, ?) ON CONFLICT(import_id) DO UPDATE SET lines = lines + "
+                                        "excluded.lines, skipped = skipped + excluded.skipped, bytes = bytes + "
+                                        "excluded.bytes",
+                                        {fileId, (long long)staged.size(), taken.skipped, bytes});
+                        const Json answer = answerOf(fileId);
+                        if (!last.get<bool>())
+                            imports::rememberChunk(ctx.staging, kChunkKind, fileId, chunkKey, answer);
+                        return {200, {}, answer};
+                    });
+                if (stagedAnswer.status != 200 && created)
+                    // A file that staged nothing is no upload.
+                    imports::inTransaction(db, [&] { return db.run("DELETE FROM primke_files WHERE id = ?", {fileId}); });
+                if (stagedAnswer.status != 200 || !last.get<bool>())
+                    return send(stagedAnswer);
+                // The last chunk: its finalize begins. No row is staged from
+                // here on: the staging database's writer is held until the
+                // file is marked as moving.
+                const std::optional<imports::Outcome> begun =
+                    imports::inTransaction(db, [&]() -> std::optional<imports::Outcome> {
+                        std::lock_guard fence(ctx.staging.mutex());
+                        if (!db.one("SELECT 1 AS open FROM primke_files WHERE id = ? AND complete = 0 AND moving = 0 AND "
+                                    "ended IS NULL",
+                                    {fileId}))
+                            return uploadEnded(db, fileId);
+                        prepareUpload(db, fileId, stagedAnswer.data, chunkKey);
+                        return std::nullopt;
+                    });
+                if (begun)
+                    return send(*begun);
+            }
+            send(imports::finalizeOnce(ctx.cfg, std::string(kChunkKind) + "_" + std::to_string(fileId), [&] {
+                ReceiptsFinalizing finalizing(ctx, fileId, digest);
+                return imports::finalizeInSteps(ctx, finalizing, mayReplace);
+            }));
         },
         16u * 1024 * 1024);
 
     // The unfinished uploads a user may take back (as the line imports list
-    // theirs): their own, or every one to an administrator.
+    // theirs): their own, or every one to an administrator; the oldest
+    // first, page by page.
     ctx.route("GET", "/primke_uploads_unfinished.php", [&ctx, &db](const httplib::Request &req, httplib::Response &res) {
         const Session user = ctx.user(req);
         const bool all = user.role == "admin";
-        sendOk(res, Json{{"items", db.query("SELECT f.id, f.filename AS doc_name, f.imported_at AS uploaded_at_utc, "
-                                            "f.staged_lines, u.username FROM primke_files f LEFT JOIN users u ON "
-                                            "u.id = f.user_id WHERE f.complete = 0 AND f.moving = 0 AND "
-                                            "f.session_key IS NOT NULL AND (? OR f.user_id IS ?) ORDER BY f.id LIMIT 200",
-                                            {all ? 1 : 0, Json(user.userId)})}});
+        sendOk(res, imports::unfinishedPage(
+                        db, req,
+                        "SELECT f.id, f.filename AS doc_name, f.imported_at AS uploaded_at_utc, COALESCE(c.lines, 0) "
+                        "AS staged_lines, u.username FROM primke_files f LEFT JOIN primke_staged_counts c ON "
+                        "c.import_id = f.id LEFT JOIN users u ON u.id = f.user_id WHERE f.complete = 0 AND f.moving = 0 "
+                        "AND f.ended IS NULL AND f.session_key IS NOT NULL AND (? OR f.user_id IS ?)",
+                        {all ? 1 : 0, Json(user.userId)}));
     });
 
     // An unfinished upload taken back: by the user who started it, or an
@@ -991,27 +1158,20 @@ TESMOR_ROUTES(primke)
             return sendError(res, 400, "Neispravan file_id");
         const Session user = ctx.user(req);
         const imports::Outcome outcome = imports::inTransaction(db, [&]() -> imports::Outcome {
-            const auto file = db.one("SELECT complete, moving, user_id FROM primke_files WHERE id = ?", {*id});
-            if (!file || file->at("complete") != 0)
+            const auto file = db.one("SELECT complete, moving, ended, user_id FROM primke_files WHERE id = ?", {*id});
+            if (!file || file->at("complete") != 0 || file->at("ended").is_string())
                 return {404, "Nedovršeni uvoz ne postoji", {}};
             if (file->at("user_id") != Json(user.userId) && user.role != "admin")
                 return {403, "Nemate ovlasti: nedovršeni uvoz može obrisati korisnik koji ga je pokrenuo ili "
                              "administrator.", {}};
-            if (file->at("moving") != 0)
-                return {409, "Uvoz se upravo završava.", {}};
-            imports::forgetChunks(db, kChunkKind, *id);
-            // An upload an earlier server left with rows stored as they came
-            // keeps them, complete, as dropUpload keeps them.
-            if (db.one("SELECT 1 AS stored FROM primke_lines WHERE file_id = ? LIMIT 1", {*id}))
-                db.run("UPDATE primke_files SET complete = 1, staged_lines = 0 WHERE id = ?", {*id});
-            else
-                db.run("DELETE FROM primke_files WHERE id = ?", {*id});
+            // (One whose finalize runs stops at its next step, and is told.)
+            endUpload(db, *id, {409, imports::kDiscardedRefusal, {}});
             return {200, {}, Json{{"deleted", *id}}};
         });
         if (outcome.status != 200)
             return sendError(res, outcome.status, outcome.error);
         sendOk(res, outcome.data);
-        purgeStagedAfter(db, *id, (long long)ctx.cfg.importStepLines);
+        removeEndedAfter(ctx);
     });
 }
 

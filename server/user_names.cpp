@@ -124,7 +124,11 @@ std::string userNameKey(std::string_view name)
     if (!isUtf8(name))
         return std::string(name);
     icu::UnicodeString s = tidied(name, true);
-    s.foldCase(U_FOLD_CASE_DEFAULT);
+    // Both Turkish i's are the plain one: folded by the Turkish rules "I"
+    // becomes "ı" and "İ" becomes "i" (by the default ones "İ" would be "i"
+    // with a combining dot, which no look-alike rule takes away), and the
+    // skeleton below makes "ı" an "i".
+    s.foldCase(U_FOLD_CASE_EXCLUDE_SPECIAL_I);
     // Letters a reader takes for one another are one: "ı" is "i", "ɑ" is "a".
     UErrorCode status = U_ZERO_ERROR;
     icu::UnicodeString skeleton;

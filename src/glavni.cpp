@@ -13,6 +13,7 @@
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_neu_theme.h"
 #include "app/theme/tesmor_tokens.h"
+#include "app/widgets/focus_keeper.h"
 #include "app/widgets/page_stack.h"
 #include "app/widgets/company_logo_view.h"
 #include "app/widgets/neu_field.h"
@@ -662,6 +663,9 @@ QWidget *MainScreen::_buildNavPanel()
     _paintLogoutIcon();
     logout->setIconSize(QSize(22, 22));
     logout->setObjectName(QStringLiteral("logoutButton"));
+    // Space or Enter here signs out at once: the keyboard reaches it only
+    // when the user goes there.
+    focusOnlyByUser(logout);
     connect(logout, &QToolButton::clicked, this, [this] {
         if (m_narrow)
             tesmor::fireAndForget(_logoutFromNav(true), "sign-out");

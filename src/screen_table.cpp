@@ -1,4 +1,5 @@
 #include "screen_table.h"
+#include "db/user_rights.h"
 
 #include "admin/screens/dashboard_tab.h"
 #include "admin/screens/logs_tab.h"
@@ -171,12 +172,17 @@ QList<ScreenRow> buildTable()
          }},
         {QStringLiteral("ponude_items"),
          [](AppServices &s) -> QWidget * {
-             return new ArtikliCijeneScreen(s.ponudaApi(), s.stockApi(), s.userActivityLogger());
+             return new ArtikliCijeneScreen(s.ponudaApi(), s.stockApi(), s.userActivityLogger(),
+                                            UserRights::of(s.preferences()));
          }},
         {QStringLiteral("ponude_customers"),
-         [](AppServices &s) -> QWidget * { return new KupciScreen(s.ponudaApi(), s.userActivityLogger()); }},
+         [](AppServices &s) -> QWidget * {
+             return new KupciScreen(s.ponudaApi(), s.userActivityLogger(), UserRights::of(s.preferences()));
+         }},
         {QStringLiteral("ponude_suppliers"),
-         [](AppServices &s) -> QWidget * { return new DobavljaciScreen(s.ponudaApi(), s.userActivityLogger()); }},
+         [](AppServices &s) -> QWidget * {
+             return new DobavljaciScreen(s.ponudaApi(), s.userActivityLogger(), UserRights::of(s.preferences()));
+         }},
         {QStringLiteral("labels"),
          [](AppServices &s) -> QWidget * {
              return new LabelPreviewScreen(

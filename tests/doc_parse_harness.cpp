@@ -7,6 +7,7 @@
 // three numbers with letter codes; a scan without text).
 //
 //   doc_parse_harness --env build-run/.env --user korisnik --password PASS [--files DIR] [--theme dark]
+//   doc_parse_harness --text FILE.pdf   (prints the text the reader takes from a PDF)
 #include "app/bootstrap.h"
 #include "app/theme/tesmor_neu_theme.h"
 #include "app/theme/theme_controller.h"
@@ -52,6 +53,17 @@ int main(int argc, char *argv[])
             files = args[i + 1];
         else if (args[i] == QLatin1String("--theme"))
             theme = args[i + 1];
+        else if (args[i] == QLatin1String("--text")) {
+            // The text the reader takes from a PDF, as the server gets it.
+            QFile pdf(args[i + 1]);
+            if (!pdf.open(QIODevice::ReadOnly)) {
+                std::fprintf(stderr, "cannot open %s\n", qPrintable(args[i + 1]));
+                return 1;
+            }
+            std::fputs(DocParseApi::extractPdfText(pdf.readAll()).toUtf8().constData(), stdout);
+            std::fputs("\n", stdout);
+            return 0;
+        }
     }
     QTemporaryDir home;
     Preferences prefs(home.filePath(QStringLiteral("preferences.json")));

@@ -3,6 +3,7 @@
 // towards it, and says it before anything is saved. The walk finds every
 // editor of the screens and dialogs that hold the table's fields, so a new
 // field without a limit fails here.
+#include "db/user_rights.h"
 #include "admin/screens/users_tab.h"
 #include "admin/screens/version_admin_screen.h"
 #include "app/widgets/field_limit_note.h"
@@ -284,10 +285,10 @@ private slots:
             dialog->close();
             QTRY_VERIFY(!dialog->isOpen());
         };
-        auto *kupci = new KupciScreen(ponudaApi, logger, &window);
+        auto *kupci = new KupciScreen(ponudaApi, logger, UserRights{}, &window);
         kupci->_showKupacDialog();
         walkDialog(kupci->openDialog(), {});
-        auto *dobavljaci = new DobavljaciScreen(ponudaApi, logger, &window);
+        auto *dobavljaci = new DobavljaciScreen(ponudaApi, logger, UserRights{}, &window);
         dobavljaci->_showDobavljacDialog();
         walkDialog(dobavljaci->openDialog(), {});
         // A supplier's purchase e-mails.
@@ -301,7 +302,7 @@ private slots:
         found.insert(purchaseLimits.begin(), purchaseLimits.end());
         closeDialogOf(dobavljaci->emailsDialog());
         QTRY_VERIFY(!dobavljaci->emailsDialog());
-        auto *artikli = new ArtikliCijeneScreen(ponudaApi, stockApi, logger, &window);
+        auto *artikli = new ArtikliCijeneScreen(ponudaApi, stockApi, logger, UserRights{}, &window);
         artikli->_showAddArtiklDialog();
         walkDialog(artikli->openDialog(),
                    {QString::fromUtf8("Nabavna (€)"), QStringLiteral("Rabat (%)"), QString::fromUtf8("Marža (%)"),
@@ -333,7 +334,7 @@ private slots:
         found.insert(orderLimits.begin(), orderLimits.end());
 
         // The orders' mail recipients.
-        OrderRecipientsScreen recipients(stockApi);
+        OrderRecipientsScreen recipients(stockApi, UserRights(false, true, 1));
         QCOMPARE(unlimitedEditors(&recipients, {}), QStringList());
         const auto recipientLimits = limitsUnder(&recipients);
         found.insert(recipientLimits.begin(), recipientLimits.end());
@@ -508,7 +509,7 @@ private slots:
         auto client = env.client(s.server.baseUrl());
         PonudaApi api(*client, *env.prefs);
         UserActivityLogger logger(*client, *env.prefs);
-        DobavljaciScreen screen(api, logger);
+        DobavljaciScreen screen(api, logger, UserRights(false, true, 1));
         screen.resize(1200, 900);
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));

@@ -5,6 +5,7 @@
 // another) and gives the focus back to the control that opened it, and Enter
 // runs its default action. The table names each function that opens a
 // dialog; scripts/check-dialogs fails on one that has no row here.
+#include "db/user_rights.h"
 #include "admin/screens/users_tab.h"
 #include "apk_qr_dialog.h"
 #include "app/di.h"
@@ -489,7 +490,7 @@ std::map<QString, Row> table()
         [](Ctx &c) -> QWidget * {
             WholesaleApi *api = &c.s.wholesaleApi();
             return c.opener([api](QWidget *w) {
-                tesmor::fireAndForget(WholesaleExclusionRulesDialog::open(w, *api), "walk");
+                tesmor::fireAndForget(WholesaleExclusionRulesDialog::open(w, *api, UserRights(false, true, 1)), "walk");
             });
         }};
     t[S("src/features/wholesale/widgets/wholesale_exclusion_rules_dialog.cpp:WholesaleExclusionRulesDialog::openEditor")] = {
@@ -497,7 +498,7 @@ std::map<QString, Row> table()
             // Nested: the rule editor over the rules dialog.
             WholesaleApi *api = &c.s.wholesaleApi();
             QWidget *open = c.opener([api](QWidget *w) {
-                tesmor::fireAndForget(WholesaleExclusionRulesDialog::open(w, *api), "walk");
+                tesmor::fireAndForget(WholesaleExclusionRulesDialog::open(w, *api, UserRights(false, true, 1)), "walk");
             });
             userClick(open, QRectF(open->rect()).center());
             QWidget *add = waitForControl(c.window.get(), S("Dodaj pravilo"));
@@ -733,8 +734,11 @@ private slots:
                 // Only the topmost closes; what lay under it stays.
                 if (under)
                     QVERIFY(!under->isFinished());
-                if (opener)
+                if (opener) {
                     QTRY_COMPARE(QApplication::focusWidget(), opener.data());
+                    // And the ring shows it there.
+                    QTRY_COMPARE(focusRingTarget(), opener.data());
+                }
             }
         }
 
@@ -751,7 +755,15 @@ private slots:
             const QStringList before = shownTexts(c.window.get(), layer);
             userKey(c.window.get(), Qt::Key_Return);
             switch (row.enter) {
-            case Enter::closes: QTRY_VERIFY_WITH_TIMEOUT(!layer || layer->isFinished(), 15000); break;
+            case Enter::closes:
+                QTRY_VERIFY_WITH_TIMEOUT(!layer || layer->isFinished(), 15000);
+                // Done, the keyboard is back where the user opened the dialog,
+                // with its ring, whatever the dialog's action reloaded meanwhile.
+                if (opener) {
+                    QTRY_VERIFY_WITH_TIMEOUT(opener && QApplication::focusWidget() == opener.data(), 15000);
+                    QTRY_COMPARE(focusRingTarget(), opener.data());
+                }
+                break;
             case Enter::refuses:
                 QTRY_VERIFY_WITH_TIMEOUT(!layer || saysSomethingNew(c.window.get(), layer, before), 15000);
                 QVERIFY2(layer && !layer->isFinished(), "a refused dialog stays open");

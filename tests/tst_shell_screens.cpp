@@ -32,6 +32,7 @@
 #include "features/settings/vm/schedule_editor_vm.h"
 #include "features/zaliha_i_narudzbe/screens/stock_lite_order_screen.h"
 #include "app/widgets/neu_primary_button.h"
+#include "app/widgets/tesmor_primary_button.h"
 #include "ponude/screens/nova_ponuda_screen.h"
 #include "ponude/screens/ponuda_settings_screen.h"
 #include "povrat_robe/screens/povrat_robe_screen.h"
@@ -51,8 +52,11 @@
 #include "support/widgets/test_shots.h"
 #include "support/widgets/leave_question.h"
 #include "support/widgets/user_input.h"
+#include "support/widgets/chooser_answer.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <mutex>
 #include <QSet>
@@ -279,6 +283,79 @@ QLineEdit *makeWork(MainScreen *m, const QString &key, QString *typed)
     return nullptr;
 }
 
+
+// A spreadsheet's "Unicode text" export of `csv` (';' between cells): tabs,
+// UTF-16 little-endian with its byte-order mark, as the spreadsheet saves it.
+QByteArray unicodeTextOf(const QByteArray &csv)
+{
+    const QString text = QString::fromUtf8(csv).replace(u';', u'\t');
+    QByteArray out("\xFF\xFE", 2);
+    out.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    return out;
+}
+
+// One small export of the kind each import screen reads.
+QByteArray exportFor(const QString &key)
+{
+    if (key == u"analysis")
+        return "BROJ;DATUM;SIFRA;NAZIV;JMJ;KOLICINA;MPC;UKUPNO\n91;07.02.2024;SH-1;Artikl;kom;1;10,00;10,00\n";
+    if (key == u"wholesale_analysis")
+        return "Sifra;Naziv;Broj;Datum;Sifra_robe;Naziv_robe;Kolicina;Cijena;Iznos_rabata\n"
+               "K1;Kupac;vp-91;07.02.2024;SH-1;Artikl;1;10;0\n";
+    return "BROJ;DATUM;NAZIV_DOBAVLJACA;MJESTO;PDV_ID_BR_OIB;SIFRA_ROBE;NAZIV_ROBE_USLUGE;JMJ;KOLICINA;NABCIJENA;MPC\n"
+           "12;07.02.2024;Dobavljač d.o.o.;Zagreb;12345678901;SH-1;Artikl;kom;2;5,00;7,00\n";
+}
+
+// The route whose refusal ends an import of each screen before anything is stored.
+const char *firstImportRoute(const QString &key)
+{
+    if (key == u"analysis")
+        return "/public/sales_import_start.php";
+    if (key == u"wholesale_analysis")
+        return "/public/wholesale_import_start.php";
+    return "/public/primke_upload_chunk.php";
+}
+
+// The shown import screen's "Odaberi datoteku" once the shell's screen is
+// shown, loaded and settled; nullptr when it is not there in time.
+TesmorPrimaryButton *pickButtonOnceSettled(Shell &shell, MainScreen *m)
+{
+    const auto pick = [m]() -> TesmorPrimaryButton * {
+        for (auto *b : m->shownScreen()->findChildren<TesmorPrimaryButton *>())
+            if (b->params().label == QStringLiteral("Odaberi datoteku") && b->isVisible())
+                return b;
+        return nullptr;
+    };
+    if (!QTest::qWaitForWindowExposed(shell.app.get()) ||
+        !QTest::qWaitFor([&] { return m->shownScreen() && viewSettled(shell.app.get()); }) ||
+        !QTest::qWaitFor([&] { return allAnswered(shell.services->apiClient()) && viewSettled(shell.app.get()); }) ||
+        !QTest::qWaitFor([&] { return pick() != nullptr; }))
+        return nullptr;
+    return pick();
+}
+
+// A file `name` of `bytes` in `dir`; empty when it cannot be written.
+QString writtenFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    QFile f(dir.filePath(name));
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return {};
+    return f.fileName();
+}
+
+// The keys of the import screens of the table.
+QStringList importScreenKeys()
+{
+    QStringList keys;
+    for (const ScreenRow &row : screenTable()) {
+        Shell probe(QStringLiteral("user"));
+        std::unique_ptr<QWidget> screen(makeScreen(row.key, *probe.services, {}));
+        if (dynamic_cast<imports::ImportScreen *>(screen.get()))
+            keys << row.key;
+    }
+    return keys;
+}
+
 } // namespace
 
 class TstShellScreens : public QObject
@@ -340,6 +417,8 @@ private slots:
     void importsLeftBehindAreToldOverTheNextScreen();
     void importDeletionIsOfferedToRolesThatMayDelete();
     void unfinishedImportsAreTakenBackFromEveryImportScreen();
+    void everyImportChooserOffersTextExports();
+    void everyImportScreenShowsTheServersRefusal();
     void closingTheWindowAsksAnOpenDialog();
 };
 
@@ -1663,9 +1742,9 @@ void TstShellScreens::importDeletionIsOfferedToRolesThatMayDelete()
 }
 
 // On every import screen of the table a user presses "Nedovršeni uvozi":
-// the imports the server lists as unfinished are named in a question (file,
-// who, lines waiting), and confirming takes each back through the screen's
-// own route; the user is told how many went.
+// the imports the server lists as unfinished, every page of them, are named
+// in a question (file, who, lines waiting), and confirming takes each back
+// through the screen's own route; the user is told how many went.
 void TstShellScreens::unfinishedImportsAreTakenBackFromEveryImportScreen()
 {
     QStringList importing;
@@ -1678,17 +1757,25 @@ void TstShellScreens::unfinishedImportsAreTakenBackFromEveryImportScreen()
         }
         importing << row.key;
         Shell shell(QStringLiteral("user"), row.key);
-        const Json listed{{"ok", true},
-                          {"data",
-                           {{"items", Json::array({Json{{"id", 41},
-                                                       {"doc_name", "veliki_promet.csv"},
-                                                       {"uploaded_at_utc", "2026-12-17 02:00:00"},
-                                                       {"staged_lines", 60000},
-                                                       {"username", "korisnik"}}})}}}};
+        // Two pages of one import each: the second is named and taken back too.
+        const std::vector<Json> pages{Json{{"id", 41},
+                                           {"doc_name", "veliki_promet.csv"},
+                                           {"uploaded_at_utc", "2026-12-17 02:00:00"},
+                                           {"staged_lines", 60000},
+                                           {"username", "korisnik"}},
+                                      Json{{"id", 42},
+                                           {"doc_name", "drugi_promet.csv"},
+                                           {"uploaded_at_utc", "2026-12-17 03:00:00"},
+                                           {"staged_lines", 5},
+                                           {"username", "manager"}}};
         for (const char *route : {"/public/sales_import_unfinished.php", "/public/wholesale_import_unfinished.php",
                                   "/public/primke_uploads_unfinished.php"})
-            shell.backend.server.get(route, [listed](const httplib::Request &, httplib::Response &res) {
-                TestServer::json(res, listed);
+            shell.backend.server.get(route, [pages](const httplib::Request &req, httplib::Response &res) {
+                const size_t page = size_t(std::max(1, std::atoi(req.get_param_value("page").c_str())));
+                const Json items = page <= pages.size() ? Json::array({pages[page - 1]}) : Json::array();
+                TestServer::json(res, Json{{"ok", true},
+                                           {"data",
+                                            {{"items", items}, {"page", page}, {"pageSize", 1}, {"total", pages.size()}}}});
             });
         std::mutex guard;
         QStringList discarded;
@@ -1719,6 +1806,7 @@ void TstShellScreens::unfinishedImportsAreTakenBackFromEveryImportScreen()
             said += t->text() + u'\n';
         QVERIFY2(said.contains(QString::fromUtf8("„veliki_promet.csv“, korisnik")), qPrintable(said));
         QVERIFY2(said.contains(QString::fromUtf8("redaka na čekanju: 60.000")), qPrintable(said));
+        QVERIFY2(said.contains(QString::fromUtf8("„drugi_promet.csv“, manager")), qPrintable(said));
         QTRY_VERIFY(viewSettled(shell.app.get()));
         NeuPrimaryButton *confirm = nullptr;
         for (auto *b : question->findChildren<NeuPrimaryButton *>())
@@ -1726,14 +1814,74 @@ void TstShellScreens::unfinishedImportsAreTakenBackFromEveryImportScreen()
                 confirm = b;
         QVERIFY(confirm);
         QTest::mouseClick(confirm, Qt::LeftButton);
-        QTRY_VERIFY(!discarded.isEmpty());
-        QCOMPARE(discarded.size(), 1);
-        QVERIFY2(discarded.front().contains(u"41"), qPrintable(discarded.front()));
         NeuSnackBar *snack = nullptr;
         QTRY_VERIFY((snack = m->window()->findChild<NeuSnackBar *>()) &&
-                    snack->message() == QString::fromUtf8("Obrisano nedovršenih uvoza: 1."));
+                    snack->message().startsWith(QString::fromUtf8("Obrisano nedovršenih uvoza: ")));
+        QCOMPARE(snack->message(), QString::fromUtf8("Obrisano nedovršenih uvoza: 2."));
+        QCOMPARE(discarded.size(), 2);
+        QVERIFY2(discarded[0].contains(u"41") && discarded[1].contains(u"42"), qPrintable(discarded.join(u'|')));
     }
     QCOMPARE(importing, (QStringList{"analysis", "wholesale_analysis", "primke"}));
+}
+
+// Every import screen's chooser offers the files its reader reads, a
+// spreadsheet's "Unicode text" export (.txt) among them, and a chosen one
+// is read and sent.
+void TstShellScreens::everyImportChooserOffersTextExports()
+{
+    const QStringList keys = importScreenKeys();
+    QCOMPARE(keys, (QStringList{"analysis", "wholesale_analysis", "primke"}));
+    for (const QString &key : keys) {
+        Shell shell(QStringLiteral("user"), key);
+        std::atomic<int> asked{0};
+        shell.backend.server.post(firstImportRoute(key), [&asked](const httplib::Request &, httplib::Response &res) {
+            ++asked;
+            TestServer::json(res, Json{{"ok", false}, {"error", "Odbijeno u testu."}}, 409);
+        });
+        QTemporaryDir files;
+        const QString txt = writtenFile(files, QStringLiteral("izvoz.txt"), unicodeTextOf(exportFor(key)));
+        QVERIFY(!txt.isEmpty());
+        MainScreen *m = shell.main();
+        TesmorPrimaryButton *pick = pickButtonOnceSettled(shell, m);
+        QVERIFY2(pick, qPrintable(key));
+        QStringList filters;
+        answerNextChooser([&filters](QFileDialog *d) { filters = d->nameFilters(); }, txt);
+        userClickCentre(pick, QRectF(pick->rect()));
+        QTRY_VERIFY2(!filters.isEmpty(), qPrintable(key));
+        QVERIFY2(filters.join(u' ').contains(QStringLiteral("*.txt")), qPrintable(key + QStringLiteral(": ") + filters.join(u' ')));
+        for (const char *ending : {"*.csv", "*.xlsx", "*.xls"})
+            QVERIFY2(filters.join(u' ').contains(QLatin1String(ending)), qPrintable(key));
+        // The export was read: its rows went to the server.
+        QTRY_COMPARE_WITH_TIMEOUT(asked.load(), 1, 20000);
+    }
+}
+
+// A file the server refuses to store is shown on every import screen that
+// started it, like a success: in a snack bar over the screen, in the
+// server's words, whatever the page shows where the user looks.
+void TstShellScreens::everyImportScreenShowsTheServersRefusal()
+{
+    const QString refusal =
+        QString::fromUtf8("Ova datoteka je već uvezena 12.12.2026. i nije ponovno spremljena.");
+    for (const QString &key : importScreenKeys()) {
+        Shell shell(QStringLiteral("user"), key);
+        shell.backend.server.post(firstImportRoute(key), [&refusal](const httplib::Request &, httplib::Response &res) {
+            TestServer::json(res, Json{{"ok", false}, {"error", refusal.toStdString()}}, 403);
+        });
+        QTemporaryDir files;
+        const QString csv = writtenFile(files, QStringLiteral("kopija.csv"), exportFor(key));
+        QVERIFY(!csv.isEmpty());
+        MainScreen *m = shell.main();
+        TesmorPrimaryButton *pick = pickButtonOnceSettled(shell, m);
+        QVERIFY2(pick, qPrintable(key));
+        answerNextChooser([](QFileDialog *) {}, csv);
+        userClickCentre(pick, QRectF(pick->rect()));
+        NeuSnackBar *snack = nullptr;
+        QTRY_VERIFY2_WITH_TIMEOUT((snack = m->window()->findChild<NeuSnackBar *>()) && snack->isVisible() &&
+                                      snack->message() == refusal,
+                                  qPrintable(key), 20000);
+        QVERIFY(snack->type() == NeuSnackType::error);
+    }
 }
 
 void TstShellScreens::spremiFromTheQuestionStoresThenLeaves()

@@ -1,3 +1,6 @@
+#include "app/widgets/clear_layout.h"
+#include "app/widgets/focus_keeper.h"
+#include "app/widgets/focus_ring.h"
 #include "app/widgets/neu_dialog.h"
 #include "app/widgets/neu_overlay.h"
 #include "app/widgets/neu_soft_button.h"
@@ -7,11 +10,16 @@
 #include "support/manual_one_shot_timer.h"
 #include "support/test_env.h"
 #include "support/widgets/test_shots.h"
+#include "support/widgets/user_input.h"
 #include "core/shell/window_persist.h"
 
 #include <QCoro/QCoroSignal>
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QtTest>
@@ -154,6 +162,10 @@ private slots:
     void realWindowCloseButton_data();
     void realWindowCloseButton();
     void logoutDialogStays();
+    void signOutOnlyByTheUsersOwnMove_data();
+    void signOutOnlyByTheUsersOwnMove();
+    void keyboardPlaceKeptThroughARebuild_data();
+    void keyboardPlaceKeptThroughARebuild();
 };
 
 void TstWindowHandling::restore_data()
@@ -781,3 +793,132 @@ void TstWindowHandling::logoutDialogStays()
 
 QTEST_MAIN(TstWindowHandling)
 #include "tst_window_handling.moc"
+
+// A window of the shape of the main one: a first control, a page with its
+// controls, and sign-out after them in the focus chain.
+struct KeyboardWindow
+{
+    QWidget window;
+    QPushButton *first = new QPushButton(QStringLiteral("Prvi"));
+    QWidget *page = new QWidget;
+    QVBoxLayout *pageCol = new QVBoxLayout(page);
+    QPushButton *field = new QPushButton(QStringLiteral("Polje"));
+    QPushButton *signOut = new QPushButton(QStringLiteral("Odjava"));
+    KeyboardWindow()
+    {
+        installKeyboardFocusRules();
+        auto *col = new QVBoxLayout(&window);
+        col->addWidget(first);
+        pageCol->addWidget(field);
+        col->addWidget(page);
+        col->addWidget(signOut);
+        signOut->setObjectName(QStringLiteral("logoutButton"));
+        focusOnlyByUser(signOut);
+        window.resize(400, 300);
+        window.show();
+        window.activateWindow();
+    }
+};
+
+// Sign-out takes the focus only from the user's own Tab or click: a page
+// that hides (a tab switched, a message gone) or a control deleted under
+// the focus hands it on to the window's other controls, never to sign-out,
+// where Space would sign the user out at once.
+void TstWindowHandling::signOutOnlyByTheUsersOwnMove_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("onSignOut");
+    QTest::newRow("the page hides") << "hide page" << false;
+    QTest::newRow("the focused control hides") << "hide control" << false;
+    QTest::newRow("Tab from the last control") << "tab" << true;
+    QTest::newRow("a click on it") << "click" << true;
+}
+
+void TstWindowHandling::signOutOnlyByTheUsersOwnMove()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, onSignOut);
+    KeyboardWindow k;
+    QVERIFY(QTest::qWaitForWindowActive(&k.window));
+    k.field->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(k.field));
+    if (how == QLatin1String("hide page"))
+        k.page->hide();
+    else if (how == QLatin1String("hide control"))
+        k.field->hide();
+    else if (how == QLatin1String("tab"))
+        userKey(&k.window, Qt::Key_Tab);
+    else
+        userClickCentre(k.signOut, QRectF(k.signOut->rect()));
+    if (onSignOut) {
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(k.signOut));
+    } else {
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(k.first));
+        QTest::qWait(0);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(k.first));
+    }
+}
+
+// The keyboard keeps its place when what held it goes: a field done with
+// Enter gives the focus up and gets it back; a control rebuilt by a reload
+// (at once, through clearLayout, or a moment later once an answer came)
+// hands it to its twin, the control of the same name in its place, with the
+// ring; a nameless control's place goes to the nearest control round it.
+void TstWindowHandling::keyboardPlaceKeptThroughARebuild_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("a field gives the focus up") << "clear focus";
+    QTest::newRow("rebuilt at once") << "rebuild";
+    QTest::newRow("rebuilt through clearLayout") << "clear layout";
+    QTest::newRow("rebuilt after a reload") << "rebuild later";
+}
+
+void TstWindowHandling::keyboardPlaceKeptThroughARebuild()
+{
+    QFETCH(QString, how);
+    KeyboardWindow k;
+    QVERIFY(QTest::qWaitForWindowActive(&k.window));
+    // Three cards' buttons alike but for their names; the second has the focus.
+    const auto build = [&k] {
+        for (const char *name : {"Uredi 1", "Uredi 2", "Uredi 3"}) {
+            auto *b = new QPushButton(QString::fromLatin1(name));
+            b->setToolTip(QStringLiteral("Uredi stavku"));
+            k.pageCol->addWidget(b);
+        }
+    };
+    build();
+    const auto second = [&k]() -> QWidget * {
+        for (QPushButton *b : k.page->findChildren<QPushButton *>())
+            if (b->text() == QStringLiteral("Uredi 2") && b->isVisible())
+                return b;
+        return nullptr;
+    };
+    QTRY_VERIFY(second());
+    QPointer<QWidget> was = second();
+    was->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), was.data());
+    if (how == QLatin1String("clear focus")) {
+        was->clearFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), was.data());
+        QTRY_COMPARE(focusRingTarget(), was.data());
+        return;
+    }
+    if (how == QLatin1String("clear layout")) {
+        clearLayout(k.pageCol);
+        build();
+    } else if (how == QLatin1String("rebuild")) {
+        for (QPushButton *b : k.page->findChildren<QPushButton *>())
+            if (b != k.field)
+                delete b;
+        build();
+    } else {
+        for (QPushButton *b : k.page->findChildren<QPushButton *>())
+            if (b != k.field)
+                delete b;
+        // The answer comes after a moment, the list is built again then.
+        QTimer::singleShot(150, &k.window, build);
+    }
+    QTRY_VERIFY(second() && second() != was.data());
+    QTRY_COMPARE(QApplication::focusWidget(), second());
+    QTRY_COMPARE(focusRingTarget(), second());
+}

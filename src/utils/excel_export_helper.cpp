@@ -5,12 +5,10 @@
 #include "utils/export_cells.h"
 #include "utils/xlsx_workbook_handle.h"
 
-#include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QtConcurrent>
 #include <cmath>
 #include <functional>
 
@@ -26,12 +24,6 @@ void check(lxw_error err, const char *what)
     if (err != LXW_NO_ERROR)
         fail(QString::fromLatin1(what), err);
 }
-
-struct Result
-{
-    QByteArray bytes;
-    QString error;
-};
 
 } // namespace
 
@@ -228,27 +220,3 @@ QString ExcelExportHelper::saveTo(const QString &folder, const QString &fileName
     return path;
 }
 
-QCoro::Task<ExcelExportHelper::Saved> ExcelExportHelper::saveAndOpenExcel(QString fileName, QStringList headers,
-                                                                          Rows rows, Opener open)
-{
-    // The future is made in a statement of its own: g++ 12 destroys a lambda
-    // built inside a co_await expression twice (a double free of the lists).
-    QFuture<Result> work = QtConcurrent::run([headers = std::move(headers), rows = std::move(rows)] {
-        Result r;
-        try {
-            r.bytes = encode(headers, rows);
-        } catch (const std::exception &e) {
-            r.error = exceptionText(e);
-        }
-        return r;
-    });
-    const Result built = co_await work;
-    if (!built.error.isEmpty())
-        throw TesmorException(built.error);
-
-    Saved saved;
-    saved.path = saveTo(documentsFolder(), fileName, built.bytes);
-    if (open)
-        saved.opened = co_await open(saved.path);
-    co_return saved;
-}

@@ -20,24 +20,7 @@ class ExcelExportHelper
 {
 public:
     using Rows = QList<QVariantList>;
-    // Shows a saved file to the user and answers whether a viewer took it
-    // (the desktop's opener in the application).
-    using Opener = FileOpener;
-
-    struct Saved
-    {
-        QString path;        // where the workbook was saved
-        bool opened = false; // whether a program was started to show it
-    };
-
-    // Saves the workbook as `fileName` in the user's documents folder
-    // (replacing a file of that name) and shows it with `open` (without one it
-    // is only saved). Throws TesmorException when the folder is unknown or
-    // the file cannot be written; a file that is saved but not shown is no
-    // failure (Saved::opened is false). Shows nothing itself.
-    static QCoro::Task<Saved> saveAndOpenExcel(QString fileName, QStringList headers, Rows rows, Opener open = {});
-
-    // The workbook's bytes (built off the UI thread by saveAndOpenExcel).
+    // The workbook's bytes.
     // Throws TesmorException when the writer fails.
     static QByteArray encode(const QStringList &headers, const Rows &rows);
 

@@ -43,7 +43,7 @@ QString moneyStorageText(double amount);
 double parseMoneyLoose(const TypedAmount &typed);
 
 // Croatian number texts, one function per kind, the only way a figure
-// reaches a user (scripts/check-number-texts): counts 1.234.567, money
+// reaches a user: counts 1.234.567, money
 // 1.234,50 € (no-break space before €), quantities, percents 33,2 %, axis
 // figures 200 tis., dates 16.12.2026. (formatDateHr, utils/date_range.h).
 QString formatIntHr(qint64 n);

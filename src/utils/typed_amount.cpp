@@ -58,8 +58,11 @@ TypedPrice readTypedPrice(const QString &text, PointBeforeThree threeAfterPoint)
         const QString before = s.left(s.indexOf(u'.'));
         // "0.125" cannot be grouping: no group starts a number with 0.
         const bool couldGroup = after == 3 && !before.isEmpty() && !before.startsWith(u'0');
-        if (couldGroup && threeAfterPoint == PointBeforeThree::refused)
-            return {std::nullopt, true};
+        if (couldGroup && threeAfterPoint == PointBeforeThree::refused) {
+            bool ok = false;
+            const double asDecimal = (sign + s).toDouble(&ok);
+            return {std::nullopt, true, false, ok && std::isfinite(asDecimal) ? std::optional(asDecimal) : std::nullopt};
+        }
         if (!couldGroup)
             decimal = u'.';
     }
@@ -86,6 +89,10 @@ TypedPrice readTypedPrice(const QString &text, PointBeforeThree threeAfterPoint)
 }
 
 bool AmountText::isBlank() const { return tesmor::isBlank(m_text); }
+
+QString AmountText::quoted() const { return QStringLiteral("\u201E%1\u201C").arg(trim(m_text)); }
+
+AmountText AmountText::trimmed() const { return AmountText(trim(m_text)); }
 
 std::optional<double> TypedAmount::value() const
 {

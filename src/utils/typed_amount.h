@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <concepts>
 #include <optional>
 #include <utility>
 
@@ -21,21 +22,44 @@ struct TypedPrice
     std::optional<double> value; // none: blank, unreadable or refused
     bool twoWays = false;        // refused because it reads two ways
     bool decimalMark = false;    // the text has a decimal mark ("2,0", "2.5", "3,")
+    // Refused as reading two ways: the reading with the point as the decimal
+    // mark ("1.234" as 1,234), for a message that names both.
+    std::optional<double> asDecimal;
 };
 TypedPrice readTypedPrice(const QString &text, PointBeforeThree threeAfterPoint);
 
 // The text of a typed amount as it is shown: in its field, in a message, in
-// a stored draft. It turns into a QString wherever one is taken (a field's
-// setText, a preference, a comparison) but has no reader of its own, so
-// `amount.shown().toDouble()` does not compile: the number comes out of the
+// a stored draft. It hands its text to nothing that could read a number from
+// it: there is no QString to be had from it, only a field or a label it is
+// shown in (showIn), the quoted form a message names it by (quoted), and a
+// comparison with a text. So neither `QString(amount.shown())` nor
+// `amount.shown().toDouble()` compiles: the number comes out of the
 // TypedAmount it belongs to, by the one rule.
 class AmountText
 {
 public:
-    operator QString() const { return m_text; }
+    // Puts the text in a field or a label (anything with text() and
+    // setText(QString)) unless it shows it already, so a field being typed in
+    // keeps its cursor.
+    template <typename Shows>
+        requires requires(Shows *target, const QString &text) {
+            target->setText(text);
+            { target->text() == text } -> std::convertible_to<bool>;
+        }
+    void showIn(Shows *target) const
+    {
+        if (target && target->text() != m_text)
+            target->setText(m_text);
+    }
+    // The text trimmed, in Croatian quotes („12,5“): how a message names what
+    // was typed.
+    QString quoted() const;
+    // The text trimmed, still an amount's text.
+    AmountText trimmed() const;
     // Empty or only blanks.
     bool isBlank() const;
     bool operator==(const AmountText &) const = default;
+    // Whether a field or a stored draft holds this very text.
     bool operator==(const QString &text) const { return m_text == text; }
 
 private:

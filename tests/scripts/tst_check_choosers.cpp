@@ -34,6 +34,12 @@ private slots:
             << screen
             << QByteArray("// not QFileDialog: the folder of its purpose\n/* QFileDialog would\n   open anywhere */\nint x;\n")
             << QString();
+        QTest::newRow("the name put together by a macro")
+            << screen << QByteArray("#define CHOOSER(a, b) a##b\nconst QString p = CHOOSER(QFile, Dialog)::getOpenFileName(this);\n")
+            << screen + ":1";
+        QTest::newRow("a number format's marks in a text")
+            << QStringLiteral("src/utils/sheet_formats.cpp") << QByteArray("format_set_num_format(money, \"#,##0.00\");\n")
+            << QString();
         QTest::newRow("a name that only begins alike")
             << screen << QByteArray("class QFileDialogue;\nint myQFileDialog = 0;\n") << QString();
     }

@@ -56,7 +56,15 @@ private slots:
             << "src/l.cpp" << "bool test" + section + "3_115Order = true;\n" << true;
         QTest::newRow("a bare number before a word that counts nothing")
             << "src/m.cpp" << QByteArray("// as 12.") + "150 says\n" << true;
+        QTest::newRow("the word joined to its number by a dash")
+            << "src/o.cpp" << "// rows as in " + part + "-3.104\n" << true;
+        QTest::newRow("the word's abbreviation")
+            << "src/p.cpp" << "// see " + section.left(3) + ". 3.104\n" << true;
+        QTest::newRow("the Croatian word for a part")
+            << "src/q.cpp" << QByteArray("// redoslijed kao u dij") + "elu 3.104\n" << true;
 
+        QTest::newRow("a decimal from 0 and its rounding")
+            << "src/r.cpp" << QByteArray("// 0.125 gives 0,13 and 0.250 gives 0,25\n") << false;
         QTest::newRow("grouped figures with what they count")
             << "src/n.cpp" << QByteArray("// 12.150 lines in 1.250 ms; 2.150 rows, 1.200 MB\n") << false;
         QTest::newRow("a Croatian number quoted in a comment")

@@ -56,6 +56,23 @@ private slots:
         QTest::newRow("a dialog of another kind")
             << source << QByteArray("void f() { QMessage") + "Box::information(nullptr, {}, {}); }\n" << QByteArray()
             << source;
+        QTest::newRow("a widget made a modal window")
+            << source << QByteArray("void f(QWidget *w)\n{\n    auto *d = new QWidget(w, Qt::Dialog);\n"
+                                    "    d->setWindowModality(Qt::ApplicationModal);\n    d->show();\n}\n")
+            << QByteArray() << source + ":3";
+        QTest::newRow("a dialog of the toolkit derived from")
+            << source << QByteArray("class AskName : public QDialog\n{\n};\n") << QByteArray() << source + ":1";
+        QTest::newRow("a dialog of the toolkit on the stack")
+            << source << QByteArray("void f(QWidget *w)\n{\n    QProgressDialog busy(w);\n    busy.exec();\n}\n")
+            << QByteArray() << source + ":3";
+        QTest::newRow("a text asked through the toolkit")
+            << source << QByteArray("const QString t = QInputDialog::getText(w, {}, {});\n") << QByteArray()
+            << source + ":1";
+        QTest::newRow("the toolkit's dialogs told apart by their type")
+            << source
+            << QByteArray("bool isToolkits(QWidget *w)\n{\n    return qobject_cast<QDialog *>(w->window()) != nullptr ||\n"
+                          "           w->inherits(\"QMessageBox\");\n}\n")
+            << QByteArray() << QString();
         QTest::newRow("another kind named in a comment only")
             << source << QByteArray("// not a QMessage") + "Box: a layer\nvoid f() {}\n" << QByteArray() << QString();
     }

@@ -12,8 +12,9 @@ namespace {
 QByteArray including(const QStringList &targets)
 {
     QByteArray text = "#pragma once\n";
+    // A target written with its angle brackets is included so.
     for (const QString &t : targets)
-        text += "#include \"" + t.toUtf8() + "\"\n";
+        text += t.startsWith(u'<') ? "#include " + t.toUtf8() + "\n" : "#include \"" + t.toUtf8() + "\"\n";
     return text;
 }
 
@@ -61,6 +62,12 @@ private slots:
         QTest::newRow("relative path into another feature")
             << QStringLiteral("src/features/alpha/vm/alpha_vm.cpp") << QStringList{"../../beta/data/beta_api.h"}
             << QStringList{"src/features/alpha/vm/alpha_vm.cpp", "src/features/beta/data/beta_api.h"};
+        QTest::newRow("another feature in angle brackets")
+            << QStringLiteral("src/features/alpha/vm/alpha_vm.cpp") << QStringList{"<features/beta/data/beta_api.h>"}
+            << QStringList{"src/features/alpha/vm/alpha_vm.cpp", "src/features/beta/data/beta_api.h"};
+        QTest::newRow("the toolkit's and the library's headers in angle brackets")
+            << QStringLiteral("src/features/alpha/vm/alpha_vm.cpp")
+            << QStringList{"<QString>", "<nlohmann/json.hpp>", "<vector>"} << passes;
         QTest::newRow("offers into a feature under features/")
             << QStringLiteral("src/ponude/screens/offers_screen.cpp")
             << QStringList{"features/alpha/models/record.h"}

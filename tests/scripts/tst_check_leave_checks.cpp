@@ -13,6 +13,9 @@ class TstCheckLeaveChecks : public QObject
 
     static void writeBaseTree(const QString &root)
     {
+        QVERIFY(QDir(root).mkpath(QStringLiteral("cmake")));
+        QVERIFY(QFile::copy(QDir(sourceRoot()).filePath(QStringLiteral("cmake/layers.txt")),
+                            QDir(root).filePath(QStringLiteral("cmake/layers.txt"))));
         writeFile(root, QStringLiteral("src/screen_table.cpp"),
                   "QList<ScreenRow> buildTable() { return {{\"ret_new\", [] { return new ReturnScreen(); }},"
                   " {\"find\", [] { return new FindScreen(); }}}; }\n");
@@ -209,6 +212,16 @@ private slots:
         QTest::newRow("a date row and a segmented choice are inputs")
             << form << QStringLiteral("void f() { new NeuDateRow(p); new TesmorSegmentedPill(sp); }\n") << QString()
             << form;
+        QTest::newRow("a form in a folder of the application's own")
+            << QStringLiteral("src/app/forms/note_form.cpp") << QStringLiteral("void f() { auto *e = new QLineEdit; }\n")
+            << QString() << QStringLiteral("src/app/forms/note_form.cpp");
+        QTest::newRow("a form beside the application root")
+            << QStringLiteral("src/app/root/welcome_form.cpp") << QStringLiteral("void f() { new NeuField(p); }\n")
+            << QString() << QStringLiteral("src/app/root/welcome_form.cpp");
+        QTest::newRow("the theme styles the editors")
+            << QStringLiteral("src/app/theme/material_theme.cpp")
+            << QStringLiteral("void style(QWidget *w) { if (auto *e = qobject_cast<QLineEdit *>(w)) e->setFrame(false); }\n")
+            << QString() << QString();
         QTest::newRow("the design system's own inputs")
             << QStringLiteral("src/app/widgets/neu_number_field.cpp")
             << QStringLiteral("NeuNumberField::NeuNumberField() { new QLineEdit; }\n") << QString() << QString();

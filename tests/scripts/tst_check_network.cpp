@@ -26,6 +26,18 @@ private slots:
         QTest::newRow("a benchmark comparing with bare Qt") << "bench/bench_raw.cpp" << own << false;
         QTest::newRow("a longer name") << "src/core/files/fetch.h"
                                        << "struct " + name + "Like {};\n" << false;
+        QTest::newRow("a socket of its own") << "src/core/files/fetch.cpp"
+                                             << QByteArray("QSslSocket s;\ns.connectToHostEncrypted(host, 443);\n") << true;
+        QTest::newRow("the HTTP library's client") << "src/features/alpha/data/alpha_api.cpp"
+                                                   << QByteArray("httplib::Client c(\"http://127.0.0.1\");\n") << true;
+        QTest::newRow("the name put together by a macro")
+            << "src/features/alpha/data/alpha_api.cpp"
+            << QByteArray("#define NET(a, b) a##b\nauto *nam = new NET(QNetwork, AccessManager);\n") << true;
+        QTest::newRow("a socket named in a comment and a text")
+            << "src/features/alpha/data/alpha_api.cpp"
+            << QByteArray("// not a QSslSocket of its own\nconst char *why = \"QTcpSocket\";\n") << false;
+        QTest::newRow("a server's test with its own client") << "tests/server/tst_server_x.cpp"
+                                                             << QByteArray("httplib::Client c(host, port);\n") << false;
         QTest::newRow("not a source file") << "src/core/files/notes.md" << own << false;
     }
     void plantedFiles()

@@ -62,45 +62,20 @@ private slots:
             << "src/app/widgets/fonts.cpp" << QByteArray("auto f = QFontDatabase::systemFont(kind); m.system();\n")
             << false;
         QTest::newRow("a test's fake opener") << "tests/ponude/tst_offer.cpp" << desktopOpen << false;
-        // Called by hand, the opener's answer never becomes the message that
-        // names the file.
-        QTest::newRow("an opener awaited by a save flow")
-            << "src/servisni_obrazac/vm/save_flow.cpp" << QByteArray("shown = co_await services.opener(end.path);\n")
-            << true;
-        QTest::newRow("an opener's task taken by hand")
-            << "src/features/alpha/utils/exporter.cpp" << QByteArray("QCoro::Task<bool> t = m_open(path);\n") << true;
-        QTest::newRow("a member opener awaited")
-            << "src/ponude/vm/preview_vm.cpp" << QByteArray("const bool ok = co_await m_ui.openFile(path);\n") << true;
-        QTest::newRow("an opener's task started and left")
-            << "src/features/alpha/screens/alpha_screen.cpp"
-            << QByteArray("tesmor::fireAndForget(m_opener(path), \"alpha: open\");\n") << true;
-        QTest::newRow("an opener's task handed back")
-            << "src/features/alpha/utils/exporter.cpp" << QByteArray("return opener(path);\n") << true;
+        // An opener is called by showWrittenFile alone (the type holds it);
+        // keeping and handing one on is no call.
         QTest::newRow("an opener kept by a constructor")
             << "src/features/alpha/vm/alpha_vm.cpp"
             << QByteArray("AlphaVM::AlphaVM(FileOpener opener)\n    : m_opener(std::move(opener)), m_open(givenOrDesktop(opener))\n{\n}\n")
             << false;
         QTest::newRow("the application's opener handed out")
             << "src/ponude/widgets/ui.cpp" << QByteArray("FileOpener o = desktopOpener();\n") << false;
-        // A written file is said by showWrittenFile's text, never by a
-        // message of the writer's own.
+        // What a writer says is the reviewer's to read: a folder asked for in a
+        // source that writes files, and its own files' texts, are no finding.
         const QByteArray saved = QByteArray("QSave") + "File out(path);\nout.open(QIODevice::WriteOnly);\nout.commit();\n";
-        QTest::newRow("a file saved and announced by its own snack")
+        QTest::newRow("a folder asked for where files are written")
             << "src/features/alpha/screens/alpha_screen.cpp"
-            << saved + "m_ui.snack(QStringLiteral(\"Spremljeno: \") + QDir::toNativeSeparators(path), false);\n" << true;
-        QTest::newRow("written at once, its folder said over two lines by a view model")
-            << "src/features/alpha/vm/alpha_vm.cpp"
-            << QByteArray("writeFile") + "Atomically(target, bytes);\nemit message(\n    QStringLiteral(\"Izvoz je u mapi \"\n"
-                   "                   \"Dokumenti.\"), false);\nemit message(QStringLiteral(\"Datoteka je spremljena.\"), false);\n"
-            << true;
-        QTest::newRow("a written file said by the one text")
-            << "src/features/alpha/vm/alpha_vm.cpp" << saved + "emit message(prefix + written.said, false);\n" << false;
-        QTest::newRow("a store of its own says what it stored, not a file")
-            << "src/core/prefs/store.cpp" << saved + "showNeuSnackBar(this, QStringLiteral(\"Postavke su spremljene.\"));\n"
-            << false;
-        QTest::newRow("a file named where nothing is written")
-            << "src/features/alpha/screens/alpha_screen.cpp"
-            << QByteArray("snack(QStringLiteral(\"Ne mogu pročitati datoteku \") + path, true);\n") << false;
+            << saved + "m_ui.snack(QStringLiteral(\"Odaberite mapu u koju se izvoz sprema.\"), false);\n" << false;
     }
     void plantedFiles()
     {

@@ -33,6 +33,14 @@ private slots:
             << screen << QByteArray("void f(ApiClient &c)\n{\n    PrimkeApi api(c);\n}\n") << screen + ":3";
         QTest::newRow("an API of its own as a member")
             << vm << QByteArray("class AlphaVM\n{\n    DashboardApi m_api{m_client};\n};\n") << vm + ":3";
+        QTest::newRow("an API made as a value")
+            << screen << QByteArray("void f(ApiClient &c)\n{\n    auto api = SalesApi(c);\n}\n") << screen + ":3";
+        QTest::newRow("an API made for one call")
+            << screen << QByteArray("void f(ApiClient &c)\n{\n    tesmor::StockApi{c}.refresh();\n}\n") << screen + ":3";
+        QTest::newRow("an API held in an optional")
+            << vm << QByteArray("class AlphaVM\n{\n    std::optional<SalesApi> m_api;\n};\n") << vm + ":3";
+        QTest::newRow("an API made by a shared pointer")
+            << screen << QByteArray("auto api = QSharedPointer<PrimkeApi>::create(c);\n") << screen + ":1";
 
         QTest::newRow("the application root reads the registry")
             << QStringLiteral("src/app/root/tesmor_app.cpp") << QByteArray("auto *s = AppServices::current();\n")
@@ -49,6 +57,12 @@ private slots:
             << QStringLiteral("src/core/sales/sales_api.h")
             << QByteArray("class SalesApi : public QObject\n{\npublic:\n    explicit SalesApi(ApiClient &client);\n};\n")
             << QString();
+        QTest::newRow("the API's own source and copies refused")
+            << QStringLiteral("src/core/sales/sales_api.cpp")
+            << QByteArray("#include \"core/sales/sales_api.h\"\nSalesApi::SalesApi(ApiClient &client) : m_client(client) {}\n")
+            << QString();
+        QTest::newRow("an exception of an API and a function that ends alike")
+            << screen << QByteArray("throw SalesApiException(text);\nconst bool ok = m_vm->hasApi();\n") << QString();
         QTest::newRow("in comments and texts only")
             << screen << QByteArray("// not AppServices::current(), nor new SalesApi\nconst char *t = \"new SalesApi\";\n")
             << QString();

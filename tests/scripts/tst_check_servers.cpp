@@ -147,6 +147,48 @@ private slots:
             << QStringLiteral("server/schema.cpp")
             << QStringLiteral("const char *ddl = \"CREATE TABLE t (name TEXT COLLATE NOCASE UNIQUE)\";\n")
             << QStringLiteral("server/schema.cpp:1");
+        // Ways around the rules, and sound code beside them.
+        QTest::newRow("the collation's name quoted")
+            << QStringLiteral("server/routes_users.cpp")
+            << QStringLiteral("const char *sql = \"SELECT id FROM users WHERE username = ? COLLATE \\\"NOCASE\\\"\";\n")
+            << QStringLiteral("server/routes_users.cpp:1");
+        QTest::newRow("the collation's name in brackets, in a piece of its own")
+            << QStringLiteral("server/routes_users.cpp")
+            << QStringLiteral("void f() {\n    sql += \" ORDER BY name COLLATE [nocase]\";\n}\n")
+            << QStringLiteral("server/routes_users.cpp:2");
+        QTest::newRow("like in lower case beside a placeholder")
+            << QStringLiteral("server/routes_stock.cpp")
+            << QStringLiteral("const std::string clause = \" and naziv like ?\";\n")
+            << QStringLiteral("server/routes_stock.cpp:1");
+        QTest::newRow("like in a text handed to the database")
+            << QStringLiteral("server/routes_stock.cpp")
+            << QStringLiteral("void f() {\n    db.all(\"select id from artikli where naziv like '%' || ?1\", {q});\n}\n")
+            << QStringLiteral("server/routes_stock.cpp:2");
+        QTest::newRow("like and lower in a refusal's sentence")
+            << QStringLiteral("server/routes_stock.cpp")
+            << QStringLiteral("void f() {\n    return sendError(res, 400, \"Traži se po nazivu, like ili lower(x) "
+                              "nisu podržani\");\n}\n")
+            << QString();
+        QTest::newRow("a regular expression named without std::")
+            << QStringLiteral("server/routes_orders.cpp")
+            << QStringLiteral("using namespace std;\nbool ok(const string &s) { return regex_match(s, regex(\"a+\")); }\n")
+            << QStringLiteral("server/routes_orders.cpp:2");
+        QTest::newRow("a regular expression spelled as its template")
+            << QStringLiteral("server/routes_orders.cpp")
+            << QStringLiteral("static const std::basic_regex<char> re(\"a+\");\n")
+            << QStringLiteral("server/routes_orders.cpp:1");
+        QTest::newRow("a pattern's name in a text is no regular expression")
+            << QStringLiteral("server/routes_doc_parse.cpp")
+            << QStringLiteral("const std::string key = \"item_row_regex\";\nconst char *why = \"regex nije ispravan\";\n")
+            << QString();
+        QTest::newRow("a body read from another encoding")
+            << QStringLiteral("server/routes_orders.cpp")
+            << QStringLiteral("void f() {\n    const Json body = Json::from_cbor(req.body);\n}\n")
+            << QStringLiteral("server/routes_orders.cpp:2");
+        QTest::newRow("a JSON literal of the library")
+            << QStringLiteral("server/routes_orders.cpp")
+            << QStringLiteral("void f() {\n    auto v = \"{\\\"a\\\": 1}\"_json;\n}\n")
+            << QStringLiteral("server/routes_orders.cpp:2");
         // Letters folded by hand, ASCII only.
         QTest::newRow("the case bit set")
             << QStringLiteral("server/routes_users.cpp")

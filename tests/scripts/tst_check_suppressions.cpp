@@ -35,6 +35,22 @@ private slots:
                                                         << "add_compile_options(" + flag + ")\n" << true;
         QTest::newRow("flag in a CMake comment") << "cmake/flags.cmake" << "# we never pass " + flag + "\n" << false;
         QTest::newRow("flag in a shell script") << "scripts/build.sh" << "CXXFLAGS=" + flag + "\n" << true;
+        // Other ways to let a warning through.
+        const QByteArray systemHeader = QByteArray("#pragma GCC system") + "_header";
+        QTest::newRow("a header of ours taken for the system's") << "src/core/a.h" << systemHeader + "\n" << true;
+        QTest::newRow("a warning no longer an error") << "src/core/a.cpp"
+                                                      << QByteArray("#pragma GCC diagnostic ") + "warning \"-Wshadow\"\n"
+                                                      << true;
+        QTest::newRow("every warning dropped for a target")
+            << "CMakeLists.txt" << QByteArray("target_compile_options(tesmor_core PRIVATE ") + "-w)\n" << true;
+        QTest::newRow("the sources' folder included as the system's")
+            << "CMakeLists.txt" << QByteArray("target_include_directories(tesmor_core ") + "SYSTEM PUBLIC src)\n" << true;
+        QTest::newRow("the system's folder with its reason")
+            << "CMakeLists.txt"
+            << QByteArray("target_include_directories(tesmor_core ") + "SYSTEM PRIVATE ${ZINT_DIR}) #" + reason + "\n"
+            << false;
+        QTest::newRow("a word and a shell option that only look alike")
+            << "scripts/build.sh" << QByteArray("grep -w needle file # the BUILDSYSTEM_TARGETS of a folder\n") << false;
         QTest::newRow("a build folder") << "build-sanitize/gen/a.cpp" << pragma + "\n" << false;
         QTest::newRow("not a source file") << "docs/notes.md" << pragma + "\n" << false;
     }

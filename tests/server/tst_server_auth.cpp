@@ -6,13 +6,88 @@
 
 #include <QTest>
 
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <sqlite3.h>
+
+#include <chrono>
+
+namespace {
+
+// A sign-in from `from` (a loopback address of its own): its status and body.
+// A try that comes before its name's turn (the wait after a wrong password)
+// is made again until its turn has come, so that what a test reads is what
+// the name's tries were answered, whatever the machine's pace.
+struct SignIn
+{
+    int status = 0;
+    std::string body, retryAfter;
+};
+SignIn signInOnce(int port, const char *from, const std::string &user, const std::string &password)
+{
+    RawConnection c(port, from);
+    const std::string body = Json{{"username", user}, {"password", password}}.dump();
+    c.send("POST /public/auth/login.php HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer srv-token\r\n"
+           "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+    const std::string answer = c.readAnswer(30000);
+    SignIn out{RawConnection::statusOf(answer), RawConnection::bodyOf(answer), {}};
+    const size_t at = answer.find("Retry-After: ");
+    if (at != std::string::npos)
+        out.retryAfter = answer.substr(at + 13, answer.find("\r\n", at) - at - 13);
+    return out;
+}
+bool waitsItsTurn(const SignIn &a)
+{
+    return a.status == 429 && a.body.find("moguća za") != std::string::npos;
+}
+int signIn(int port, const char *from, const std::string &user, const std::string &password)
+{
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        const SignIn a = signInOnce(port, from, user, password);
+        if (!waitsItsTurn(a) || t.elapsed() > 60000)
+            return a.status;
+        QThread::msleep(5);
+    }
+}
+
+// Writes `failures` wrong passwords at the present moment into the database
+// of a stopped server, in place of those it holds, for the name of those
+// (names are kept as they compare, which a test does not work out itself).
+bool storeFailures(const QString &dbPath, int failures)
+{
+    sqlite3 *db = nullptr;
+    bool ok = sqlite3_open(dbPath.toUtf8().constData(), &db) == SQLITE_OK;
+    std::string key;
+    sqlite3_stmt *st = nullptr;
+    if (ok && sqlite3_prepare_v2(db, "SELECT name_key FROM login_failures LIMIT 1", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        key = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+    const long long now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    std::string sql = "DELETE FROM login_failures;";
+    for (int i = 0; i < failures; ++i)
+        sql += "INSERT INTO login_failures(name_key, address, at_ms) VALUES('" + key + "', '127.0.9.9', " +
+               std::to_string(now - failures + i) + ");";
+    ok = ok && !key.empty() && sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
+} // namespace
+
 class TstServerAuth : public QObject
 {
     Q_OBJECT
     DemoServer m_server;
 
 private slots:
-    void initTestCase() { QVERIFY(m_server.start()); }
+    // A wrong password here waits one millisecond for the name's next try:
+    // these tests are about whom a try is refused to, not about the pace.
+    void initTestCase() { QVERIFY(m_server.start({QStringLiteral("--sign-in-pace-ms"), QStringLiteral("1")})); }
     void cleanupTestCase() { m_server.stop(); }
 
     void wrongTokenIsRefused()
@@ -52,27 +127,16 @@ private slots:
     // user signed in from before still signs in: nobody locks the owner out.
     void guessingAUserNameIsStoppedFromEveryAddress()
     {
-        const auto login = [this](const char *from, const char *password) {
-            RawConnection c(m_server.port(), from);
-            const std::string body = Json{{"username", "korisnik"}, {"password", password}}.dump();
-            c.send("POST /public/auth/login.php HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer srv-token\r\n"
-                   "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
-            const std::string answer = c.readUntil("\r\n", 5000);
-            return answer.substr(0, answer.find("\r\n"));
-        };
-        QCOMPARE(login("127.0.0.1", "demo-pass"), std::string("HTTP/1.1 200 OK"));
+        const int port = m_server.port();
+        QCOMPARE(signIn(port, "127.0.0.1", "korisnik", "demo-pass"), 200);
         for (int i = 0; i < 5; ++i)
-            QCOMPARE(login("127.0.0.2", "pogodak"), std::string("HTTP/1.1 401 Unauthorized"));
-        QCOMPARE(login("127.0.0.2", "pogodak").substr(0, 12), std::string("HTTP/1.1 429"));
-        QCOMPARE(login("127.0.0.3", "pogodak").substr(0, 12), std::string("HTTP/1.1 429"));
-        QCOMPARE(login("127.0.0.4", "demo-pass").substr(0, 12), std::string("HTTP/1.1 429"));
-        QCOMPARE(login("127.0.0.1", "demo-pass"), std::string("HTTP/1.1 200 OK"));
+            QCOMPARE(signIn(port, "127.0.0.2", "korisnik", "pogodak"), 401);
+        QCOMPARE(signIn(port, "127.0.0.2", "korisnik", "pogodak"), 429);
+        QCOMPARE(signIn(port, "127.0.0.3", "korisnik", "pogodak"), 429);
+        QCOMPARE(signIn(port, "127.0.0.4", "korisnik", "demo-pass"), 429);
+        QCOMPARE(signIn(port, "127.0.0.1", "korisnik", "demo-pass"), 200);
         // Another user is not touched by it.
-        RawConnection other(m_server.port(), "127.0.0.3");
-        const std::string body = Json{{"username", "manager"}, {"password", "demo-pass"}}.dump();
-        other.send("POST /public/auth/login.php HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer srv-token\r\n"
-                   "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
-        QCOMPARE(other.readUntil("\r\n", 5000).substr(0, 15), std::string("HTTP/1.1 200 OK"));
+        QCOMPARE(signIn(port, "127.0.0.3", "manager", "demo-pass"), 200);
     }
 
     // Behind one shop address every till shares it: twenty failed sign-ins of
@@ -82,37 +146,76 @@ private slots:
     // Failures for "ŽELJKA" count for "Željka" from every address.
     void aKnownAddressStaysOpenForItsUser()
     {
-        const auto login = [this](const char *from, const std::string &user, const char *password) {
-            RawConnection c(m_server.port(), from);
-            const std::string body = Json{{"username", user}, {"password", password}}.dump();
-            c.send("POST /public/auth/login.php HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer srv-token\r\n"
-                   "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
-            return RawConnection::statusOf(c.readUntil("\r\n", 5000));
-        };
+        const int port = m_server.port();
         // Made first: the administrator's failures below refuse the
         // administrator at addresses never signed in from.
         QVERIFY(!m_server.newUserCookie("Željka").empty());
         const char *shop = "127.0.1.1";
-        QCOMPARE(login(shop, "admin", "demo-pass"), 200);
+        QCOMPARE(signIn(port, shop, "admin", "demo-pass"), 200);
         for (int i = 0; i < 20; ++i)
-            QCOMPARE(login(shop, "nitko" + std::to_string(i), "pogodak"), 401);
-        QCOMPARE(login(shop, "nitko-novi", "pogodak"), 429);
+            QCOMPARE(signIn(port, shop, "nitko" + std::to_string(i), "pogodak"), 401);
+        QCOMPARE(signIn(port, shop, "nitko-novi", "pogodak"), 429);
         // The manager never signed in from the shop's address.
-        QCOMPARE(login(shop, "manager", "demo-pass"), 429);
-        QCOMPARE(login(shop, "admin", "demo-pass"), 200);
-        QCOMPARE(login(shop, "ADMIN", "demo-pass"), 200);
+        QCOMPARE(signIn(port, shop, "manager", "demo-pass"), 429);
+        QCOMPARE(signIn(port, shop, "admin", "demo-pass"), 200);
+        QCOMPARE(signIn(port, shop, "ADMIN", "demo-pass"), 200);
         // Wrong passwords for the administrator from the shop's address do
         // not lock the administrator out there: the right one still signs in.
-        for (int i = 0; i < 5; ++i)
-            QCOMPARE(login(shop, i % 2 ? "Admin" : " ADMIN", "pogodak"), 401);
-        QCOMPARE(login(shop, "admin", "pogodak"), 401);
-        QCOMPARE(login(shop, "admin", "demo-pass"), 200);
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(signIn(port, shop, i % 2 ? "Admin" : " ADMIN", "pogodak"), 401);
+        QCOMPARE(signIn(port, shop, "admin", "demo-pass"), 200);
 
         // Five failures for a name however written (capitals, decomposed,
         // blanks): an address it never signed in from is refused for it too.
         for (const char *written : {"ŽELJKA", "Z\xCC\x8C" "elJka", " željka\xC2\xA0", "žELJKA", "Željka"})
-            QCOMPARE(login("127.0.1.2", written, "pogodak"), 401);
-        QCOMPARE(login("127.0.1.3", "Željka", "demo-pass"), 429);
+            QCOMPARE(signIn(port, "127.0.1.2", written, "pogodak"), 401);
+        QCOMPARE(signIn(port, "127.0.1.3", "Željka", "demo-pass"), 429);
+    }
+
+    // After a wrong password a name's next try, from any address, the shop's
+    // own included, is taken only once a wait has passed: it is answered at
+    // once with the wait in Croatian and its password is not looked at. The
+    // wait doubles with each failure of the name (one pace, two, four …, at
+    // most sixty), and a restart keeps the failures. The right password signs
+    // in once the wait is over.
+    void eachWrongPasswordSlowsTheNameDown()
+    {
+        DemoServer server;
+        // A pace of a minute: no step of the test comes near it.
+        QVERIFY(server.start({QStringLiteral("--sign-in-pace-ms"), QStringLiteral("60000")}));
+        const char *shop = "127.0.4.1";
+        QCOMPARE(signInOnce(server.port(), shop, "admin", "demo-pass").status, 200);
+        const SignIn wrong = signInOnce(server.port(), shop, "admin", "pogodak");
+        QCOMPARE(wrong.status, 401);
+        QVERIFY2(wrong.body.find("Sljedeći pokušaj moguć je za 60 s.") != std::string::npos, wrong.body.c_str());
+        for (const char *from : {shop, "127.0.4.2"}) {
+            const SignIn early = signInOnce(server.port(), from, "admin", "demo-pass");
+            QVERIFY2(waitsItsTurn(early), early.body.c_str());
+            QVERIFY2(early.body.find("prijava za ovo korisničko ime moguća za") != std::string::npos, early.body.c_str());
+        }
+        const QStringList slow{QStringLiteral("--sign-in-pace-ms"), QStringLiteral("60000")};
+        server.stop();
+        QVERIFY(server.start(slow));
+        QVERIFY(waitsItsTurn(signInOnce(server.port(), shop, "admin", "demo-pass")));
+
+        // The wait after n failures, read from the answer to the right
+        // password at the shop's address (Retry-After, in seconds).
+        const std::pair<int, int> waits[] = {{1, 60}, {2, 120}, {3, 240}, {4, 480}, {6, 1920}, {7, 3600}, {12, 3600}};
+        for (const auto &[failures, seconds] : waits) {
+            server.stop();
+            QVERIFY(storeFailures(server.dbPath(), failures));
+            QVERIFY(server.start(slow));
+            const SignIn early = signInOnce(server.port(), shop, "admin", "demo-pass");
+            QVERIFY2(waitsItsTurn(early), early.body.c_str());
+            const int said = std::atoi(early.retryAfter.c_str());
+            QVERIFY2(said <= seconds && said > seconds - 30,
+                     (std::to_string(failures) + " failures: " + early.retryAfter).c_str());
+        }
+        // No failures: the shop's address signs in.
+        server.stop();
+        QVERIFY(storeFailures(server.dbPath(), 0));
+        QVERIFY(server.start(slow));
+        QCOMPARE(signInOnce(server.port(), shop, "admin", "demo-pass").status, 200);
     }
 
     // The addresses a user signed in from are the server's to keep: after a
@@ -122,24 +225,17 @@ private slots:
     void knownAddressesOutliveARestart()
     {
         DemoServer server;
-        QVERIFY(server.start());
-        const auto login = [&server](const char *from, const char *user, const char *password) {
-            RawConnection c(server.port(), from);
-            const std::string body = Json{{"username", user}, {"password", password}}.dump();
-            c.send("POST /public/auth/login.php HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer srv-token\r\n"
-                   "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
-            return RawConnection::statusOf(c.readUntil("\r\n", 30000));
-        };
+        QVERIFY(server.start({QStringLiteral("--sign-in-pace-ms"), QStringLiteral("1")}));
         const char *shop = "127.0.3.1";
-        QCOMPARE(login(shop, "admin", "demo-pass"), 200);
+        QCOMPARE(signIn(server.port(), shop, "admin", "demo-pass"), 200);
         server.stop();
-        QVERIFY(server.start());
+        QVERIFY(server.start({QStringLiteral("--sign-in-pace-ms"), QStringLiteral("1")}));
         for (const char *from : {"127.0.3.2", "127.0.3.3", "127.0.3.4", "127.0.3.5", "127.0.3.6"})
-            QCOMPARE(login(from, "ADMIN", "pogodak"), 401);
-        QCOMPARE(login("127.0.3.7", "admin", "demo-pass"), 429);
+            QCOMPARE(signIn(server.port(), from, "ADMIN", "pogodak"), 401);
+        QCOMPARE(signIn(server.port(), "127.0.3.7", "admin", "demo-pass"), 429);
         for (int i = 0; i < 7; ++i)
-            QCOMPARE(login(shop, "admin", "pogodak"), 401);
-        QCOMPARE(login(shop, "admin", "demo-pass"), 200);
+            QCOMPARE(signIn(server.port(), shop, "admin", "pogodak"), 401);
+        QCOMPARE(signIn(server.port(), shop, "admin", "demo-pass"), 200);
     }
 
     // What a user's creation stores, the sign-in takes: the name and the

@@ -12,6 +12,7 @@
 #include "support/demo_db.h"
 #include "support/demo_server.h"
 #include "support/doc_parse_fixtures.h"
+#include "support/doc_parse_teach.h"
 #include "support/failure_of.h"
 #include "support/test_env.h"
 
@@ -39,25 +40,6 @@ class TstServerDocParse : public QObject
     {
         return fixtures::writtenFile(env.dir.path(), QString::fromLatin1(name), bytes);
     }
-    // A profile taught from a document's text as the wizard does (prefill
-    // for the shop `own`, the sample row scanned) and saved by a manager.
-    static VendorProfile taught(DocParseApi &api, const QString &raw, const QString &own)
-    {
-        VendorProfile p;
-        QString sample;
-        ponude::docparse::prefillFromRaw(raw, p, sample, own);
-        RegexBudget budget;
-        const auto scan = ponude::docparse::autoScanItemRow(
-            {.sample = sample, .uomRegex = p.text(QStringLiteral("uom_regex")),
-             .numberRegex = p.text(QStringLiteral("number_regex"))}, budget);
-        if (scan.outcome != ponude::docparse::AutoScanResult::Outcome::ok)
-            qFatal("the sample row does not scan: %s", qPrintable(scan.message));
-        p.texts[QStringLiteral("item_row_regex")] = scan.itemRowRegex;
-        p.texts[QStringLiteral("postprocess_json")] = scan.postprocessJson;
-        await(api.upsertVendorProfile(ponude::docparse::teachPayload(p, QString()), 2));
-        return p;
-    }
-
     // The row count of the wizard's test for `p` on `raw`.
     static QString testCount(const VendorProfile &p, const QString &raw)
     {
@@ -113,7 +95,7 @@ private slots:
         QCOMPARE(first.code, std::optional<QString>(QStringLiteral("NO_PROFILE")));
         QVERIFY(first.rawText && first.rawText->contains(QLatin1String("Svjetlarnica")));
 
-        const VendorProfile p = taught(api, *first.rawText, QString());
+        const VendorProfile p = taughtProfile(api, *first.rawText, QString());
 
         const QString key = p.text(QStringLiteral("vendor_key"));
         const ParsedDocResponse again = await(api.parsePdf(pdf, 2, key));
@@ -158,7 +140,7 @@ private slots:
         const ParsedDocResponse first = await(api.parsePdf(pdf, 2));
         QCOMPARE(first.code, std::optional<QString>(QStringLiteral("NO_PROFILE")));
 
-        VendorProfile p = taught(api, *first.rawText, QStringLiteral("Tesmor d.o.o."));
+        VendorProfile p = taughtProfile(api, *first.rawText, QStringLiteral("Tesmor d.o.o."));
         QCOMPARE(p.text(QStringLiteral("vendor_name")), QStringLiteral("Elektro Sjever d.o.o."));
         QVERIFY(!p.text(QStringLiteral("detect_regex")).contains(QLatin1String("TESMOR"), Qt::CaseInsensitive));
         const QString key = p.text(QStringLiteral("vendor_key"));
@@ -217,7 +199,7 @@ private slots:
     // beside a whole VAT rate, "25 150,00", and with non-breaking spaces),
     // the totals are read whole, a wrapped name joins its item, nothing is
     // left unread, the customer is read ("Kupac / Customer:") and the draft
-    // keeps the document's line amounts to the cent.
+    // keeps the document's printed prices, saying where its base differs.
     void groupedOffersAreReadWhole_data()
     {
         QTest::addColumn<int>("which");
@@ -235,7 +217,7 @@ private slots:
                                     fixtures::pdfOfPages(offer.pages));
         const ParsedDocResponse first = await(api.parsePdf(pdf, 2));
         QCOMPARE(first.code, std::optional<QString>(QStringLiteral("NO_PROFILE")));
-        const VendorProfile p = taught(api, *first.rawText, QStringLiteral("Tesmor d.o.o."));
+        const VendorProfile p = taughtProfile(api, *first.rawText, QStringLiteral("Tesmor d.o.o."));
         QCOMPARE(p.text(QStringLiteral("vendor_name")), offer.vendorName);
 
         const ParsedDocResponse read = await(api.parsePdf(pdf, 2, p.text(QStringLiteral("vendor_key"))));
@@ -267,14 +249,24 @@ private slots:
         const QDateTime now(QDate(2026, 3, 20), QTime(9, 0));
         const auto draft = ponude::docparse::draftOfferFrom(*read.doc, std::nullopt, now);
         QVERIFY(draft);
+        // The draft carries the prices the document prints; where the
+        // supplier rounded a line its own way (3 × 627,50 printed 1 882,49)
+        // the draft's base differs by that, and saving says so.
         double sum = 0;
         for (qsizetype i = 0; i < draft->stavke.size(); ++i) {
-            QCOMPARE(draft->stavke[i].iznos(), offer.lineTotal[i]);
+            QCOMPARE(draft->stavke[i].nabavna, offer.unitPrice[i]);
             sum += draft->stavke[i].iznos();
         }
-        if (which == 38)
+        const QString note = ponude::docparse::draftTotalsNote(*read.doc);
+        if (which == 38) {
             QCOMPARE(offer.lineTotal[6], 1882.49);
-        QCOMPARE(std::round(sum * 100) / 100, offer.base);
+            QVERIFY(std::round(sum * 100) != std::round(offer.base * 100));
+            QVERIFY2(note.startsWith(QString::fromUtf8("Osnovica ponude bit će ")) &&
+                         note.contains(tesmor::formatMoneyHr(offer.base)),
+                     qPrintable(note));
+        } else if (std::round(sum * 100) == std::round(offer.base * 100)) {
+            QVERIFY2(!note.startsWith(QString::fromUtf8("Osnovica")), qPrintable(note));
+        }
     }
 
     // A reading that finds no item is no success: a profile chosen by hand
@@ -346,7 +338,7 @@ private slots:
         const QString pdf = written(env, "prijenos.pdf", fixtures::pdfOfPages(offer.pages));
         const ParsedDocResponse first = await(api.parsePdf(pdf, 2));
         QCOMPARE(first.code, std::optional<QString>(QStringLiteral("NO_PROFILE")));
-        const VendorProfile p = taught(api, *first.rawText, QStringLiteral("Tesmor d.o.o."));
+        const VendorProfile p = taughtProfile(api, *first.rawText, QStringLiteral("Tesmor d.o.o."));
         const ParsedDocResponse read = await(api.parsePdf(pdf, 2, p.text(QStringLiteral("vendor_key"))));
         QVERIFY2(read.ok, qPrintable(read.error.value_or(QString())));
         QCOMPARE(read.doc->items.size(), offer.items);
@@ -434,7 +426,7 @@ private slots:
         for (const QString &row : offer.lines.mid(5, offer.items))
             QVERIFY2(!end.match(row, budget), qPrintable(row));
 
-        const VendorProfile p = taught(api, raw, QStringLiteral("Tesmor d.o.o."));
+        const VendorProfile p = taughtProfile(api, raw, QStringLiteral("Tesmor d.o.o."));
         const ParsedDocResponse read = await(api.parsePdf(pdf, 2, p.text(QStringLiteral("vendor_key"))));
         QVERIFY2(read.ok, qPrintable(read.error.value_or(QString())));
         QCOMPARE(read.doc->date, std::optional<QString>(QStringLiteral("2026-12-16")));

@@ -8,6 +8,7 @@
 #include "support/demo_answer.h"
 #include "support/demo_db.h"
 #include "support/demo_server.h"
+#include "support/import_kinds.h"
 
 // QCOMPARE of two Json values weighs every QTest::toString overload, qfloat16
 // included: the type must be complete.
@@ -30,338 +31,7 @@
 #include <vector>
 
 using Json = nlohmann::ordered_json;
-
-namespace {
-
-using Answer = DemoAnswer;
-
-Answer post(httplib::Client &c, const std::string &path, const std::string &body)
-{
-    return answerOf(c.Post(("/public" + path).c_str(), body, "application/json"));
-}
-
-Answer get(httplib::Client &c, const std::string &path)
-{
-    return answerOf(c.Get(("/public" + path).c_str()));
-}
-
-std::string sha(char c) { return std::string(64, c); }
-
-// ---- the retail and the wholesale import
-
-// `count` lines of `year`, each of quantity 1 and revenue 2.5, from `first` on.
-Json linesOf(int year, int first, int count)
-{
-    Json lines = Json::array();
-    for (int i = first; i < first + count; ++i) {
-        char date[40]; // room for any int the format could print
-        std::snprintf(date, sizeof date, "%04d-%02d-%02d", year, 1 + i % 12, 1 + i % 28);
-        lines.push_back(Json{{"date", date},
-                             {"docNo", 1 + i / 4},
-                             {"docNoLabel", "D-" + std::to_string(1 + i / 4)},
-                             {"sku", "T-" + std::to_string(i % 50)},
-                             {"productName", "Kabel Ž " + std::to_string(i % 50)},
-                             {"customerCode", "K" + std::to_string(i % 7)},
-                             {"customerName", "Kupac d.o.o."},
-                             {"quantity", 1.0},
-                             {"revenue", 2.5},
-                             {"baseAmount", 2.0}});
-    }
-    return lines;
-}
-
-std::string chunkBody(long long importId, const Json &records)
-{
-    return Json{{"import_id", importId}, {"filename", "promet.csv"}, {"records", records}}.dump();
-}
-
-// One import of a line file through `kind`'s routes: start, the chunks,
-// finalize. Answers the import's id, or 0 when a request failed.
-long long importLines(httplib::Client &c, const std::string &kind, const std::string &digest,
-                      const std::vector<Json> &chunks)
-{
-    const Answer start =
-        post(c, "/" + kind + "_import_start.php", Json{{"filename", "promet.csv"}, {"file_sha256", digest}}.dump());
-    if (start.status != 200)
-        return 0;
-    const long long id = start.body["data"]["import_id"].get<long long>();
-    for (const Json &records : chunks)
-        if (post(c, "/" + kind + "_upsert_lines.php", chunkBody(id, records)).status != 200)
-            return 0;
-    return get(c, "/" + kind + "_import_finalize.php?import_id=" + std::to_string(id)).status == 200 ? id : 0;
-}
-
-// A client of `server` carrying the session `cookie`: the same session, whose
-// imports are its own, after the server is started again.
-std::unique_ptr<httplib::Client> sessionClient(const DemoServer &server, const std::string &cookie)
-{
-    auto c = std::make_unique<httplib::Client>("127.0.0.1", server.port());
-    c->set_read_timeout(20, 0);
-    c->set_default_headers({{"Authorization", "Bearer srv-token"}, {"Cookie", cookie}});
-    return c;
-}
-
-// The finished imports of `digest` as the import list shows them.
-std::vector<Json> listed(httplib::Client &c, const std::string &kind, const std::string &digest)
-{
-    std::vector<Json> out;
-    const Answer list = get(c, "/" + kind + "_import_list.php?limit=500");
-    for (const Json &i : list.body["data"]["items"])
-        if (i["doc_sha256"] == digest)
-            out.push_back(i);
-    return out;
-}
-
-Json statsOf(httplib::Client &c, const std::string &kind, int year)
-{
-    const std::string y = std::to_string(year);
-    return get(c, "/" + kind + "_stats.php?from=" + y + "-01-01&to=" + y + "-12-31").body["data"]["stats"];
-}
-
-// ---- goods receipts
-
-Json receiptRowsOf(int year, int first, int count)
-{
-    Json rows = Json::array();
-    for (int i = first; i < first + count; ++i) {
-        char date[40]; // room for any int the format could print
-        std::snprintf(date, sizeof date, "%04d-%02d-%02d", year, 1 + i % 12, 1 + i % 28);
-        rows.push_back(Json{{"doc_no", 1 + i / 10},
-                            {"doc_date", date},
-                            {"supplier", "Dobavljač " + std::to_string(i % 3) + " d.o.o."},
-                            {"supplier_oib", nullptr},
-                            {"supplier_mjesto", "Zagreb"},
-                            {"sku", "P-" + std::to_string(i % 40)},
-                            {"naziv", "Artikl"},
-                            {"jmj", "KOM"},
-                            {"kolicina", 2.0},
-                            {"nabavna", 1.5},
-                            {"mpc", 3.0},
-                            {"line_value", nullptr}});
-    }
-    return rows;
-}
-
-// A receipts chunk; `offset`, when given, is its first row's place in the file.
-std::string receiptChunk(const std::string &digest, bool first, bool last, const Json &rows,
-                         std::optional<long long> offset = std::nullopt)
-{
-    Json chunk{{"is_first", first}, {"is_last", last}};
-    if (offset)
-        chunk["offset"] = *offset;
-    return Json{{"file",
-                 {{"filename", "primka.xls"}, {"sha256", digest}, {"source", "manual"}, {"note", nullptr},
-                  {"imported_by", nullptr}}},
-                {"chunk", chunk},
-                {"rows", rows}}
-        .dump();
-}
-
-bool importReceipts(httplib::Client &c, const std::string &digest, const std::vector<Json> &chunks)
-{
-    for (size_t i = 0; i < chunks.size(); ++i)
-        if (const Answer a =
-                post(c, "/primke_upload_chunk.php", receiptChunk(digest, i == 0, i + 1 == chunks.size(), chunks[i]));
-            a.status != 200) {
-            qWarning() << "chunk" << i << "answered" << a.status << a.body.dump().c_str();
-            return false;
-        }
-    return true;
-}
-
-// The listed imports of the receipts file `digest`.
-std::vector<Json> listedReceipts(httplib::Client &c, const std::string &digest)
-{
-    std::vector<Json> out;
-    const Answer list = get(c, "/primke_imports.php?limit=500");
-    for (const Json &i : list.body["data"])
-        if (i["sha256"] == digest)
-            out.push_back(i);
-    return out;
-}
-
-// A digest no other test uses.
-std::string freshDigest()
-{
-    static int n = 0x49000;
-    char digest[80]; // room for any int the format could print
-    std::snprintf(digest, sizeof digest, "%064x", ++n);
-    return digest;
-}
-
-// A line chunk that names its first line's place in the file.
-std::string chunkAt(long long importId, long long offset, const Json &records)
-{
-    return Json{{"import_id", importId}, {"offset", offset}, {"filename", "promet.csv"}, {"records", records}}.dump();
-}
-
-// The stored lines of the finished import of `digest` (its receipts' rows for "primke").
-long long storedLinesOf(httplib::Client &c, const std::string &kind, const std::string &digest)
-{
-    if (kind == "primke") {
-        const auto imports = listedReceipts(c, digest);
-        return imports.empty() ? 0 : imports.front()["stavke_count"].get<long long>();
-    }
-    const auto imports = listed(c, kind, digest);
-    return imports.empty() ? 0 : imports.front()["line_count"].get<long long>();
-}
-
-bool contains(const Answer &a, const char *text)
-{
-    return a.body.is_object() && a.body.value("error", Json("")).get<std::string>().find(text) != std::string::npos;
-}
-
-// The session cookie of `user`, signed in once.
-std::string cookieOf(DemoServer &server, const char *user)
-{
-    auto c = server.http();
-    const std::string body = std::string(R"({"username":")") + user + R"(","password":"demo-pass"})";
-    const auto res = c->Post("/public/auth/login.php", body, "application/json");
-    const std::string cookie = res ? res->get_header_value("Set-Cookie") : std::string();
-    return cookie.substr(0, cookie.find(';'));
-}
-
-// A client of `server` (as it runs now) that sends `cookie`.
-std::unique_ptr<httplib::Client> withCookie(DemoServer &server, const std::string &cookie)
-{
-    auto c = server.http();
-    c->set_default_headers({{"Authorization", "Bearer srv-token"}, {"Cookie", cookie}});
-    return c;
-}
-
-// A month no other test uses ("2090-01", "2090-02", ...).
-std::string freshMonth()
-{
-    static int n = 0;
-    char month[40]; // room for any int the format could print
-    std::snprintf(month, sizeof month, "%04d-%02d", 2090 + n / 12, 1 + n % 12);
-    ++n;
-    return month;
-}
-
-// `docs` documents of `kind` in `month` from number `first` on, two lines
-// each of quantity `qty` (and amounts to match: none when 0).
-Json documentsOf(const std::string &kind, const std::string &month, int first, int docs, double qty = 1.0)
-{
-    Json lines = Json::array();
-    for (int d = first; d < first + docs; ++d) {
-        const std::string date = month + "-" + (d % 28 < 9 ? "0" : "") + std::to_string(1 + d % 28);
-        for (int l = 0; l < 2; ++l) {
-            if (kind == "primke")
-                lines.push_back(Json{{"doc_no", 500 + d}, {"doc_date", date}, {"supplier", "Dobavljač Z d.o.o."},
-                                     {"sku", "Z-" + std::to_string(l)}, {"naziv", "Artikl"}, {"kolicina", qty},
-                                     {"nabavna", 2.0}, {"mpc", 3.0}, {"line_value", qty * 2.0}});
-            else
-                lines.push_back(Json{{"date", date}, {"docNo", 500 + d}, {"docNoLabel", "R-" + std::to_string(500 + d)},
-                                     {"sku", "Z-" + std::to_string(l)}, {"productName", "Artikl"},
-                                     {"customerCode", "K1"}, {"customerName", "Kupac"}, {"quantity", qty},
-                                     {"revenue", qty * 2.0}, {"baseAmount", qty * 1.6}, {"vatAmount", qty * 0.4}});
-        }
-    }
-    return lines;
-}
-
-// One file, named `name`, imported by `c` in one chunk: the answer of its
-// last request (the finalize, or the receipts' only chunk).
-Answer importFile(httplib::Client &c, const std::string &kind, const std::string &digest, const std::string &name,
-                  const Json &lines)
-{
-    if (kind == "primke")
-        return post(c, "/primke_upload_chunk.php",
-                    Json{{"file", {{"filename", name}, {"sha256", digest}, {"source", "manual"}, {"note", nullptr}}},
-                         {"chunk", {{"is_first", true}, {"is_last", true}, {"offset", 0}}},
-                         {"rows", lines}}
-                        .dump());
-    const Answer start = post(c, "/" + kind + "_import_start.php", Json{{"filename", name}, {"file_sha256", digest}}.dump());
-    if (start.status != 200)
-        return start;
-    const long long id = start.body["data"]["import_id"].get<long long>();
-    if (const Answer chunk = post(c, "/" + kind + "_upsert_lines.php", chunkAt(id, 0, lines)); chunk.status != 200)
-        return chunk;
-    return get(c, "/" + kind + "_import_finalize.php?import_id=" + std::to_string(id));
-}
-
-// What a month shows of `kind`: its documents, quantity and revenue (the
-// receipts' value), as "documents|quantity|revenue".
-std::string figuresOf(DemoServer &server, httplib::Client &c, const std::string &kind, const std::string &month)
-{
-    if (kind == "primke") {
-        DemoDb db(server.dbPath().toStdString());
-        // Seen as the server sees it: neither deleted nor of a file still
-        // moving in, nor replaced by a complete file.
-        const std::string live = " FROM primke_lines WHERE deleted_at IS NULL AND doc_date LIKE '" + month +
-                                 "-%' AND file_id IN (SELECT id FROM primke_files WHERE complete = 1) AND (replaced_by "
-                                 "IS NULL OR replaced_by NOT IN (SELECT id FROM primke_files WHERE complete = 1))";
-        return std::to_string(db.number("SELECT COUNT(DISTINCT doc_no || '|' || doc_date)" + live)) + "|" +
-               std::to_string(db.number("SELECT CAST(COALESCE(SUM(kolicina), 0) AS INTEGER)" + live)) + "|" +
-               std::to_string(db.number("SELECT CAST(COALESCE(SUM(line_value), 0) AS INTEGER)" + live));
-    }
-    const Json s =
-        get(c, "/" + kind + "_stats.php?from=" + month + "-01&to=" + month + "-28").body["data"]["stats"];
-    return std::to_string(s["transactionCount"].get<long long>()) + "|" +
-           std::to_string((long long)s["totalQuantity"].get<double>()) + "|" +
-           std::to_string((long long)s["totalRevenue"].get<double>());
-}
-
-std::string errorOf(const Answer &a)
-{
-    return a.body.is_object() ? a.body.value("error", Json("")).get<std::string>() : std::string();
-}
-
-// The day the finished import of `digest` was made, as a refusal names it ("dd.MM.yyyy.").
-std::string importedOn(httplib::Client &c, const std::string &kind, const std::string &digest)
-{
-    const auto imports = kind == "primke" ? listedReceipts(c, digest) : listed(c, kind, digest);
-    if (imports.empty())
-        return "?";
-    const std::string at = imports.front()[kind == "primke" ? "imported_at" : "uploaded_at_utc"].get<std::string>();
-    return QDate::fromString(QString::fromStdString(at.substr(0, 10)), Qt::ISODate)
-        .toString(QStringLiteral("dd.MM.yyyy."))
-        .toStdString();
-}
-
-// A finalize that the server holds at its point `name` (--test-pauses in
-// `pauses`): its request is sent from a thread of its own at once; the point
-// is let go, and the request's answer awaited, by release() or when this
-// goes (so a check that fails never leaves the thread waiting).
-class HeldFinalize
-{
-public:
-    HeldFinalize(const QTemporaryDir &pauses, const std::string &name, httplib::Client &c, const std::string &path)
-        : HeldFinalize(pauses, name, [&c, path] { return get(c, path); })
-    {
-    }
-    // The same for any request that finalizes (the receipts' last chunk).
-    HeldFinalize(const QTemporaryDir &pauses, const std::string &name, std::function<Answer()> request)
-        : m_point(pauses.filePath(QString::fromStdString(name)))
-    {
-        QFile hold(m_point + QStringLiteral(".hold"));
-        m_held = hold.open(QIODevice::WriteOnly);
-        m_thread = std::jthread([this, request] { m_answer = request(); });
-    }
-    ~HeldFinalize() { release(); }
-    HeldFinalize(const HeldFinalize &) = delete;
-    HeldFinalize &operator=(const HeldFinalize &) = delete;
-    bool held() const { return m_held; }
-    // Whether the finalize waits at its point.
-    bool reached() const { return QFile::exists(m_point + QStringLiteral(".reached")); }
-    // Lets it go on; its answer (status 0 when the server went meanwhile).
-    Answer release()
-    {
-        QFile::remove(m_point + QStringLiteral(".hold"));
-        if (m_thread.joinable())
-            m_thread.join();
-        return m_answer;
-    }
-
-private:
-    const QString m_point;
-    bool m_held = false;
-    Answer m_answer;
-    std::jthread m_thread;
-};
-
-} // namespace
+using namespace import_kinds;
 
 class TstServerImports : public QObject
 {
@@ -1223,60 +893,6 @@ private slots:
         QCOMPARE(figuresOf(m_server, *c, k, month), std::string("6|16|32"));
     }
 
-    void finalizeAsksAgainWhenItSwitches_data()
-    {
-        QTest::addColumn<QString>("kind");
-        QTest::addColumn<bool>("restart"); // the server stopped while the finalize waited
-        for (const char *kind : {"sales", "wholesale"}) {
-            QTest::addRow("%s, another import between the steps", kind) << kind << false;
-            QTest::addRow("%s, asked again after a restart", kind) << kind << true;
-        }
-    }
-    // A plain user's file of near-zero lines for documents of a day with no
-    // data passes the check at the finalize's start. Before its lines are
-    // shown (between its steps, or while a stopped server's finalize waits
-    // to be asked again) an administrator imports that day's documents: the
-    // switch asks again, refuses, and the administrator's import stays.
-    void finalizeAsksAgainWhenItSwitches()
-    {
-        QFETCH(QString, kind);
-        QFETCH(bool, restart);
-        const std::string k = kind.toStdString(), month = freshMonth();
-        QTemporaryDir pauses;
-        QVERIFY(pauses.isValid());
-        DemoServer server;
-        QVERIFY(server.start({QStringLiteral("--test-pauses"), pauses.path()}));
-        const std::string userCookie = cookieOf(server, "korisnik");
-        auto user = withCookie(server, userCookie);
-        const Answer start = post(*user, "/" + k + "_import_start.php",
-                                  Json{{"filename", "gotovo_nula.csv"}, {"file_sha256", freshDigest()}}.dump());
-        QCOMPARE(start.status, 200);
-        const long long id = start.body["data"]["import_id"].get<long long>();
-        QCOMPARE(post(*user, "/" + k + "_upsert_lines.php", chunkAt(id, 0, documentsOf(k, month, 0, 10, 1e-300))).status,
-                 200);
-        const std::string finalizePath = "/" + k + "_import_finalize.php?import_id=" + std::to_string(id);
-        HeldFinalize finalize(pauses, k + "_finalize_" + std::to_string(id), *user, finalizePath);
-        QVERIFY(finalize.held());
-        QTRY_VERIFY_WITH_TIMEOUT(finalize.reached(), 60000);
-        if (restart) {
-            server.stop();
-            finalize.release();
-            QVERIFY(server.start());
-        }
-        auto admin = server.http("admin");
-        QVERIFY(admin);
-        const std::string adminDigest = freshDigest();
-        QCOMPARE(importFile(*admin, k, adminDigest, "blagajna.csv", documentsOf(k, month, 0, 10)).status, 200);
-        const std::optional<Answer> finalized =
-            restart ? get(*withCookie(server, userCookie), finalizePath) : finalize.release();
-        QVERIFY(finalized);
-        QCOMPARE(finalized->status, 403);
-        QVERIFY2(errorOf(*finalized).find("Datoteka sadrži 10 već uvezenih dokumenata (uvoz „blagajna.csv“") == 0,
-                 errorOf(*finalized).c_str());
-        QCOMPARE(figuresOf(server, *admin, k, month), std::string("10|20|40"));
-        QCOMPARE(listed(*admin, k, adminDigest).size(), size_t(1));
-    }
-
     void aDocumentStoredMeanwhileIsNotShrunk_data()
     {
         QTest::addColumn<QString>("kind");
@@ -1469,9 +1085,11 @@ private slots:
         QCOMPARE(discard(*owner, first).status, 200);
         QCOMPARE(discard(*owner, first).status, 404);
         QCOMPARE(post(*owner, "/" + k + "_upsert_lines.php", chunkAt(second, 0, linesOf(2047, 60, 60))).status, 200);
-        // An administrator takes back another user's; its next chunk finds no import.
+        // An administrator takes back another user's; its next chunk is told so.
         QCOMPARE(discard(*admin, second).status, 200);
-        QCOMPARE(post(*owner, "/" + k + "_upsert_lines.php", chunkAt(second, 60, linesOf(2047, 120, 10))).status, 404);
+        const Answer late = post(*owner, "/" + k + "_upsert_lines.php", chunkAt(second, 60, linesOf(2047, 120, 10)));
+        QCOMPARE(late.status, 409);
+        QVERIFY2(contains(late, "obrisan kao nedovršen"), errorOf(late).c_str());
         DemoDb db(server.dbPath().toStdString());
         QTRY_COMPARE_WITH_TIMEOUT(db.number("SELECT COUNT(*) FROM " + k + "_line_rows WHERE import_id IN (" +
                                             std::to_string(first) + ", " + std::to_string(second) + ")"),
@@ -1493,8 +1111,8 @@ private slots:
     // One user's waiting lines are capped over every import together (100
     // here): 60 retail and 30 wholesale lines leave room for 10 receipt rows.
     // A receipts upload left unfinished is taken back by the user who started
-    // it or an administrator, nobody else; its rows go and its next chunk
-    // finds no upload.
+    // it or an administrator, nobody else; its rows go and its next chunk is
+    // told it was taken back.
     void unfinishedImportsAreCappedTogether()
     {
         DemoServer server;
@@ -1548,14 +1166,15 @@ private slots:
         QCOMPARE(discard(*owner, fileId).status, 404);
         const Answer next = post(*owner, "/primke_upload_chunk.php", receiptChunk(digest, false, true, receiptRowsOf(2048, 10, 5), 10));
         QCOMPARE(next.status, 409);
-        QVERIFY2(contains(next, "Uvoz nije započet"), errorOf(next).c_str());
+        QVERIFY2(contains(next, "obrisan kao nedovršen"), errorOf(next).c_str());
         // The room it took is free again; an administrator takes back another user's.
         const std::string other = freshDigest();
         const Answer again = post(*owner, "/primke_upload_chunk.php", receiptChunk(other, true, false, receiptRowsOf(2048, 0, 10), 0));
         QCOMPARE(again.status, 200);
         const long long otherId = again.body["file_id"].get<long long>();
         QCOMPARE(discard(*admin, otherId).status, 200);
-        DemoDb db(server.dbPath().toStdString());
+        // (Rows wait in the staging database beside the main one.)
+        DemoDb db(server.dbPath().toStdString() + "-staging");
         QTRY_COMPARE_WITH_TIMEOUT(db.number("SELECT COUNT(*) FROM primke_lines_staged WHERE file_id IN (" +
                                             std::to_string(fileId) + ", " + std::to_string(otherId) + ")"),
                                   0LL, 30000);

@@ -5,6 +5,7 @@
 #include "core/sales/sales_api.h"
 #include "core/stock/stock_api.h"
 #include "features/primke/data/primke_api.h"
+#include "features/primke/utils/primke_view_logic.h"
 #include "features/primke/vm/primke_import_vm.h"
 #include "features/sales/vm/sales_analysis_vm.h"
 #include "features/settings/vm/settings_hub_vm.h"
@@ -12,6 +13,7 @@
 #include "features/wholesale/vm/wholesale_analysis_vm.h"
 #include "support/demo_db.h"
 #include "support/demo_server.h"
+#include "support/import_screens.h"
 #include "support/manual_one_shot_timer.h"
 #include "support/primke_fixtures.h"
 #include "support/test_env.h"
@@ -23,6 +25,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 using Kind = SettingsHubVM::ImportKind;
 
@@ -66,40 +70,6 @@ class TstServerQuickImports : public QObject
         return QString::fromStdString(DemoDb(m_server.dbPath().toStdString()).text(sql, {file}));
     }
 
-    // The three import screens' view models of one signed-in client.
-    struct Screens
-    {
-        TestEnv env;
-        std::unique_ptr<ApiClient> client;
-        QTemporaryDir files, cache;
-        std::unique_ptr<SalesApi> sales;
-        std::unique_ptr<WholesaleApi> wholesale;
-        std::unique_ptr<PrimkeApi> primke;
-        std::unique_ptr<SalesAnalysisVM> retail;
-        std::unique_ptr<WholesaleAnalysisVM> wholesaleVm;
-        std::unique_ptr<PrimkeImportVM> receipts;
-
-        explicit Screens(const QString &base, const char *user = "korisnik")
-        {
-            client = env.client(base, QStringLiteral("srv-token"));
-            await(client->postJson(QStringLiteral("/auth/login.php"),
-                                   Json{{"username", user}, {"password", "demo-pass"}}));
-            sales = std::make_unique<SalesApi>(*client);
-            wholesale = std::make_unique<WholesaleApi>(*client);
-            primke = std::make_unique<PrimkeApi>(*client);
-        }
-        // Made once the settings are in place: the view models read them.
-        void open()
-        {
-            retail = std::make_unique<SalesAnalysisVM>(*sales, env.prefs.get(), cache.filePath(QStringLiteral("mp")));
-            wholesaleVm = std::make_unique<WholesaleAnalysisVM>(
-                *wholesale, SalesCacheManager(cache.filePath(QStringLiteral("vp"))),
-                std::make_unique<ManualOneShotTimer>(), WholesaleAnalysisVM::Clock{}, env.prefs.get());
-            receipts = std::make_unique<PrimkeImportVM>(
-                *primke, *env.prefs, std::make_shared<SalesCacheManager>(cache.filePath(QStringLiteral("pr"))));
-        }
-    };
-
 private slots:
     void initTestCase() { QVERIFY(m_server.start()); }
     void cleanupTestCase() { m_server.stop(); }
@@ -110,7 +80,7 @@ private slots:
     // nor delivery note VP-91.
     void aFileThatWouldShrinkAStoredDocumentIsRefused()
     {
-        Screens screens(m_server.base(), "manager");
+        ImportScreens screens(m_server.base(), "manager");
         QVERIFY(screens.files.isValid() && screens.cache.isValid());
         screens.open();
         const QString folder = screens.files.path();
@@ -153,7 +123,7 @@ private slots:
 
     void quickImportReadsWhatTheSettingsNamed()
     {
-        Screens screens(m_server.base());
+        ImportScreens screens(m_server.base());
         const QTemporaryDir &files = screens.files;
         QVERIFY(screens.files.isValid() && screens.cache.isValid());
         QVERIFY(!write(files.path(), QStringLiteral("promet_qi.csv"), fixtures::tillCsv(6, 18, fixtures::Encoding::Windows1250))
@@ -213,21 +183,74 @@ private slots:
         }
 
         // The same files again would replace those imports, which only a
-        // user who may delete them may do: the user reads once, where the
-        // import was started, that the file is already imported and when,
-        // and the imports stay as they were.
+        // user who may delete them may do: the user reads, where the import
+        // was started (its error, and a snack bar like a success's), that
+        // the file is already imported and when, and the imports stay as
+        // they were.
         const QRegularExpression alreadyImported(
             QString::fromUtf8("^Ova datoteka je već uvezena \\d\\d\\.\\d\\d\\.\\d{4}\\. i nije ponovno spremljena\\.$"));
         for (const auto &row : rows) {
             Said said;
             row.flow->setUi(answeringUi(said));
             await(row.flow->quickImportFromDefault());
-            QCOMPARE(said.snacks, QStringList());
             QVERIFY2(said.notices.isEmpty(), qPrintable(said.notices.join('\n')));
             QVERIFY(row.error);
             QVERIFY2(alreadyImported.match(*row.error).hasMatch(), qPrintable(*row.error));
+            QCOMPARE(said.snacks, QStringList{QStringLiteral("error: ") + *row.error});
             QCOMPARE(stored(row.storedSql, row.file.toStdString()), row.stored);
         }
+    }
+
+    // Lines the reader leaves out are told once in the outcome and kept
+    // with the import: its entry in the import list, and so the card, says
+    // how many lines of the file were not stored.
+    void theImportKeepsTheLinesLeftOut()
+    {
+        Screens screens(m_server.base(), "manager");
+        QVERIFY(screens.files.isValid() && screens.cache.isValid());
+        screens.open();
+        const QString folder = screens.files.path(), name = QStringLiteral("preskoceno.csv");
+        // Eight lines of a new document, three of quantity 0.
+        const auto file = [](const QByteArray &head, const char *line) {
+            QByteArray out = head;
+            for (int i = 1; i <= 8; ++i)
+                out += QByteArray(line).replace("%d", QByteArray::number(i)).replace("%q", i > 5 ? "0" : "1");
+            return out;
+        };
+        const QByteArray retail = file("BROJ;DATUM;SIFRA;NAZIV;JMJ;KOLICINA;MPC;UKUPNO\n",
+                                       "93;07.03.2024;SK-%d;Artikl;kom;%q;10,00;10,00\n");
+        const QByteArray wholesale = file("Sifra;Naziv;Broj;Datum;Sifra_robe;Naziv_robe;Kolicina;Cijena;Iznos_rabata\n",
+                                          "K1;Kupac;vp-93;07.03.2024;SK-%d;Artikl;%q;10;0\n");
+        // Six receipt rows and three whose number is no number.
+        QList<QByteArray> receiptLines = fixtures::primkeCsv1250(6).split('\n');
+        const QByteArray noNumber = "abc" + receiptLines[1].mid(receiptLines[1].indexOf(';'));
+        for (int i = 0; i < 3; ++i)
+            receiptLines.insert(receiptLines.size() - 1, noNumber);
+        const QByteArray receipts = receiptLines.join('\n');
+        const auto skippedOf = [&name](const auto &imports) -> qint64 {
+            for (const auto &i : imports)
+                if constexpr (requires { i.docName; }) {
+                    if (i.docName == name)
+                        return i.skippedLines;
+                } else if (i.filename == name) {
+                    return i.skippedLines;
+                }
+            return -1;
+        };
+        Said said;
+        screens.retail->importFlow().setUi(answeringUi(said));
+        await(screens.retail->importFlow().uploadOne(name, write(folder, name, retail)));
+        QTRY_COMPARE(skippedOf(screens.retail->imports()), 3LL);
+        screens.wholesaleVm->importFlow().setUi(answeringUi(said));
+        await(screens.wholesaleVm->importFlow().uploadOne(name, write(folder, name, wholesale)));
+        QTRY_COMPARE(skippedOf(screens.wholesaleVm->imports()), 3LL);
+        screens.receipts->importFlow().setUi(answeringUi(said));
+        await(screens.receipts->importFlow().uploadOne(name, write(folder, name, receipts)));
+        QTRY_COMPARE(skippedOf(screens.receipts->imports()), 3LL);
+        const primke::YearTiles tiles = primke::yearTiles(screens.receipts->imports());
+        QVERIFY(std::any_of(tiles.shown.begin(), tiles.shown.end(), [](const primke::YearTile &t) { return t.skipped >= 3; }));
+        QVERIFY2(std::none_of(said.snacks.begin(), said.snacks.end(), [](const QString &s) { return s.startsWith(u"error"); }),
+                 qPrintable(said.snacks.join(u'|')));
     }
 
     // The same documents in another file (the same till data as UTF-8 and
@@ -238,7 +261,7 @@ private slots:
     // once why the file is refused, and nothing changes.
     void anotherFileOfTheSameDocumentsTellsWhatItReplaced()
     {
-        Screens screens(m_server.base(), "manager"), plain(m_server.base());
+        ImportScreens screens(m_server.base(), "manager"), plain(m_server.base());
         QVERIFY(screens.files.isValid() && screens.cache.isValid());
         screens.open();
         plain.open();
@@ -254,7 +277,8 @@ private slots:
             imports::ImportFlow *flow;
             QString first, second;
             QByteArray firstBytes, secondBytes;
-            // The second file's documents, as the database counts them.
+            // The second file's documents, as the database counts them (a
+            // refused file's lines are unseen at once and removed after).
             std::string documentsSql;
         } rows[] = {
             {&screens.retail->importFlow(), "promet_utf8.csv", "promet_1250.csv", fixtures::tillCsv(9, 18, fixtures::Encoding::Utf8),
@@ -266,7 +290,7 @@ private slots:
              "wholesale_imports i ON i.id = l.import_id WHERE i.doc_name = ?)"},
             {&screens.receipts->importFlow(), "primke.csv", "primke.xlsx", fixtures::primkeCsv1250(6), fixtures::primkeXlsx(6),
              "SELECT COUNT(DISTINCT l.doc_no || '|' || l.doc_date || '|' || l.supplier_id) FROM primke_lines l JOIN "
-             "primke_files f ON f.id = l.file_id WHERE f.filename = ? AND l.deleted_at IS NULL"},
+             "primke_files f ON f.id = l.file_id WHERE f.filename = ? AND f.complete = 1 AND l.deleted_at IS NULL"},
         };
         for (const auto &row : rows) {
             Said said;
@@ -276,9 +300,9 @@ private slots:
             Said plainSaid;
             plainFlows[index]->setUi(answeringUi(plainSaid));
             await(plainFlows[index]->uploadOne(row.second, write(folder, row.second, row.secondBytes)));
-            QCOMPARE(plainSaid.snacks, QStringList());
             const std::optional<QString> &refusal = *plainErrors[index++];
             QVERIFY(refusal);
+            QCOMPARE(plainSaid.snacks, QStringList{QStringLiteral("error: ") + *refusal});
             QVERIFY2(refusal->startsWith(QString::fromUtf8("Datoteka sadrži ") + firstDocuments +
                                          QString::fromUtf8(" već uvezenih dokumenata (uvoz „") + row.first +
                                          QString::fromUtf8("“ od ")) &&

@@ -7,12 +7,14 @@
 #include "support/demo_db.h"
 #include "support/demo_server.h"
 #include "support/failure_of.h"
+#include "support/held_request.h"
 #include "support/raw_connection.h"
 #include "support/test_env.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QTest>
+#include <QThread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -301,7 +303,9 @@ class TstServerRights : public QObject
     }
 
 private slots:
-    void initTestCase() { QVERIFY(m_server.start()); }
+    // A wrong password here makes its name wait a millisecond or so for its
+    // next try: these tests are about who is refused, not about the pace.
+    void initTestCase() { QVERIFY(m_server.start({QStringLiteral("--sign-in-pace-ms"), QStringLiteral("1")})); }
     void cleanupTestCase() { m_server.stop(); }
 
     // The routes are installed, and a new database seeded, in the order of
@@ -982,8 +986,20 @@ private slots:
                      .status,
                  200);
         auto c = m_server.http();
+        // A try that comes before the name's turn (the wait after a wrong
+        // password) is made again once it has come.
+        const auto waitsItsTurn = [](const Answer &a) {
+            return a.status == 429 && a.body.dump().find("moguća za") != std::string::npos;
+        };
         auto login = [&](const char *password) {
-            return postJson(*c, "/auth/login.php", Json{{"username", "meta"}, {"password", password}});
+            Answer a;
+            for (int tries = 0; tries < 6000; ++tries) {
+                a = postJson(*c, "/auth/login.php", Json{{"username", "meta"}, {"password", password}});
+                if (!waitsItsTurn(a))
+                    break;
+                QThread::msleep(10);
+            }
+            return a;
         };
         for (int i = 0; i < 5; ++i)
             QCOMPARE(login("kriva").status, 401);
@@ -998,13 +1014,17 @@ private slots:
         // Someone guessing the administrator's password from another machine
         // is stopped there, and the administrator still signs in from here.
         auto guess = [&] {
-            RawConnection c(m_server.port(), "127.0.0.2");
-            const std::string body = Json{{"username", "admin"}, {"password", "kriva"}}.dump();
-            c.send("POST /public/auth/login.php HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer srv-token\r\n"
-                   "Content-Type: application/json\r\nConnection: close\r\nContent-Length: " +
-                   std::to_string(body.size()) + "\r\n\r\n" + body);
-            const std::string answer = c.readUntil("}", 5000);
-            return answer.substr(0, 12);
+            for (int tries = 0;; ++tries) {
+                RawConnection c(m_server.port(), "127.0.0.2");
+                const std::string body = Json{{"username", "admin"}, {"password", "kriva"}}.dump();
+                c.send("POST /public/auth/login.php HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer srv-token\r\n"
+                       "Content-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+                       std::to_string(body.size()) + "\r\n\r\n" + body);
+                const std::string answer = c.readAnswer(5000);
+                if (tries == 6000 || answer.substr(0, 12) != "HTTP/1.1 429" || answer.find("moguća za") == std::string::npos)
+                    return answer.substr(0, 12);
+                QThread::msleep(10);
+            }
         };
         for (int i = 0; i < 5; ++i)
             QCOMPARE(guess(), std::string("HTTP/1.1 401"));
@@ -1173,6 +1193,92 @@ private slots:
         for (const Case &c : cases) {
             const Answer a = answerOf(c.plainUsers(nextId(c.table) + 5));
             QVERIFY2(a.status == 404, (std::string(c.name) + ": " + a.body.dump()).c_str());
+        }
+    }
+
+    // A request is admitted by the role its user holds when it comes; the
+    // role is read again where it writes. Each request here is held where
+    // its handler begins while an administrator takes its user's role away
+    // (or the account): it is refused with nothing written, whether the
+    // route's own right needs the role (a manager's route, an administrator's
+    // route written in one statement) or the handler decides by it (the
+    // replacement of another's offer, an import that may replace others'
+    // documents).
+    void aRoleTakenAwayMeanwhileWins()
+    {
+        QTemporaryDir pauses;
+        QVERIFY(pauses.isValid());
+        DemoServer server;
+        QVERIFY(server.start({QStringLiteral("--test-pauses"), pauses.path()}));
+        auto admin = server.http("admin");
+        QVERIFY(admin);
+        DemoDb db(server.dbPath().toStdString());
+        const Json item{{"sifra", "K-1"}, {"naziv", "Kabel"}, {"kolicina", 2.0}, {"nabavna", 100.0}};
+        const auto created = [](const Answer &a, const char *key) {
+            return a.status == 200 ? a.body["data"][key].get<long long>() : -1LL;
+        };
+        struct Case
+        {
+            const char *name;
+            const char *role;    // the user's role when the request comes
+            const char *lowered; // the role the administrator gives meanwhile; null: the account is deleted
+            const char *method, *path;
+            std::function<long long()> create; // the record the request aims at
+            std::function<Json(long long id)> body;
+            std::function<std::string(long long id)> state;
+        };
+        const std::vector<Case> cases{
+            {"replace another's offer", "manager", "user", "POST", "/ponuda_replace.php",
+             [&] {
+                 return created(postJson(*admin, "/ponuda_create.php",
+                                         Json{{"kupac", "Prvi kupac"}, {"datum", "2031-05-05"}, {"stavke", Json::array({item})}}),
+                                "id");
+             },
+             [&](long long id) {
+                 return Json{{"id", id}, {"kupac", "Drugi kupac"}, {"datum", "2031-05-05"}, {"stavke", Json::array({item})}};
+             },
+             [&](long long id) { return db.text("SELECT kupac FROM ponude WHERE id = ?", {std::to_string(id)}); }},
+            {"a manager's route in a transaction", "manager", "user", "POST", "/kupac_delete.php",
+             [&] { return created(postJson(*admin, "/kupac_create.php", Json{{"naziv", "Kupac za brisanje"}}), "id"); },
+             [](long long id) { return Json{{"id", id}}; },
+             [&](long long id) {
+                 return std::to_string(db.number("SELECT COUNT(*) FROM ponude_kupci WHERE id = ?", {std::to_string(id)}));
+             }},
+            {"an administrator's route in one statement", "admin", "manager", "POST", "/versions/update.php",
+             [&] { return created(postJson(*admin, "/versions/create.php", Json{{"version", "7.7.7"}, {"release_notes", "Prvo"}}), "id"); },
+             [](long long id) { return Json{{"id", id}, {"version", "7.7.7"}, {"release_notes", "Drugo"}}; },
+             [&](long long id) { return db.text("SELECT release_notes FROM app_versions WHERE id = ?", {std::to_string(id)}); }},
+            {"an import that may replace others' documents", "manager", "user", "POST", "/sales_import_start.php",
+             [] { return 0LL; },
+             [](long long) { return Json{{"filename", "blagajna.csv"}, {"file_sha256", std::string(64, 'c')}}; },
+             [&](long long) { return std::to_string(db.number("SELECT COUNT(*) FROM sales_imports WHERE doc_name = 'blagajna.csv'")); }},
+            {"a deleted account", "user", nullptr, "POST", "/kupac_update.php",
+             [&] { return created(postJson(*admin, "/kupac_create.php", Json{{"naziv", "Kupac"}, {"adresa", "Ilica 1"}}), "id"); },
+             [](long long id) { return Json{{"id", id}, {"adresa", "Vukovarska 2"}}; },
+             [&](long long id) { return db.text("SELECT adresa FROM ponude_kupci WHERE id = ?", {std::to_string(id)}); }},
+        };
+        int n = 0;
+        for (const Case &c : cases) {
+            const std::string name = "mijenjan" + std::to_string(++n);
+            const std::string cookie = server.newUserCookie(name, c.role);
+            QVERIFY2(!cookie.empty(), c.name);
+            const std::string userId = std::to_string(db.number("SELECT id FROM users WHERE username = ?", {name}));
+            const long long id = c.create();
+            QVERIFY2(id >= 0, c.name);
+            const std::string before = c.state(id);
+            auto actor = server.http();
+            actor->set_default_headers({{"Authorization", "Bearer srv-token"}, {"Cookie", cookie}});
+            HeldRequest<Answer> held(pauses, HeldRequest<Answer>::routePoint(c.method, c.path),
+                                     [&] { return postJson(*actor, c.path, c.body(id)); });
+            QVERIFY(held.held());
+            QTRY_VERIFY_WITH_TIMEOUT(held.reached(), 30000);
+            const Answer meanwhile =
+                c.lowered ? postJson(*admin, "/users/update.php", Json{{"id", std::stoll(userId)}, {"role", c.lowered}})
+                          : postJson(*admin, "/users/delete.php", Json{{"id", std::stoll(userId)}});
+            QVERIFY2(meanwhile.status == 200, (std::string(c.name) + ": " + meanwhile.body.dump()).c_str());
+            const Answer a = held.release();
+            QVERIFY2(a.status == 403 && isPlainError(a), (std::string(c.name) + ": " + a.body.dump()).c_str());
+            QVERIFY2(c.state(id) == before, (std::string(c.name) + ": " + c.state(id) + " instead of " + before).c_str());
         }
     }
 

@@ -33,6 +33,9 @@ DemoAnswer post(httplib::Client &c, const std::string &path, const Json &body)
 
 } // namespace
 
+// What an update route does with a member sent as null.
+enum class NullSent { Kept, Refused };
+
 class TstServerUpdates : public QObject
 {
     Q_OBJECT
@@ -72,6 +75,9 @@ private slots:
             Json value;
             // Where the request's members are: the body, or its first item ("stavke").
             const char *membersIn = nullptr;
+            // What the route does with the other members sent as null: keeps
+            // each as stored, or refuses the request (400) and changes nothing.
+            NullSent nullSent = NullSent::Kept;
         };
         const std::vector<Route> routes{
             {"customer (also the offers' recipient)", korisnik.get(),
@@ -195,7 +201,7 @@ private slots:
              "/wholesale_exclusion_rules.php", [](long long id) { return Json{{"id", id}, {"priority", 7}}; },
              "SELECT json_object('active', active, 'field_name', field_name, 'match_type', match_type, 'pattern', "
              "pattern, 'reason', reason, 'priority', priority) FROM wholesale_exclusion_rules WHERE id = ?",
-             "priority", 7},
+             "priority", 7, nullptr, NullSent::Refused},
             {"deleted user brought back", admin.get(),
              [&] {
                  const long long id = newId(post(*admin, "/users/create.php",
@@ -234,9 +240,9 @@ private slots:
         }
 
         // The same change with every other member sent as null, on a record
-        // of its own: refused with nothing changed, or stored with each of
-        // those members as it was (or null, a text the form clears), never 0
-        // or "" in place of what was stored.
+        // of its own: as the row says, refused in Croatian with nothing
+        // changed, or stored with each of those members exactly as it was
+        // (never 0, "" or null in place of what was stored).
         for (const Route &r : routes) {
             const long long id = r.create();
             QVERIFY2(id > 0, r.name);
@@ -249,14 +255,15 @@ private slots:
             const DemoAnswer a = post(*r.as, r.path, body);
             const Json after = Json::parse(db.text(r.read, {std::to_string(id)}));
             const std::string what = std::string(r.name) + ": " + a.body.dump() + " " + after.dump() + " from " + before.dump();
-            if (a.status == 400) {
+            if (r.nullSent == NullSent::Refused) {
+                QVERIFY2(a.status == 400 && a.body["error"].is_string(), what.c_str());
                 QVERIFY2(after == before, what.c_str());
                 continue;
             }
             QVERIFY2(a.status == 200, what.c_str());
             for (const auto &[key, value] : before.items())
                 if (key != r.member)
-                    QVERIFY2(after[key] == value || after[key].is_null(), (key + " of " + what).c_str());
+                    QVERIFY2(after[key] == value, (key + " of " + what).c_str());
         }
 
         // Every route that changes a stored record is in the table above, or

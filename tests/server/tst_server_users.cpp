@@ -195,6 +195,9 @@ private slots:
             {"its capitals", "STRASSE", 409, "„Straße“"},
             {"a full-width letter", "\uFF41dmin", 409, "„admin“"},
             {"a dotless i", "adm\u0131n", 409, "„admin“"},
+            {"a capital I with a dot", "ADM\u0130N", 409, "„admin“"},
+            {"a capital I with a dot, another name", "KOR\u0130SNIK", 409, "„korisnik“"},
+            {"a capital I with a dot, decomposed", "ADMI\u0307N", 409, "„admin“"},
             {"a run of blanks inside", "  ana   horvat ", 409, "„Ana Horvat“"},
             {"two words with two blanks between", "Iva  Marić", 200, ""},
             {"the same with one", "iva marić", 409, "„Iva Marić“"},
@@ -243,6 +246,8 @@ private slots:
         QCOMPARE(signsInAs("Z\xCC\x8C" "ELJKO"), std::string("Željko"));
         QCOMPARE(signsInAs("ana horvat"), std::string("ANA HORVAT"));
         QCOMPARE(signsInAs("admin\xE2\x80\x8B"), std::string("401"));
+        QCOMPARE(signsInAs("ADM\u0130N"), std::string("admin"));
+        QCOMPARE(signsInAs("KOR\u0130SN\u0130K"), std::string("korisnik"));
     }
 };
 

@@ -8,12 +8,14 @@
 #include <QTemporaryDir>
 
 #include <httplib.h>
+#include <chrono>
 #include <csignal>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <sys/prctl.h>
+#include <thread>
 
 class DemoServer
 {
@@ -94,7 +96,10 @@ public:
     int port() const { return m_port; }
     qint64 pid() const { return m_process.processId(); }
     QString base() const { return QStringLiteral("http://127.0.0.1:%1/public").arg(m_port); }
-    QString dbPath() const { return m_dir.filePath(QStringLiteral("demo.sqlite")); }
+    QString dbPath() const { return m_dbPath.isEmpty() ? m_dir.filePath(QStringLiteral("demo.sqlite")) : m_dbPath; }
+    // The database's file for the next start (a folder of the test's own: a
+    // small disk); by default one in the server's temporary folder.
+    void setDbPath(const QString &path) { m_dbPath = path; }
     // A folder that lives as long as the server, for files a test sends.
     QString filePath(const QString &name) const { return m_dir.filePath(name); }
 
@@ -149,6 +154,13 @@ private:
     {
         const std::string body = std::string(R"({"username":")") + user + R"(","password":"demo-pass"})";
         auto res = c.Post("/public/auth/login.php", body, "application/json");
+        // A test that tried a wrong password for the name finds its next
+        // try waiting its turn for a moment: taken once it has come.
+        for (int tries = 0; res && res->status == 429 && res->body.find("moguća za") != std::string::npos && tries < 6000;
+             ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            res = c.Post("/public/auth/login.php", body, "application/json");
+        }
         if (!res || res->status != 200)
             return {};
         const std::string cookie = res->get_header_value("Set-Cookie");
@@ -156,6 +168,7 @@ private:
     }
 
     QTemporaryDir m_dir;
+    QString m_dbPath;
     std::map<QString, std::optional<QString>> m_env;
     QProcess m_process;
     int m_port = 0;

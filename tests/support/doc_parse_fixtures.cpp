@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
 #include <QImage>
 #include <QLocale>
 #include <QPageSize>
@@ -466,6 +468,258 @@ QByteArray longOfferPdf(int pages)
         all << page;
     }
     return pdfOfPages(all);
+}
+
+} // namespace fixtures
+
+namespace fixtures {
+namespace {
+
+struct Placed
+{
+    QString text;
+    double x, y; // the text's left (or right, when right-aligned) and baseline
+    bool right = false;
+};
+
+QByteArray pdfOfPlaced(const QList<QList<Placed>> &pages)
+{
+    tesmor::ensureFonts();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setResolution(72);
+        writer.setCreator(QStringLiteral("Tesmor test"));
+        QPainter p(&writer);
+        QFont font(QStringLiteral("Kanit"));
+        font.setPixelSize(8);
+        p.setFont(font);
+        const QFontMetricsF metrics(font, &writer);
+        for (qsizetype i = 0; i < pages.size(); ++i) {
+            if (i > 0)
+                writer.newPage();
+            for (const Placed &t : pages[i])
+                p.drawText(QPointF(t.right ? t.x - metrics.horizontalAdvance(t.text) : t.x, t.y), t.text);
+        }
+    }
+    return bytes;
+}
+
+QString commaMoney(double v) { return QLocale(QLocale::Croatian, QLocale::Croatia).toString(v, 'f', 2); }
+
+} // namespace
+
+LaidOutOffer laidOutOffer(const LaidOutOptions &o)
+{
+    LaidOutOffer offer;
+    offer.vendorLine = QString::fromUtf8("Elektro Slavonija d.o.o., Vukovarska 14, 31000 Osijek, OIB 71234567890");
+    offer.docNo = QStringLiteral("77/2026");
+    // Where each column's cell stands, and its heading.
+    struct Col
+    {
+        QString heading;
+        double width;
+        bool right;
+    };
+    const QHash<QString, Col> kinds{
+        {QStringLiteral("rb"), {QStringLiteral("Rb."), 22, false}},
+        {QStringLiteral("code"), {QString::fromUtf8("Šifra"), 52, false}},
+        {QStringLiteral("name"), {QStringLiteral("Naziv artikla"), 150, false}},
+        {QStringLiteral("unit"), {QStringLiteral("JMJ"), 30, false}},
+        {QStringLiteral("qty"), {QString::fromUtf8("Količina"), 44, true}},
+        {QStringLiteral("price"), {QStringLiteral("Cijena"), 52, true}},
+        {QStringLiteral("discount"), {QStringLiteral("Rabat %"), 36, true}},
+        {QStringLiteral("amount"), {QStringLiteral("Iznos"), 60, true}}};
+    // Within the page's printable width (about 540 points wide).
+    QHash<QString, double> left;
+    double x = 30;
+    for (const QString &c : o.columns) {
+        left[c] = x;
+        x += kinds[c].width + 8;
+    }
+    const auto cellX = [&](const QString &c) { return kinds[c].right ? left[c] + kinds[c].width : left[c]; };
+    const double line = 10, pad = 4;
+    const int pagesCount = (o.items + o.rowsPerPage - 1) / o.rowsPerPage;
+
+    static const char *const names[] = {"Kabel NYM-J 3x1,5",  "Utičnica šuko bijela", "Prekidač izmjenični",
+                                        "LED panel 60x60 40W", "Sklopnik 25A 4P",      "Razdjelnik 24 modula",
+                                        "Kanalica 40x25",      "Reflektor LED 50W IP65", "Grlo E27",
+                                        "Termostat sobni"};
+    const QStringList rests{QString::fromUtf8("za vanjsku montažu s nosačem i brtvom"),
+                            QString::fromUtf8("u kutiji od 10 komada, boja bijela RAL 9010"),
+                            QString::fromUtf8("s priborom za montažu (komplet)")};
+    QList<QList<Placed>> pages;
+    QList<QStringList> texts;
+    double base = 0;
+    int item = 0;
+    for (int pg = 1; pg <= pagesCount; ++pg) {
+        QList<Placed> page;
+        QStringList text;
+        double y = 40;
+        const auto put = [&](const QString &t, double px, double py, bool right = false) { page << Placed{t, px, py, right}; };
+        if (pg == 1 || o.pageTitles) {
+            put(offer.vendorLine, 40, y);
+            text << offer.vendorLine;
+            y += 14;
+        }
+        if (o.pageTitles) {
+            const QString title = QStringLiteral("PONUDA br. %1 stranica %2 od %3").arg(offer.docNo).arg(pg).arg(pagesCount);
+            put(title, 40, y);
+            text << title;
+            offer.strays << title;
+        } else if (pg == 1) {
+            put(QStringLiteral("PONUDA br. %1").arg(offer.docNo), 40, y);
+            text << QStringLiteral("PONUDA br. %1").arg(offer.docNo);
+        }
+        y += 14;
+        if (pg == 1) {
+            put(QStringLiteral("Datum: 16.12.2026"), 40, y);
+            put(QString::fromUtf8("Kupac: TESMOR d.o.o., Ilica 1, 10000 Zagreb"), 300, y);
+            text << QString::fromUtf8("Datum: 16.12.2026   Kupac: TESMOR d.o.o.");
+            y += 20;
+        }
+        QStringList heading;
+        for (const QString &c : o.columns) {
+            put(kinds[c].heading, cellX(c), y, kinds[c].right);
+            heading << kinds[c].heading;
+        }
+        text << heading.join(QStringLiteral("  "));
+        y += line + pad;
+        for (int r = 0; r < o.rowsPerPage && item < o.items; ++r) {
+            ++item;
+            const int i = item;
+            const QString code = QStringLiteral("KT-%1").arg(3100 + i);
+            QStringList nameLines{QString::fromUtf8(names[i % 10])};
+            if (o.wrapped.contains(i))
+                for (int k = 1; k < o.wrapLines; ++k)
+                    nameLines << rests[(i + k) % rests.size()];
+            const int qty = i % 5 == 0 ? 1000 : i % 7 + 1;
+            const double price = std::round((12.5 + (i * 811 % 2300) + (i % 4) * 0.37) * 100) / 100;
+            const int discount = i % 3 == 0 ? 12 : 0;
+            const double amount = std::round(qty * price * (100 - discount)) / 100;
+            base += amount;
+            // The row's figures stand beside its name's first line, or in the
+            // middle of its lines.
+            const double rowTop = y;
+            const double figuresY = o.topAligned ? rowTop : rowTop + (nameLines.size() - 1) * line / 2;
+            QStringList shown;
+            for (const QString &c : o.columns) {
+                QString cell;
+                if (c == QLatin1String("rb"))
+                    cell = QString::number(i);
+                else if (c == QLatin1String("code"))
+                    cell = code;
+                else if (c == QLatin1String("unit"))
+                    cell = i % 4 == 0 ? QStringLiteral("M") : QStringLiteral("KOM");
+                else if (c == QLatin1String("qty"))
+                    cell = qty >= 1000 ? blankGrouped(qty, 2) : QString::number(qty);
+                else if (c == QLatin1String("price"))
+                    cell = blankGrouped(price);
+                else if (c == QLatin1String("discount"))
+                    cell = QString::number(discount);
+                else if (c == QLatin1String("amount"))
+                    cell = blankGrouped(amount);
+                if (c == QLatin1String("name")) {
+                    for (qsizetype k = 0; k < nameLines.size(); ++k)
+                        put(nameLines[k], cellX(c), rowTop + k * line);
+                    shown << nameLines.join(u' ');
+                } else {
+                    put(cell, cellX(c), figuresY, kinds[c].right);
+                    shown << cell;
+                }
+            }
+            text << shown.join(QStringLiteral("  "));
+            offer.codes << code;
+            offer.names << nameLines.join(u' ');
+            offer.qty << qty;
+            offer.unitPrice << price;
+            offer.lineTotal << amount;
+            y = rowTop + nameLines.size() * line + pad;
+        }
+        const double amountRight = o.columns.contains(QStringLiteral("amount")) ? cellX(QStringLiteral("amount")) : 500;
+        if (pg == pagesCount && o.discountAndServices) {
+            const double materials = std::round(base * 100) / 100;
+            const QString sum = QStringLiteral("Zbroj materijala:");
+            put(sum, left[QStringLiteral("name")], y);
+            put(commaMoney(materials), amountRight, y, true);
+            text << sum + u' ' + commaMoney(materials);
+            offer.strays << sum;
+            y += line + pad;
+            const double discount = std::round(materials * 5) / 100;
+            const QString label = QStringLiteral("Rabat 5 %:");
+            put(label, left[QStringLiteral("name")], y);
+            put(commaMoney(-discount), amountRight, y, true);
+            offer.discounts << label + u' ' + commaMoney(-discount);
+            offer.strays << label;
+            text << label + u' ' + commaMoney(-discount);
+            base -= discount;
+            y += line + 2 * pad;
+            put(QStringLiteral("Usluge"), 40, y);
+            offer.strays << QStringLiteral("Usluge");
+            text << QStringLiteral("Usluge");
+            y += line + pad;
+            // The services' own table: code, description, unit, hours, price, amount.
+            const double sx[] = {30, 90, 300, 360, 420, amountRight};
+            put(QString::fromUtf8("Šifra"), sx[0], y);
+            put(QStringLiteral("Opis usluge"), sx[1], y);
+            put(QStringLiteral("JMJ"), sx[2], y);
+            put(QString::fromUtf8("Količina"), sx[3] + 40, y, true);
+            put(QStringLiteral("Cijena"), sx[4] + 40, y, true);
+            put(QStringLiteral("Iznos"), sx[5], y, true);
+            text << QString::fromUtf8("Šifra  Opis usluge  JMJ  Količina  Cijena  Iznos");
+            y += line + pad;
+            double services = 0;
+            for (const auto &[code, what, unit, hours, price] :
+                 {std::tuple{QStringLiteral("US-01"), QString::fromUtf8("Montaža instalacije"), QStringLiteral("SAT"), 12, 35.0},
+                  std::tuple{QStringLiteral("US-02"), QString::fromUtf8("Ispitivanje i mjerni protokol"),
+                             QString::fromUtf8("PAUŠAL"), 1, 250.0}}) {
+                const double amount = hours * price;
+                services += amount;
+                put(code, sx[0], y);
+                put(what, sx[1], y);
+                put(unit, sx[2], y);
+                put(QString::number(hours), sx[3] + 40, y, true);
+                put(commaMoney(price), sx[4] + 40, y, true);
+                put(commaMoney(amount), sx[5], y, true);
+                text << QStringLiteral("%1  %2  %3  %4  %5  %6").arg(code, what, unit).arg(hours).arg(commaMoney(price), commaMoney(amount));
+                offer.services << code;
+                y += line + pad;
+            }
+            base += services;
+            put(QStringLiteral("Zbroj usluga:"), sx[1], y);
+            put(commaMoney(services), amountRight, y, true);
+            offer.strays << QStringLiteral("Zbroj usluga:");
+            text << QStringLiteral("Zbroj usluga: ") + commaMoney(services);
+            y += line + 2 * pad;
+        }
+        if (pg == pagesCount) {
+            offer.base = std::round(base * 100) / 100;
+            offer.vat = std::round(offer.base * 25) / 100;
+            offer.grandTotal = std::round((offer.base + offer.vat) * 100) / 100;
+            for (const auto &[label, value] : {std::pair{QStringLiteral("Osnovica:"), offer.base},
+                                               std::pair{QStringLiteral("PDV 25%:"), offer.vat},
+                                               std::pair{QStringLiteral("SVEUKUPNO EUR:"), offer.grandTotal}}) {
+                put(label, 330, y);
+                put(commaMoney(value), amountRight, y, true);
+                text << label + u' ' + commaMoney(value);
+                y += line + 2;
+            }
+        }
+        if (!o.footer.isEmpty()) {
+            put(o.footer, 40, 800);
+            text << o.footer;
+            if (!offer.strays.contains(o.footer))
+                offer.strays << o.footer;
+        }
+        pages << page;
+        texts << text;
+    }
+    offer.pagesText = texts;
+    offer.pdf = pdfOfPlaced(pages);
+    return offer;
 }
 
 } // namespace fixtures

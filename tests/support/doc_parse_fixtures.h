@@ -104,3 +104,45 @@ struct ThreeNumberOffer
 ThreeNumberOffer threeNumberOffer();
 
 } // namespace fixtures
+
+namespace fixtures {
+
+// Offers laid out as suppliers' programs lay them out: a table whose cells
+// stand in columns (numbers right-aligned in theirs), each text drawn where
+// its cell puts it, so that the reader has to find rows from the words'
+// places.
+struct LaidOutOffer
+{
+    QList<QStringList> pagesText; // each page's lines roughly as printed (for messages)
+    QByteArray pdf;
+    QString vendorLine, docNo;
+    QStringList codes, names;     // the items, every name whole
+    QList<double> qty, unitPrice, lineTotal;
+    QStringList strays;           // lines of other kinds no name may hold
+    QStringList discounts;        // discount lines under the table
+    QStringList services;         // the codes of a second table's rows
+    double base = 0, vat = 0, grandTotal = 0;
+};
+struct LaidOutOptions
+{
+    int items = 30;
+    int rowsPerPage = 30;
+    // The columns left to right: "rb", "code", "name", "unit", "qty",
+    // "price", "discount", "amount".
+    QStringList columns{QStringLiteral("rb"), QStringLiteral("code"), QStringLiteral("name"), QStringLiteral("unit"),
+                        QStringLiteral("qty"), QStringLiteral("price"), QStringLiteral("amount")};
+    // Items whose name wraps, and onto how many lines.
+    QList<int> wrapped;
+    int wrapLines = 2;
+    // The figures and code beside a wrapped name: at its first line, else in
+    // the middle of its lines.
+    bool topAligned = true;
+    // Each page's title carries "stranica N od M"; a footer on every page.
+    bool pageTitles = false;
+    QString footer;
+    // A sum and a discount under the items, and a second table of services.
+    bool discountAndServices = false;
+};
+LaidOutOffer laidOutOffer(const LaidOutOptions &options);
+
+} // namespace fixtures

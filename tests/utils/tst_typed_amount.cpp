@@ -1,5 +1,6 @@
 #include "utils/hr_format.h"
 #include "utils/number_text.h"
+#include "utils/text_utils.h"
 #include "utils/typed_amount.h"
 
 #include <QTest>
@@ -19,7 +20,39 @@ static_assert(!readsANumber<tesmor::TypedAmount>);
 // The text leaves an amount only as shown(), and the amount as nothing else.
 static_assert(!std::is_convertible_v<tesmor::TypedAmount, QString>);
 static_assert(!std::is_convertible_v<tesmor::TypedAmount, double>);
-static_assert(std::is_convertible_v<tesmor::AmountText, QString>);
+
+// The ways a shown text could become a text again for a number reader: made
+// a QString or a view, handed to arg(), or read in place.
+template <typename Amount>
+concept shownTextReachable = requires(const Amount &a) { QString(a.shown()); } ||
+                             requires(const Amount &a) { QStringView(a.shown()); } ||
+                             requires(const Amount &a, QString s) { s = a.shown(); } ||
+                             requires(const Amount &a) { QString().arg(a.shown()); } ||
+                             requires(const Amount &a) { a.shown().toDouble(); } ||
+                             requires(const Amount &a) { a.shown().toInt(); };
+// An amount whose shown text is a plain QString: every way above reaches it.
+struct AmountShowingAText
+{
+    QString shown() const { return {}; }
+};
+static_assert(shownTextReachable<AmountShowingAText>, "the concept finds each way to the text");
+static_assert(!shownTextReachable<tesmor::TypedAmount>);
+static_assert(!std::is_convertible_v<tesmor::AmountText, QString>);
+static_assert(!std::is_constructible_v<QString, tesmor::AmountText>);
+static_assert(!std::is_convertible_v<tesmor::AmountText, QStringView>);
+
+// A field as the screens have them: what showIn hands the text to.
+struct Field
+{
+    QString shown;
+    int sets = 0;
+    QString text() const { return shown; }
+    void setText(const QString &t)
+    {
+        shown = t;
+        ++sets;
+    }
+};
 
 } // namespace
 
@@ -122,15 +155,23 @@ private slots:
         QCOMPARE(typed.isBlank(), blank);
         QCOMPARE(typed.shown().isBlank(), blank);
         // The text round trips unchanged: into a field, out of a copy, and
-        // through a stored QString back into an amount that reads the same.
-        QCOMPARE(QString(typed.shown()), text);
+        // through the field's text back into an amount that reads the same.
+        Field field;
+        typed.shown().showIn(&field);
+        QCOMPARE(field.shown, text);
         QVERIFY(typed.shown() == text);
         const tesmor::TypedAmount copy = typed;
-        QCOMPARE(QString(copy.shown()), text);
-        const QString stored = typed.shown();
-        const tesmor::TypedAmount loaded(stored);
+        QVERIFY(copy.shown() == text);
+        const tesmor::TypedAmount loaded(field.text());
         QVERIFY(loaded == typed);
         QTEST(shown(loaded.value()), "amount");
+        // A field that shows the text already is left alone (its cursor stays).
+        const int sets = field.sets;
+        typed.shown().showIn(&field);
+        QCOMPARE(field.sets, sets);
+        // A message names the text trimmed and quoted.
+        QCOMPARE(typed.shown().quoted(), QString::fromUtf8("\u201E%1\u201C").arg(tesmor::trim(text)));
+        QVERIFY(typed.shown().trimmed() == tesmor::trim(text));
         // Another text is another amount, even when it reads the same.
         QVERIFY(!(tesmor::TypedAmount(text + u' ') == typed));
     }
@@ -138,7 +179,7 @@ private slots:
     {
         const tesmor::TypedAmount none;
         QVERIFY(none.isBlank());
-        QCOMPARE(QString(none.shown()), QString());
+        QVERIFY(none.shown() == QString());
         QVERIFY(!none.value() && !none.wholeCount() && !none.positive());
         QVERIFY(!none.askedPrice().value && !none.askedPrice().twoWays);
     }

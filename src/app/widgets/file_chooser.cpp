@@ -1,5 +1,6 @@
 #include "app/widgets/file_chooser.h"
 
+#include "app/widgets/focus_keeper.h"
 #include "core/shell/chooser_folders.h"
 #include "utils/text_utils.h"
 
@@ -16,6 +17,34 @@ void rememberChoice(const QString &purpose, const QString &chosen)
     if (g_chooserFolders)
         g_chooserFolders->remember(purpose, chosen);
 }
+
+// The window that opened a chooser takes the keyboard back when the chooser
+// closes, with the focus on the control the user left: a window manager does
+// that for a closed dialog, but without one (a kiosk session, a bare X
+// server) the keyboard stayed with the gone chooser and no key reached the
+// window.
+class KeyboardBack
+{
+public:
+    explicit KeyboardBack(QWidget *parent)
+        : m_window(parent ? parent->window() : QApplication::activeWindow()), m_focus(FocusPlace::current())
+    {
+    }
+    KeyboardBack(const KeyboardBack &) = delete;
+    KeyboardBack &operator=(const KeyboardBack &) = delete;
+    ~KeyboardBack()
+    {
+        if (!m_window || !m_window->isVisible())
+            return;
+        m_window->raise();
+        m_window->activateWindow();
+        m_focus.restore(m_window, Qt::ActiveWindowFocusReason);
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    FocusPlace m_focus;
+};
 } // namespace
 
 namespace tesmor::chooser {
@@ -32,6 +61,7 @@ QString startFolder(const QString &purpose, const QString &preferred)
 QString openFile(QWidget *parent, const QString &purpose, const QString &title, const QString &filter,
                  const QString &preferred)
 {
+    const KeyboardBack back(parent);
     const QString path = QFileDialog::getOpenFileName(parent, title, startFolder(purpose, preferred), filter);
     rememberChoice(purpose, path);
     return path;
@@ -40,6 +70,7 @@ QString openFile(QWidget *parent, const QString &purpose, const QString &title, 
 QStringList openFiles(QWidget *parent, const QString &purpose, const QString &title, const QString &filter,
                       const QString &preferred)
 {
+    const KeyboardBack back(parent);
     const QStringList paths = QFileDialog::getOpenFileNames(parent, title, startFolder(purpose, preferred), filter);
     if (!paths.isEmpty())
         rememberChoice(purpose, paths.first());
@@ -48,6 +79,7 @@ QStringList openFiles(QWidget *parent, const QString &purpose, const QString &ti
 
 QString existingFolder(QWidget *parent, const QString &purpose, const QString &title, const QString &preferred)
 {
+    const KeyboardBack back(parent);
     const QString dir = QFileDialog::getExistingDirectory(parent, title, startFolder(purpose, preferred));
     rememberChoice(purpose, dir);
     return dir;

@@ -9,6 +9,8 @@
 
 namespace {
 
+const char *const kUnitProperty = "_tesmor_shown_with_focus";
+
 class FocusInView : public QObject
 {
 public:
@@ -70,12 +72,19 @@ private:
 
     static void bringIntoView(QWidget *w)
     {
+        // A control shown under its label comes into view with the label.
+        QWidget *unit = w;
+        for (QWidget *p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+            if (p->property(kUnitProperty).toBool()) {
+                unit = p;
+                break;
+            }
         for (QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
             auto *area = qobject_cast<QScrollArea *>(p);
             // Only an area whose scrolled page holds the widget (not one of
             // its own scroll bars).
             if (area && area->widget() && area->widget()->isAncestorOf(w))
-                area->ensureWidgetVisible(w, 16, 24);
+                area->ensureWidgetVisible(area->widget()->isAncestorOf(unit) ? unit : w, 16, 24);
         }
     }
 
@@ -86,3 +95,9 @@ private:
 } // namespace
 
 void followFocusInScrollAreas() { installAppFilterOnce<FocusInView>(); }
+
+void showWholeWithFocus(QWidget *unit)
+{
+    if (unit)
+        unit->setProperty(kUnitProperty, true);
+}

@@ -8,3 +8,9 @@
 // to what the user sees, so the view stays.
 // Installed once for the application; calling it again does nothing.
 void followFocusInScrollAreas();
+
+class QWidget;
+// `unit` (a control with the label above it) comes into view whole when a
+// control inside it takes the focus, so the label is never left under the
+// edge of the view.
+void showWholeWithFocus(QWidget *unit);

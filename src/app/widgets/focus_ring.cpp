@@ -2,6 +2,7 @@
 
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/focus_in_view.h"
+#include "app/widgets/focus_keeper.h"
 #include "app/widgets/neu_surface.h"
 #include "app/widgets/pressable_parts.h"
 #include "app/widgets/tesmor_pressable.h"
@@ -206,6 +207,7 @@ void installKeyboardFocusRules()
 {
     showKeyboardFocus();
     followFocusInScrollAreas();
+    keepKeyboardPlace();
 }
 
 void ringsFocusInside(QWidget *frame)

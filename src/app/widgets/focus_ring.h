@@ -12,8 +12,8 @@ class QWidget;
 void showKeyboardFocus();
 
 // The keyboard rules of the application in one call: the ring, Enter on a
-// focused toolkit button pressing it as Space does, and the focused control
-// kept in sight.
+// focused toolkit button pressing it as Space does, the focused control
+// kept in sight, and its place kept when what held it goes (focus_keeper.h).
 void installKeyboardFocusRules();
 
 // `frame` carries the ring when a control inside it has the focus.

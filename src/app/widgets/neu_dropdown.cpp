@@ -161,6 +161,20 @@ void NeuDropdown::fitListToEntries()
     if (m_combo->count() > m_combo->maxVisibleItems())
         chrome += view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
     view->setMinimumWidth(widest + chrome);
+    if (m_wideAsEntries) {
+        // The box's text field: its drop arrow (22), padding (2) and the
+        // 4 px it keeps before an ellipsis, with a little air.
+        int text = 0;
+        for (int i = 0; i < m_combo->count(); ++i)
+            text = std::max(text, m_combo->fontMetrics().horizontalAdvance(m_combo->itemText(i)));
+        m_combo->setMinimumWidth(text + 22 + 2 + 4 + 8);
+    }
+}
+
+void NeuDropdown::setWideAsEntries(bool on)
+{
+    m_wideAsEntries = on;
+    fitListToEntries();
 }
 
 void NeuDropdown::setHandler(std::function<void(const QString &)> onChanged)

@@ -17,6 +17,9 @@ public:
     // Entries (label, value as text); `current` is the shown value, or none.
     void setEntries(const QList<std::pair<QString, QString>> &entries, const QString &current, const QString &icon);
     void setHandler(std::function<void(const QString &value)> onChanged);
+    // The closed box as wide as its longest entry, so that no choice is cut
+    // (a drop-down in a row that wraps rather than squeezes).
+    void setWideAsEntries(bool on);
     bool isChoosable() const { return bool(m_handler); }
     QString shownLabel() const;
 
@@ -29,4 +32,5 @@ private:
     QComboBox *m_combo;
     std::function<void(const QString &)> m_handler;
     bool m_updating = false;
+    bool m_wideAsEntries = false;
 };

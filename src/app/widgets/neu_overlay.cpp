@@ -211,7 +211,7 @@ NeuModalOverlay::NeuModalOverlay(QWidget *host, QWidget *card, const QColor &bar
     : QWidget(host), m_card(card), m_barrier(barrier), m_maxWidth(maxWidth), m_edge(edge),
       m_dismissible(barrierDismissible)
 {
-    m_prevFocus = QApplication::focusWidget();
+    m_prevFocus = FocusPlace::current();
     setAttribute(Qt::WA_NoMousePropagation);
     setFocusPolicy(Qt::StrongFocus);
     m_cardKeys = dynamic_cast<NeuModalCardKeys *>(card);
@@ -444,11 +444,14 @@ void NeuModalOverlay::finish(int result)
         return;
     m_done = true;
     g_openLayers.removeAll(this);
-    hide();
-    if (m_prevFocus && m_prevFocus->isVisible() && m_prevFocus->isEnabled())
-        m_prevFocus->setFocus(Qt::OtherFocusReason);
-    else if (NeuModalOverlay *under = topmost(window()))
+    // The keyboard goes back to the control that opened the layer (its twin
+    // when a reload rebuilt it), before the layer hides: hiding first would
+    // hand the focus on along the window's chain, scrolling whatever lay
+    // there into view. A layer under this one keeps the focus inside it.
+    NeuModalOverlay *under = topmost(window());
+    if (!m_prevFocus.restore(under ? under->card() : nullptr) && under)
         under->focusFirstField();
+    hide();
     emit finished(result);
     deleteLater();
 }

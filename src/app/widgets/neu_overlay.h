@@ -1,4 +1,6 @@
 #pragma once
+#include "app/widgets/focus_keeper.h"
+
 #include <QColor>
 #include <QCoro/QCoroTask>
 #include <QImage>
@@ -138,7 +140,7 @@ private:
     bool m_dismissible;
     bool m_done = false;
     bool m_askingLeave = false;
-    QPointer<QWidget> m_prevFocus;
+    FocusPlace m_prevFocus;
     QPointer<QWidget> m_default;
     QPointer<QWidget> m_escape;
     NeuModalCardKeys *m_cardKeys = nullptr;

@@ -85,8 +85,6 @@ NeuPopupMenu::NeuPopupMenu(QWidget *anchor, QList<Item> items, std::function<voi
 NeuPopupMenu *NeuPopupMenu::open(QWidget *anchor, QPoint globalPos, QList<Item> items,
                                  std::function<void(const QString &)> onChosen)
 {
-    const QWidget *focus = QApplication::focusWidget();
-    const bool byKeys = anchor && focus && (focus == anchor || focus->isAncestorOf(anchor));
     if (g_current)
         g_current->close();
     auto *m = new NeuPopupMenu(anchor, std::move(items), std::move(onChosen));
@@ -102,14 +100,14 @@ NeuPopupMenu *NeuPopupMenu::open(QWidget *anchor, QPoint globalPos, QList<Item> 
     m->move(pos);
     m->show();
     m->setFocus();
-    // Opened from the keyboard (its anchor holds the focus): the first entry
-    // is chosen already, so Enter picks it and the arrows go on from there.
-    if (byKeys)
-        for (int k = 0; k < m->m_items.size(); ++k)
-            if (!m->m_items[k].value.isEmpty()) {
-                m->m_hover = k;
-                break;
-            }
+    // The first entry is chosen already, however the menu was opened (a
+    // click on "⋮" too): Enter picks what the user sees marked, and the
+    // arrows go on from there.
+    for (int k = 0; k < m->m_items.size(); ++k)
+        if (!m->m_items[k].value.isEmpty()) {
+            m->m_hover = k;
+            break;
+        }
     g_current = m;
     return m;
 }

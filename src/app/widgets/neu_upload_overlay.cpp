@@ -81,11 +81,19 @@ void NeuUploadOverlay::setState(bool visible, const QString &message, std::optio
     if (!visible) {
         m_enter->stop();
         m_spinner->stop();
+        // The keyboard goes back to where the job was started from before the
+        // layer hides, which would hand it on along the window's chain (to
+        // sign-out, past the last control).
+        QWidget *focus = QApplication::focusWidget();
+        if (focus && (focus == this || isAncestorOf(focus)))
+            m_return.restore();
         hide();
         return;
     }
     fitParent();
     if (appearing) {
+        QWidget *focus = QApplication::focusWidget();
+        m_return = focus && focus != this && !isAncestorOf(focus) ? FocusPlace::of(focus) : FocusPlace();
         grabBackdrop();
         m_entrance = 0;
         m_enter->start();

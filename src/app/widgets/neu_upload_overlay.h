@@ -1,4 +1,6 @@
 #pragma once
+#include "app/widgets/focus_keeper.h"
+
 #include <QImage>
 #include <QRectF>
 #include <QString>
@@ -52,6 +54,8 @@ private:
     void placeCancel();
 
     bool m_visible = false;
+    // Where the keyboard was when the layer appeared: it goes back there.
+    FocusPlace m_return;
     QString m_message;
     std::optional<double> m_progress;
     double m_entrance = 1;

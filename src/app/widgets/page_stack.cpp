@@ -73,7 +73,7 @@ void PageStack::push(QWidget *page)
     QWidget *had = QApplication::focusWidget();
     QWidget *below = m_pages.isEmpty() ? nullptr : m_pages.last().data();
     if (below)
-        m_returnFocus.append(below->isAncestorOf(had) ? had : nullptr);
+        m_returnFocus.append(below->isAncestorOf(had) ? FocusPlace::of(had) : FocusPlace());
     m_layout->addWidget(page);
     m_pages.append(page);
     m_layout->setCurrentWidget(page);
@@ -165,7 +165,7 @@ void PageStack::popNow()
     if (m_pages.size() < 2)
         return;
     QPointer<QWidget> page = m_pages.takeLast();
-    const QPointer<QWidget> back = m_returnFocus.isEmpty() ? nullptr : m_returnFocus.takeLast();
+    const FocusPlace back = m_returnFocus.isEmpty() ? FocusPlace() : m_returnFocus.takeLast();
     QWidget *below = m_pages.last();
     m_layout->setCurrentWidget(below);
     if (page) {
@@ -173,14 +173,15 @@ void PageStack::popNow()
         page->hide();
         page->deleteLater();
     }
-    // The keyboard goes back where it was (the card whose details closed),
-    // else to the page's first control.
-    if (back && back->isVisible() && back->isEnabled() && below->isAncestorOf(back))
-        back->setFocus(Qt::OtherFocusReason);
-    else if (QWidget *first = firstControl(below))
-        first->setFocus(Qt::OtherFocusReason);
-    else
-        below->setFocus(Qt::OtherFocusReason);
+    // The keyboard goes back where it was (the card whose details closed,
+    // or its twin when the page below rebuilt it), else to the page's first
+    // control.
+    if (back.isEmpty() || !back.restore(below)) {
+        if (QWidget *first = firstControl(below))
+            first->setFocus(Qt::OtherFocusReason);
+        else
+            below->setFocus(Qt::OtherFocusReason);
+    }
     emit topChanged(below);
 }
 

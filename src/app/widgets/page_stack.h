@@ -1,4 +1,6 @@
 #pragma once
+#include "app/widgets/focus_keeper.h"
+
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QPointer>
@@ -82,6 +84,6 @@ private:
     QList<QPointer<QWidget>> m_pages;
     // Per page above the first: the control of the page below that had the
     // focus when it was pushed, which gets it back when the page goes.
-    QList<QPointer<QWidget>> m_returnFocus;
+    QList<FocusPlace> m_returnFocus;
     bool m_popping = false;
 };

@@ -298,9 +298,10 @@ void ApiClient::checkTransportSafety(const QUrl &uri, const QString &prefix) con
 // Each verb names its payload before the co_await: g++ 12 may destroy braced
 // temporaries of a co_await expression twice.
 
-QCoro::Task<Json> ApiClient::getJson(QString path, TextPairs query)
+QCoro::Task<Json> ApiClient::getJson(QString path, TextPairs query, std::optional<std::chrono::milliseconds> limit)
 {
-    const Payload none;
+    Payload none;
+    none.limit = limit;
     co_return co_await jsonRequest(Op::Get, _uri(path, query), none);
 }
 
@@ -310,9 +311,11 @@ QCoro::Task<Json> ApiClient::postJson(QString path, Json body)
     co_return co_await jsonRequest(Op::Post, _uri(path), payload);
 }
 
-QCoro::Task<Json> ApiClient::postJsonText(QString path, QByteArray jsonText)
+QCoro::Task<Json> ApiClient::postJsonText(QString path, QByteArray jsonText,
+                                          std::optional<std::chrono::milliseconds> limit)
 {
-    const Payload payload{std::move(jsonText), "application/json"};
+    Payload payload{std::move(jsonText), "application/json"};
+    payload.limit = limit;
     co_return co_await jsonRequest(Op::Post, _uri(path), payload);
 }
 
@@ -417,7 +420,8 @@ QCoro::Task<ApiClient::Answer> ApiClient::request(Op op, QUrl uri, Payload paylo
     std::unique_ptr<QHttpMultiPart> multipart;
     if (op == Op::Multipart)
         multipart = multipartOf(payload.fields, payload.files);
-    const std::chrono::milliseconds limit = download ? payload.download.silenceLimit.value_or(m_timeout) : m_timeout;
+    const std::chrono::milliseconds limit =
+        download ? payload.download.silenceLimit.value_or(m_timeout) : payload.limit.value_or(m_timeout);
     const bool ownOrigin = isOwnOrigin(uri);
     QString token;
     if (t.bearer && ownOrigin)

@@ -77,10 +77,15 @@ public:
     std::chrono::milliseconds timeout() const { return m_timeout; }
     void setTimeout(std::chrono::milliseconds t) { m_timeout = t; }
 
-    QCoro::Task<Json> getJson(QString path, TextPairs query = {});
+    // `limit`, where given, replaces timeout() for this request: an answer
+    // the server works on for minutes (an import's last step on a large
+    // file) is awaited that long instead.
+    QCoro::Task<Json> getJson(QString path, TextPairs query = {},
+                              std::optional<std::chrono::milliseconds> limit = std::nullopt);
     QCoro::Task<Json> postJson(QString path, Json body);
     // A body already written as JSON text (large uploads write it directly).
-    QCoro::Task<Json> postJsonText(QString path, QByteArray jsonText);
+    QCoro::Task<Json> postJsonText(QString path, QByteArray jsonText,
+                                   std::optional<std::chrono::milliseconds> limit = std::nullopt);
     QCoro::Task<Json> deleteJson(QString path, Json body);
     QCoro::Task<Json> postForm(QString path, TextPairs fields);
     // Bytes sent and the whole request's size, as an upload goes out.
@@ -135,6 +140,7 @@ private:
         DownloadOptions download;
         UploadProgress uploadProgress;
         std::stop_token stop;
+        std::optional<std::chrono::milliseconds> limit; // none: timeout()
     };
     // A 2xx answer: its body (JSON verbs), the bytes written (download) or
     // the open stream.

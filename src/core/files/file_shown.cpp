@@ -17,13 +17,19 @@ QString writtenFileText(const QString &path, bool shown)
 
 QString fileNotShownText(const QString &path) { return writtenFileText(path, false); }
 
+// The one caller of a FileOpener.
+struct WrittenFileShowing
+{
+    static QCoro::Task<bool> open(const FileOpener &opener, const QString &path) { return opener.m_open(path); }
+};
+
 QCoro::Task<WrittenFile> showWrittenFile(FileOpener opener, QString path)
 {
     WrittenFile written;
     written.path = path;
     try {
         if (opener)
-            written.shown = co_await opener(path);
+            written.shown = co_await WrittenFileShowing::open(opener, path);
     } catch (...) {
         tesmor::logCaught("showWrittenFile");
         written.shown = false;

@@ -73,17 +73,20 @@ QCoro::Task<qint64> sendInChunks(qsizetype total, WriteChunk write, PostChunk po
         if (end < total)
             next = writeOnWorker(write, end, std::min(total, end + chunkSize));
         qint64 inserted = 0;
+        const bool last = end >= total;
         for (int attempt = 1;; ++attempt) {
             std::exception_ptr attemptFailure;
             bool refused = false;
             try {
-                auto sending = post(written.body);
+                auto sending = post(written.body, last);
                 inserted = co_await std::move(sending);
             } catch (const std::exception &e) {
                 // A chunk the server refused is refused again: its answer
                 // says why, and a second try would only hide it (a refused
                 // last chunk drops its upload, whose next chunk is unknown).
-                refused = isRefusal(e);
+                // A last chunk that went unanswered may still be ending its
+                // upload on the server: sent again, it would end it twice.
+                refused = isRefusal(e) || (last && unanswered(e));
                 attemptFailure = std::current_exception();
             } catch (...) {
                 attemptFailure = std::current_exception();
@@ -115,6 +118,23 @@ QCoro::Task<qint64> sendInChunks(qsizetype total, WriteChunk write, PostChunk po
     co_return acknowledged;
 }
 
+std::chrono::milliseconds finishLimit(std::chrono::milliseconds requestLimit)
+{
+    return std::max<std::chrono::milliseconds>(kFinishWait, requestLimit);
+}
+
+bool unanswered(const std::exception &e)
+{
+    const auto *a = dynamic_cast<const ApiException *>(&e);
+    return a && a->statusCode() == 0;
+}
+
+QString stillFinishingText()
+{
+    return QString::fromUtf8("Poslužitelj nije javio kraj uvoza, a možda ga još dovršava. "
+                             "Provjerite popis uvoza za nekoliko minuta prije nego što datoteku učitate ponovo.");
+}
+
 QCoro::Task<void> discardQuietly(std::function<QCoro::Task<void>()> discard)
 {
     try {
@@ -144,11 +164,19 @@ QCoro::Task<UploadSalesResult> runImport(qsizetype total, ImportCalls calls, Pro
     };
     Json stats;
     std::exception_ptr failure;
+    bool finalizing = false;
     try {
         auto sending = sendInChunks(total, std::move(write), calls.post, std::move(onProgress), std::move(pause));
         result.inserted = co_await std::move(sending);
-        auto finalizing = calls.finalize(importId);
-        stats = co_await std::move(finalizing);
+        finalizing = true;
+        auto ending = calls.finalize(importId);
+        stats = co_await std::move(ending);
+    } catch (const std::exception &e) {
+        if (finalizing && unanswered(e)) {
+            qWarning().noquote() << "import" << importId << "finalize unanswered:" << exceptionText(e);
+            throw StillFinishing();
+        }
+        failure = std::current_exception();
     } catch (...) {
         failure = std::current_exception();
     }

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/api/api_exception.h"
 #include "utils/json_utils.h"
 
 #include <QCoro/QCoroTask>
@@ -19,14 +20,36 @@ namespace chunked_upload {
 inline constexpr qsizetype kChunkSize = 2000;
 inline constexpr int kAttempts = 3;
 
+// How long the step that ends an import (the finalize, the goods receipts'
+// last chunk) is awaited: the server moves every line of the file in and
+// takes out what it replaces before it answers, minutes for a large
+// replacing file on a busy server. Never shorter than the client's own
+// limit (`requestLimit`, ApiClient::timeout()).
+inline constexpr std::chrono::minutes kFinishWait{30};
+std::chrono::milliseconds finishLimit(std::chrono::milliseconds requestLimit);
+
+// Whether a failure of the step that ends an import came without an answer
+// (no answer in time, the connection lost): the server may still be
+// finishing the import, so it is neither retried nor taken back.
+bool unanswered(const std::exception &e);
+// The error of an import whose ending step went unanswered: it is not said
+// to have failed, since the server may store it yet (StillFinishing).
+QString stillFinishingText();
+class StillFinishing : public TesmorException
+{
+public:
+    StillFinishing() : TesmorException(stillFinishingText()) {}
+};
+
 // Writes the body of rows [begin, end). It runs on a worker thread while the
 // chunk before it is on the wire, so it reads only what stays unchanged until
 // the upload ends (the rows, copies of the rest) and touches no QObject.
 using WriteChunk = std::function<QByteArray(qsizetype begin, qsizetype end)>;
 // Sends one written body and returns what the server acknowledged for it
 // (its "inserted" count). Throws on any failure; the chunk is then retried
-// with the same body.
-using PostChunk = std::function<QCoro::Task<qint64>(QByteArray body)>;
+// with the same body. `last`: the file's last chunk (an import whose last
+// chunk ends it waits for it as for a finalize: finishLimit).
+using PostChunk = std::function<QCoro::Task<qint64>(QByteArray body, bool last)>;
 // Waits before retry number `failedAttempt` (1 after the first failure).
 using RetryPause = std::function<QCoro::Task<void>(int failedAttempt)>;
 using Progress = std::function<void(double)>;
@@ -84,7 +107,9 @@ QCoro::Task<void> discardQuietly(std::function<QCoro::Task<void>()> discard);
 // "Ne mogu startati import (import_id=0)" before any chunk. A chunk or
 // finalize that fails (a refusal included) takes the started import back
 // through `calls.discard`, so its lines do not wait on the server; one the
-// server dropped itself, or is finishing, stays as the server has it.
+// server dropped itself, or is finishing, stays as the server has it. A
+// finalize that goes unanswered (unanswered()) takes nothing back: the
+// server may be finishing it; it fails with stillFinishingText().
 QCoro::Task<UploadSalesResult> runImport(qsizetype total, ImportCalls calls, Progress onProgress, RetryPause pause);
 
 } // namespace chunked_upload

@@ -475,42 +475,51 @@ void addBadRows(const SheetRead &read, SkippedRows &into)
     std::sort(into.firstRows.begin(), into.firstRows.end());
 }
 
-SheetRead readFirstSheet(const QByteArray &bytes, const std::function<bool(const SheetHeader &)> &onHeader,
-                         const std::function<void(const XlsxRow &)> &onRow)
+SheetRead readDataSheet(const QByteArray &bytes, const std::function<bool(const SheetHeader &)> &onHeader,
+                        const std::function<void(const XlsxRow &)> &onRow)
 {
     if (bytes.startsWith("\xD0\xCF\x11\xE0"))
         throw XlsxError(QStringLiteral("Datoteka je stara Excel radna knjiga (.xls), a ne XLSX. "
                                        "Spremite je kao .xlsx ili .csv pa je učitajte ponovo."));
     XlsxReader reader(bytes);
-    SheetRead read;
-    if (reader.sheetCount() == 0)
-        return read;
-    SheetHeader header;
-    reader.readSheet(0, [&](const XlsxRow &row) {
-        if (!read.any) {
-            read.any = true;
-            if (row.declaredRows > 1)
-                header.declaredRows = row.declaredRows;
-            for (size_t i = 0; i < row.cells.size(); ++i) {
-                const QString t = trim(cellToString(row.cells[i]));
-                read.header << t;
-                if (!t.isEmpty())
-                    header.columns.insert(t.toUpper(), int(i));
+    // A workbook saved by hand often opens on a sheet of notes (a title, a
+    // remark) with the export on a sheet after it: the first sheet whose
+    // header the parser takes is read; with none, the first sheet's header
+    // is the one named as refused.
+    std::optional<SheetRead> firstRefused;
+    for (int sheet = 0; sheet < reader.sheetCount(); ++sheet) {
+        SheetRead read;
+        SheetHeader header;
+        reader.readSheet(sheet, [&](const XlsxRow &row) {
+            if (!read.any) {
+                read.any = true;
+                if (row.declaredRows > 1)
+                    header.declaredRows = row.declaredRows;
+                for (size_t i = 0; i < row.cells.size(); ++i) {
+                    const QString t = trim(cellToString(row.cells[i]));
+                    read.header << t;
+                    if (!t.isEmpty())
+                        header.columns.insert(t.toUpper(), int(i));
+                }
+                read.headerRefused = !onHeader(header);
+                return !read.headerRefused;
             }
-            read.headerRefused = !onHeader(header);
-            return !read.headerRefused;
-        }
-        try {
-            onRow(row);
-        } catch (const BadCellError &e) {
-            if (read.badRows++ == 0)
-                read.firstBadCell = e.message();
-            if (read.firstBadRows.size() < 5)
-                read.firstBadRows << row.index + 1;
-        }
-        return true;
-    });
-    return read;
+            try {
+                onRow(row);
+            } catch (const BadCellError &e) {
+                if (read.badRows++ == 0)
+                    read.firstBadCell = e.message();
+                if (read.firstBadRows.size() < 5)
+                    read.firstBadRows << row.index + 1;
+            }
+            return true;
+        });
+        if (read.any && !read.headerRefused)
+            return read;
+        if (read.any && !firstRefused)
+            firstRefused = std::move(read);
+    }
+    return firstRefused.value_or(SheetRead{});
 }
 
 } // namespace tesmor::imports

@@ -421,10 +421,14 @@ private:
     double m_lastSerial = 0;
 };
 
-// Reads a workbook's first sheet as a header map and data rows: the header
-// is the first row, each non-empty cell text (trimmed, upper-cased) mapped
+// Reads a workbook's data sheet as a header map and data rows: the first
+// sheet whose header `onHeader` takes (a sheet of notes before the export is
+// passed over; with none taken, the first sheet's header is the refused
+// one). The header is a sheet's first row, each non-empty cell text (trimmed, upper-cased) mapped
 // to its column, a later column of the same name replacing an earlier one.
-// `onHeader` returning false stops there; `onRow` gets every later row.
+// `onHeader` returning false passes on to the next sheet (it is called again
+// for each, so it sets everything it keeps); `onRow` gets every later row of
+// the sheet read.
 // A row whose cell throws BadCellError is skipped; the rest of the sheet is
 // still read. Throws XlsxError for an unreadable workbook (with its own text
 // for a legacy .xls).
@@ -444,11 +448,11 @@ struct SheetRead
     QStringList header;      // the header row's cells, trimmed
     bool headerRefused = false; // the header lacked the columns the parser needs
 };
-// The rows readFirstSheet() left out and a header it refused, added to what
+// The rows readDataSheet() left out and a header it refused, added to what
 // an import tells.
 void addBadRows(const SheetRead &read, SkippedRows &into);
 
-SheetRead readFirstSheet(const QByteArray &bytes, const std::function<bool(const SheetHeader &)> &onHeader,
+SheetRead readDataSheet(const QByteArray &bytes, const std::function<bool(const SheetHeader &)> &onHeader,
                     const std::function<void(const XlsxRow &)> &onRow);
 
 } // namespace tesmor::imports

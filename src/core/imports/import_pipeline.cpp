@@ -1,6 +1,7 @@
 #include "core/imports/import_pipeline.h"
 
 #include "core/api/api_exception.h"
+#include "core/imports/chunked_upload.h"
 #include "core/imports/import_cell_readers.h"
 #include "core/imports/import_worker.h"
 #include "core/imports/private_workbook.h"
@@ -13,6 +14,7 @@
 #include <QDebug>
 #include <QDir>
 #include <algorithm>
+#include <set>
 #include <QFile>
 #include <QFileInfo>
 
@@ -157,9 +159,26 @@ ImportTexts ImportTexts::analysis(const QString &ellipsis)
     return t;
 }
 
+QString ProgressImportHost::importBusyText(const QString &uploadingText, const QString &preparingText) const
+{
+    if (m_finishingText)
+        return *m_finishingText;
+    if (m_uploadProgress)
+        return uploadingText;
+    return m_prepText.value_or(preparingText);
+}
+
+void ProgressImportHost::importSetFinishing(const QString &text)
+{
+    m_uploadProgress = 1.0;
+    m_finishingText = text;
+    importChanged();
+}
+
 void ProgressImportHost::importBegin(const QString &prepText)
 {
     m_uploading = true;
+    m_finishingText.reset();
     m_uploadProgress.reset();
     m_prepProgress = 0.0;
     m_prepText = prepText;
@@ -186,6 +205,7 @@ void ProgressImportHost::importEnd()
 {
     m_uploading = false;
     m_uploadProgress.reset();
+    m_finishingText.reset();
     importChanged();
     m_prepProgress.reset();
     m_prepText.reset();
@@ -346,11 +366,13 @@ QCoro::Task<void> ImportFlow::run(ImportEntry entry, Source source)
         const SkippedRows skipped = prepared.rows.skipped;
         // Only whole multiples of 5 % are shown: a large file would
         // otherwise repaint the overlay for every chunk.
-        std::function<void(double)> progress = [self](double fraction) {
+        std::function<void(double)> progress = [self, finishing = texts.finishing](double fraction) {
             if (!self)
                 return;
             const int percent = int(fraction * 100);
-            if (percent % 5 == 0)
+            if (fraction >= 1.0)
+                self->m_host.importSetFinishing(finishing);
+            else if (percent % 5 == 0)
                 self->m_host.importSetUploadProgress(fraction);
         };
         QCoro::Task<ImportOutcome> uploading =
@@ -395,18 +417,24 @@ QCoro::Task<void> ImportFlow::run(ImportEntry entry, Source source)
         if (self) {
             // A file the server would not store (imported before, documents
             // of other imports, another user's upload under way): its text
-            // says what and why, so it is shown once, as it is, where the
-            // import was started. A failure is said in the screen's error
-            // and a snack bar.
-            if (isRefusal(e)) {
+            // says what and why, as it is, where the import was started: in
+            // the screen's error, which stays, and like a success in a snack
+            // bar over the screen, seen wherever the page is scrolled. A
+            // failure is said the same way behind its prefix.
+            // An import whose end the server did not answer is no failure
+            // either: it may be stored yet, which the list will show.
+            if (isRefusal(e) || dynamic_cast<const chunked_upload::StillFinishing *>(&e)) {
                 m_host.importSetError(text);
+                if (m_ui.snack)
+                    m_ui.snack(text, true, std::max(texts.errorSnackMs, texts.successSnackMs));
             } else {
                 m_host.importSetError(QString::fromUtf8("Greška pri učitavanju: ") + text);
                 if (m_ui.snack)
                     m_ui.snack(QString::fromUtf8("Greška: ") + text, true, texts.errorSnackMs);
             }
         } else if (away) {
-            away(awayPrefix + (isRefusal(e) ? text : QString::fromUtf8("Greška: ") + text), true, texts.errorSnackMs);
+            const bool ownWords = isRefusal(e) || dynamic_cast<const chunked_upload::StillFinishing *>(&e);
+            away(awayPrefix + (ownWords ? text : QString::fromUtf8("Greška: ") + text), true, texts.errorSnackMs);
         }
     }
     if (self)
@@ -527,10 +555,12 @@ QCoro::Task<void> ImportFlow::uploadOne(QString fileName, QString path)
 
 bool ImportFlow::mayDeleteImports() const
 {
-    if (!m_prefs)
-        return false;
-    const QString role = m_prefs->getString(QStringLiteral("role")).value_or(QString());
-    return role == u"admin" || role == u"manager";
+    return rights().isManager();
+}
+
+UserRights ImportFlow::rights() const
+{
+    return m_prefs ? UserRights::of(*m_prefs) : UserRights();
 }
 
 QCoro::Task<void> ImportFlow::deleteImport(qint64 importId)
@@ -578,6 +608,32 @@ std::vector<UnfinishedImport> UnfinishedImport::listFrom(const Json &answer)
         for (const Json &item : items)
             out.push_back(fromJson(item));
     return out;
+}
+
+QCoro::Task<std::vector<UnfinishedImport>> UnfinishedImport::everyPage(
+    std::function<QCoro::Task<Json>(qint64 page)> fetchPage)
+{
+    using namespace tesmor::json;
+    // Bounded, should a server answer pages without end.
+    constexpr qint64 kMostPages = 1000;
+    std::vector<UnfinishedImport> out;
+    std::set<qint64> seen;
+    for (qint64 page = 1; page <= kMostPages; ++page) {
+        QCoro::Task<Json> fetching = fetchPage(page);
+        const Json answer = co_await std::move(fetching);
+        const std::vector<UnfinishedImport> items = listFrom(answer);
+        // An import finished or taken back between two pages moves the
+        // rest by one: none is named twice.
+        for (const UnfinishedImport &u : items)
+            if (seen.insert(u.id).second)
+                out.push_back(u);
+        const Json data = asMap(payload(answer));
+        const std::optional<qint64> total = intFromText(at(data, "total"));
+        const qint64 size = intFromText(at(data, "pageSize")).value_or(kPageSize);
+        if (items.empty() || !total || size < 1 || page * size >= *total)
+            break;
+    }
+    co_return out;
 }
 
 QCoro::Task<void> ImportFlow::discardUnfinished()

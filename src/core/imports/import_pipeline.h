@@ -1,4 +1,5 @@
 #pragma once
+#include "db/user_rights.h"
 // The one import flow of the analysis screens (retail, wholesale, goods
 // receipts): the file chooser, the quick import of the file the settings
 // name, dropped files one after another, reading (legacy workbooks converted
@@ -67,6 +68,13 @@ struct UnfinishedImport
     static UnfinishedImport fromJson(const Json &o);
     // The "items" of a list answer's data (an accepted answer).
     static std::vector<UnfinishedImport> listFrom(const Json &answer);
+    // The rows a page of the server's list holds at most.
+    static constexpr qint64 kPageSize = 200;
+    // Every one a list route holds, page after page: `fetchPage` answers the
+    // accepted answer of one page (counted from 1, kPageSize rows) and
+    // fails as the list route fails. An answer without a "total" is the
+    // whole list.
+    static QCoro::Task<std::vector<UnfinishedImport>> everyPage(std::function<QCoro::Task<Json>(qint64 page)> fetchPage);
 };
 
 // What a finished upload reports.
@@ -99,6 +107,9 @@ struct ImportTexts
     QString readingFile;      // a file read from its path, 20 %
     QString readingConverted; // the converted workbook read, 92 %
     QString uploading;        // once the rows are read, at 0 % of the upload
+    // Once every row is sent, while the server ends the import (moves the
+    // lines in, takes out what they replace): minutes for a large file.
+    QString finishing = QString::fromUtf8("Uvoz se dovršava na poslužitelju\u2026");
     // A conversion step from the converter's status and its own text.
     std::function<QString(ConversionStatus status, const QString &converterText)> conversionStep;
     // The failures the flow raises itself, "Exception: " before them.
@@ -189,6 +200,8 @@ public:
     virtual void importSetPrep(std::optional<double> fraction, std::optional<QString> text) = 0;
     // Upload progress; `prepText`, when given, replaces the preparation text.
     virtual void importSetUploadProgress(double fraction, std::optional<QString> prepText = std::nullopt) = 0;
+    // Every row sent: the server ends the import now (`text` says so).
+    virtual void importSetFinishing(const QString &text) = 0;
     virtual void importSetError(const QString &text) = 0;
     // The imported period (both ends or none) and page 1.
     virtual void importShowPeriod(std::optional<QDate> from, std::optional<QDate> to) = 0;
@@ -209,11 +222,16 @@ public:
     std::optional<double> uploadProgress() const { return m_uploadProgress; }
     std::optional<double> prepProgress() const { return m_prepProgress; }
     const std::optional<QString> &prepText() const { return m_prepText; }
+    // What the busy layer says: the server ending the import, else
+    // `uploadingText` while rows are sent, else the preparation's text or
+    // `preparingText`.
+    QString importBusyText(const QString &uploadingText, const QString &preparingText) const;
 
     bool importUploading() const override { return m_uploading; }
     void importBegin(const QString &prepText) override;
     void importSetPrep(std::optional<double> fraction, std::optional<QString> text) override;
     void importSetUploadProgress(double fraction, std::optional<QString> prepText = std::nullopt) override;
+    void importSetFinishing(const QString &text) override;
     void importEnd() override;
 
 protected:
@@ -227,6 +245,7 @@ private:
     std::optional<double> m_uploadProgress;
     std::optional<double> m_prepProgress;
     std::optional<QString> m_prepText;
+    std::optional<QString> m_finishingText;
 };
 
 // The error the flow raises itself; it reads "Exception: " + message.
@@ -278,6 +297,8 @@ public:
     // admits administrators and managers): the screens offer the delete
     // buttons only then.
     bool mayDeleteImports() const;
+    // The signed-in user's rights (none without the preferences).
+    UserRights rights() const;
     // "Nedovršeni uvozi": lists the unfinished imports the user may take
     // back (its own; every one to an administrator), asks, then takes them
     // back and says how many; with none, says so.

@@ -23,6 +23,9 @@ struct Ponuda
     bool prihvacena = false;
     int daniValjanja = 30;
     std::optional<QString> createdByName;
+    // The author's user id: with the signed-in user's rights it decides who
+    // may accept or delete the offer.
+    std::optional<qint64> createdByUserId;
 
     // One row of the offer list. Throws tesmor::ReaderError when "datum" is
     // missing or no date, when an id member is neither an integer nor null,

@@ -32,7 +32,7 @@ Ponuda Ponuda::fromJson(const Json &row)
 {
     Ponuda p;
     p.id = tj::strictIntOrNull(row, "id");
-    tj::strictIntOrNull(row, "created_by_user_id");
+    p.createdByUserId = tj::strictIntOrNull(row, "created_by_user_id");
     tj::strictIntOrNull(row, "last_modified_by_user_id");
     p.brojPonude = tj::text(tj::at(row, "broj_ponude"));
     p.kupac = tj::text(tj::at(row, "kupac"));

@@ -1,5 +1,12 @@
 #include "core/sales/sale_models.h"
 
+#include "utils/date_range.h"
+#include "utils/hr_format.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QStringList>
+
 namespace json = tesmor::json;
 
 using json::firstNumber;
@@ -129,7 +136,51 @@ SalesImport SalesImport::fromJson(const Json &j)
     s.totalQty = json::toDecimalFromText(firstOf(j, {"total_qty", "totalQty"}));
     s.docCount = json::toIntFromText(firstOf(j, {"doc_count", "docCount"}));
     s.note = json::textOpt(json::at(j, "note"));
+    s.replacedFrom = json::objectsOf<std::vector<ImportTakenFrom>>(firstOf(j, {"replaced_from", "replacedFrom"}),
+                                                             &ImportTakenFrom::fromJson);
+    s.skippedLines = json::toIntFromText(firstOf(j, {"skipped_lines", "skippedLines"}));
     return s;
+}
+
+QString SalesImport::deletionNote() const
+{
+    QStringList named;
+    for (const ImportTakenFrom &t : replacedFrom) {
+        if (t.documents <= 0)
+            continue;
+        QString line = QString::fromUtf8("• ") + tesmor::formatIntHr(t.documents) + u' ' +
+                       tesmor::countWordsHr(t.documents, QStringLiteral("dokument"), QStringLiteral("dokumenta"),
+                                            QStringLiteral("dokumenata")) +
+                       QString::fromUtf8(" iz importa „%1“").arg(t.docName);
+        QDateTime at = QDateTime::fromString(t.uploadedAtUtc.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (at.isValid()) {
+            at.setTimeSpec(Qt::UTC);
+            line += QString::fromUtf8(" (uvezen %1.)").arg(tesmor::formatDateHr(at.toLocalTime().date()));
+        }
+        named << line;
+    }
+    if (named.isEmpty())
+        return {};
+    return QString::fromUtf8("Ovaj import je zamijenio dokumente ranijih importa; brisanjem nestaju i oni:\n") +
+           named.join(u'\n');
+}
+
+ImportTakenFrom ImportTakenFrom::fromJson(const Json &j)
+{
+    ImportTakenFrom t;
+    t.docName = json::text(firstOf(j, {"doc_name", "docName"}));
+    t.uploadedAtUtc = json::text(firstOf(j, {"uploaded_at_utc", "uploadedAtUtc"}));
+    t.documents = json::toIntFromText(json::at(j, "documents"));
+    return t;
+}
+
+Json ImportTakenFrom::toJson() const
+{
+    Json j = Json::object();
+    j["docName"] = json::s(docName);
+    j["uploadedAtUtc"] = json::s(uploadedAtUtc);
+    j["documents"] = documents;
+    return j;
 }
 
 Json SalesImport::toJson() const
@@ -147,6 +198,13 @@ Json SalesImport::toJson() const
     j["totalQty"] = json::finiteOr(totalQty);
     j["docCount"] = docCount;
     j["note"] = json::textOrNull(note);
+    Json taken = Json::array();
+    for (const ImportTakenFrom &t : replacedFrom)
+        taken.push_back(t.toJson());
+    j["replacedFrom"] = std::move(taken);
+    // Only where lines were skipped: the record's written form stays as it was.
+    if (skippedLines > 0)
+        j["skippedLines"] = skippedLines;
     return j;
 }
 

@@ -73,6 +73,20 @@ struct SalesStats
     bool operator==(const SalesStats &) const = default;
 };
 
+// Documents an import took over from an earlier import (a document is
+// stored once, from the file that brought it last): they go when it is
+// deleted, so its deletion's question names them.
+struct ImportTakenFrom
+{
+    QString docName;       // the earlier import's file
+    QString uploadedAtUtc; // and when it was imported
+    qint64 documents = 0;
+
+    static ImportTakenFrom fromJson(const Json &j);
+    Json toJson() const;
+    bool operator==(const ImportTakenFrom &) const = default;
+};
+
 struct SalesImport
 {
     qint64 id = 0;
@@ -87,6 +101,14 @@ struct SalesImport
     double totalQty = 0;
     qint64 docCount = 0;
     std::optional<QString> note;
+    std::vector<ImportTakenFrom> replacedFrom;
+
+    // What its deletion takes of other imports' documents, as the question
+    // before it says it; empty when nothing.
+    QString deletionNote() const;
+    // The lines of its file that were not stored: those the reader left
+    // out and those the server skipped.
+    qint64 skippedLines = 0;
 
     static SalesImport fromJson(const Json &j);
     Json toJson() const;

@@ -96,9 +96,14 @@ QCoro::Task<PagedSales> SalesApi::fetchProductLines(QString sku, QString from, Q
 
 QCoro::Task<std::vector<imports::UnfinishedImport>> SalesApi::fetchUnfinishedImports()
 {
-    const Json answer = co_await m_api.getJson(QStringLiteral("/sales_import_unfinished.php"));
-    acceptedOrThrow<SalesApiException>(answer, kApiError);
-    co_return imports::UnfinishedImport::listFrom(answer);
+    QCoro::Task<std::vector<imports::UnfinishedImport>> listing =
+        imports::UnfinishedImport::everyPage([this](qint64 page) -> QCoro::Task<Json> {
+            const TextPairs query{{"page", page}, {"pageSize", imports::UnfinishedImport::kPageSize}};
+            const Json answer = co_await m_api.getJson(QStringLiteral("/sales_import_unfinished.php"), query);
+            acceptedOrThrow<SalesApiException>(answer, kApiError);
+            co_return answer;
+        });
+    co_return co_await std::move(listing);
 }
 
 QCoro::Task<void> SalesApi::discardImport(qint64 importId)
@@ -114,11 +119,13 @@ QCoro::Task<void> SalesApi::deleteImport(qint64 importId)
     co_await m_api.deleteJson(QStringLiteral("/sales_import_delete.php"), body);
 }
 
-QCoro::Task<qint64> SalesApi::startImport(QString fileSha256, QString filename, Json shortDocuments)
+QCoro::Task<qint64> SalesApi::startImport(QString fileSha256, QString filename, Json shortDocuments, qint64 leftOut)
 {
     Json body{{"filename", s(filename)}, {"file_sha256", s(fileSha256)}};
     if (!shortDocuments.empty())
         body["short_documents"] = std::move(shortDocuments);
+    if (leftOut > 0)
+        body["left_out_lines"] = leftOut;
     const Json answer = co_await m_api.postJson(QStringLiteral("/sales_import_start.php"), body);
     acceptedOrThrow<SalesApiException>(answer, kApiError);
     co_return intFromText(at(asMap(payload(answer)), "import_id")).value_or(0);
@@ -142,24 +149,27 @@ QCoro::Task<qint64> SalesApi::postSalesChunk(QByteArray body)
 QCoro::Task<Json> SalesApi::finalizeImport(qint64 importId)
 {
     TextPairs query{{"import_id", num(importId)}};
-    const Json answer =
-        co_await m_api.getJson(QStringLiteral("/sales_import_finalize.php"), query);
+    const Json answer = co_await m_api.getJson(QStringLiteral("/sales_import_finalize.php"), query,
+                                               chunked_upload::finishLimit(m_api.timeout()));
     acceptedOrThrow<SalesApiException>(answer, kApiError);
     co_return asMap(at(asMap(payload(answer)), "stats"));
 }
 
 QCoro::Task<UploadSalesResult> SalesApi::uploadSalesBatched(QString fileSha256, QString filename,
                                                             chunked_upload::Progress onProgress,
-                                                            std::vector<SaleRecord> records, Json shortDocuments)
+                                                            std::vector<SaleRecord> records, Json shortDocuments,
+                                 qint64 leftOut)
 {
     // The rows stay in this frame while the protocol borrows them chunk by chunk.
     const auto rows = std::make_shared<const std::vector<SaleRecord>>(std::move(records));
     chunked_upload::ImportCalls calls;
-    calls.start = [this, fileSha256, filename, shortDocuments] { return startImport(fileSha256, filename, shortDocuments); };
+    calls.start = [this, fileSha256, filename, shortDocuments, leftOut] {
+        return startImport(fileSha256, filename, shortDocuments, leftOut);
+    };
     calls.write = [filename, rows](qint64 id, qsizetype begin, qsizetype end) {
         return sale_chunk::write(filename, id, begin, std::span<const SaleRecord>(*rows).subspan(begin, end - begin));
     };
-    calls.post = [this](QByteArray body) { return postSalesChunk(std::move(body)); };
+    calls.post = [this](QByteArray body, bool) { return postSalesChunk(std::move(body)); };
     calls.finalize = [this](qint64 id) { return finalizeImport(id); };
     calls.discard = [this](qint64 id) { return discardImport(id); };
     auto running = chunked_upload::runImport(qsizetype(rows->size()), std::move(calls), std::move(onProgress),

@@ -431,8 +431,8 @@ void CustomLabelPreviewScreen::refresh()
     m_align->setEntries(alignEntries(), alignValue(s.multilineAlignment()), QStringLiteral("format_align_center"));
     if (m_blockSize->shownValue() != s.multilineFontSize())
         m_blockSize->setValue(s.multilineFontSize());
-    naljepnice::showText(m_repeat, s.repeatText());
-    naljepnice::showText(m_skip, s.skipText());
+    s.repeatText().showIn(m_repeat);
+    s.skipText().showIn(m_skip);
     naljepnice::showCountNote(m_countNote, s.countProblem());
     m_grid->setEntries(naljepnice::gridEntries(), gridOptionName(s.gridOption()), QStringLiteral("grid_on"));
     if (m_lineSpacing->shownValue() != s.lineSpacing())

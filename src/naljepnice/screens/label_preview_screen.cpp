@@ -780,8 +780,8 @@ void LabelPreviewScreen::refresh()
         rebuildColumnRows();
     }
 
-    naljepnice::showText(m_repeat, s.repeatText());
-    naljepnice::showText(m_skip, s.skipText());
+    s.repeatText().showIn(m_repeat);
+    s.skipText().showIn(m_skip);
     naljepnice::showCountNote(m_countNote, s.countProblem());
     m_currency->setEntries({{QStringLiteral("EUR"), QStringLiteral("EUR")}, {QString::fromUtf8("€"), QString::fromUtf8("€")}},
                            s.currencySuffix(), QStringLiteral("euro"));

@@ -94,12 +94,11 @@ QString CustomLabelTypesState::_fieldProblem(const LabelTypeFields &f)
         if (fits)
             continue;
         const QString label = QString::fromUtf8(size.label);
-        const QString written = tesmor::trim(size.typed.shown());
         const QString rule = size.zeroAllowed ? QString::fromUtf8("upiši broj 0 ili veći, npr. 10 ili 4,5")
                                               : QString::fromUtf8("upiši broj veći od 0, npr. 38 ili 21,2");
-        if (written.isEmpty())
+        if (size.typed.isBlank())
             return label + QStringLiteral(": ") + rule + u'.';
-        return QString::fromUtf8("%1: „%2” nije dobar broj, %3.").arg(label, written, rule);
+        return QString::fromUtf8("%1: %2 nije dobar broj, %3.").arg(label, size.typed.shown().quoted(), rule);
     }
     return {};
 }

@@ -827,16 +827,16 @@ QString LabelPreviewScreenState::overrideInputProblem(const tesmor::TypedAmount 
         return QString::fromUtf8("Cijena ne može biti negativna: upiši iznos od 0 naviše, npr. 12,50.");
     if (price.value)
         return {};
-    const QString written = tesmor::trim(typed.shown());
     if (price.twoWays) {
         // The two readings: the point grouping thousands, or a decimal mark.
         const double grouped = typed.value().value_or(0);
-        return QString::fromUtf8("„%1“ se čita na dva načina (%2 ili %3): upiši cijenu sa zarezom.")
-            .arg(written, tesmor::formatMoneyHr(grouped), QString(written).replace(u'.', u','));
+        return QString::fromUtf8("%1 se čita na dva načina (%2 ili %3): upiši cijenu sa zarezom.")
+            .arg(typed.shown().quoted(), tesmor::formatMoneyHr(grouped),
+                 tesmor::formatDecimalHr(price.asDecimal.value_or(0), 3));
     }
     if (typed.isBlank())
         return QStringLiteral("Upiši cijenu.");
-    return QString::fromUtf8("„%1“ nije cijena: upiši broj, npr. 12,50.").arg(written);
+    return QString::fromUtf8("%1 nije cijena: upiši broj, npr. 12,50.").arg(typed.shown().quoted());
 }
 
 QString LabelPreviewScreenState::overridePrefill(double value)

@@ -152,7 +152,7 @@ CaptionedDropdown captionedDropdown(const QString &icon, const QString &caption,
     return {row, dropdown};
 }
 
-CaptionedField captionedNumberField(const QString &caption, const QString &text, int width,
+CaptionedField captionedNumberField(const QString &caption, const tesmor::AmountText &text, int width,
                                     std::function<void(const QString &)> onChanged)
 {
     auto *row = new QWidget;
@@ -169,7 +169,7 @@ CaptionedField captionedNumberField(const QString &caption, const QString &text,
     fp.dense = true;
     fp.onChanged = std::move(onChanged);
     auto *field = new NeuField(fp);
-    field->setText(text);
+    text.showIn(field);
     field->setFixedWidth(width);
     h->addWidget(field);
     return {row, field};
@@ -241,12 +241,6 @@ DropEntries labelTypeEntries(const QList<CustomLabelType> &types)
         out.push_back({text, QString::number(i)});
     }
     return out;
-}
-
-void showText(NeuField *field, const QString &text)
-{
-    if (field->text() != text)
-        field->setText(text);
 }
 
 void screenFrame(QWidget *screen, TesmorNeuAppBar::Params bar, QWidget *body)

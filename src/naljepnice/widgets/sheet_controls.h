@@ -3,6 +3,7 @@
 // card, a continuous slider with its value, a drop-down beside its caption
 // and a small number field beside its caption.
 #include "app/widgets/tesmor_neu_app_bar.h"
+#include "utils/typed_amount.h"
 
 #include <QList>
 #include <QString>
@@ -78,7 +79,7 @@ struct CaptionedField
     QWidget *row;
     NeuField *field;
 };
-CaptionedField captionedNumberField(const QString &caption, const QString &text, int width,
+CaptionedField captionedNumberField(const QString &caption, const tesmor::AmountText &text, int width,
                                     std::function<void(const QString &)> onChanged);
 
 // The line under a maker's count fields that says why they cannot be
@@ -93,9 +94,6 @@ const DropEntries &gridEntries();
 // name past 40 characters cut with "…", and an entry that reads like one
 // before it marked " – 2.", " – 3." (the editor takes a name twice).
 DropEntries labelTypeEntries(const QList<CustomLabelType> &types);
-// Shows `text` in `field` unless it shows it already (a field being typed in
-// keeps its cursor).
-void showText(NeuField *field, const QString &text);
 
 // The screen's frame over `screen`: the soft background, the app bar of
 // `bar` and `body` under it.

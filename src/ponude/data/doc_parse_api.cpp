@@ -4,6 +4,7 @@
 #include "core/api/api_exception.h"
 #include "core/imports/import_worker.h"
 #include "core/text/doc_item_lines.h"
+#include "core/text/page_text_layout.h"
 #include "utils/log_categories.h"
 #include "utils/reader_error.h"
 #include "utils/text_utils.h"
@@ -198,12 +199,18 @@ QString DocParseApi::extractPdfText(const QByteArray &bytes)
         throw TesmorException(QString::fromUtf8("PDF je zaključan lozinkom; otključaj ga i pokušaj ponovno."));
     if (!doc || doc->numPages() < 1)
         throw TesmorException(QString::fromUtf8("PDF je oštećen i ne može se pročitati."));
-    QStringList pages;
+    // The text is built from where the words stand, not from the order the
+    // PDF draws them in: a table's row is one line whatever its cells' order
+    // in the file, and a wrapped name is joined into its row.
+    QList<QList<tesmor::docparse::PageWord>> pages;
     for (int i = 0; i < doc->numPages(); ++i) {
-        const std::unique_ptr<Poppler::Page> page = doc->page(i);
-        pages << (page ? page->text(QRectF(), Poppler::Page::PhysicalLayout) : QString());
+        QList<tesmor::docparse::PageWord> words;
+        if (const std::unique_ptr<Poppler::Page> page = doc->page(i))
+            for (const std::unique_ptr<Poppler::TextBox> &box : page->textList())
+                words.append({box->text(), box->boundingBox()});
+        pages << words;
     }
-    return pages.join(u'\n');
+    return tesmor::docparse::documentTextOfPages(pages);
 }
 
 QCoro::Task<QString> DocParseApi::extractPdfTextLocally(QString filePath)

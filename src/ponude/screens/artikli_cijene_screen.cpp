@@ -86,8 +86,8 @@ QWidget *centred(QWidget *w)
 } // namespace
 
 ArtikliCijeneScreen::ArtikliCijeneScreen(PonudaApi &api, StockApi &stockApi, UserActivityLogger &logger,
-                                         QWidget *parent)
-    : QWidget(parent), m_logger(logger), m_vm(new ArtikliCijeneVM(api, stockApi, this))
+                                         UserRights rights, QWidget *parent)
+    : QWidget(parent), m_logger(logger), m_rights(rights), m_vm(new ArtikliCijeneVM(api, stockApi, this))
 {
     setObjectName(QStringLiteral("ArtikliCijeneScreen"));
     build();
@@ -176,10 +176,11 @@ void ArtikliCijeneScreen::build()
         if (row >= m_vm->templates().size())
             return;
         const ArtiklPredlozak r = m_vm->templates()[row];
-        NeuPopupMenu::open(m_templateList, pos - QPoint(200, 0),
-                           {{QStringLiteral("edit"), QStringLiteral("Uredi"), QStringLiteral("edit"), std::nullopt},
-                            {QStringLiteral("delete"), QString::fromUtf8("Obriši"), QStringLiteral("delete"),
-                             QColor(0xE5, 0x39, 0x35)}},
+        QList<NeuPopupMenu::Item> items{{QStringLiteral("edit"), QStringLiteral("Uredi"), QStringLiteral("edit"), std::nullopt}};
+        if (m_rights.isManager())
+            items.append({QStringLiteral("delete"), QString::fromUtf8("Obriši"), QStringLiteral("delete"),
+                          QColor(0xE5, 0x39, 0x35)});
+        NeuPopupMenu::open(m_templateList, pos - QPoint(200, 0), items,
                            [this, r](const QString &v) {
                                if (v == u"edit")
                                    _showEditDialog(r);

@@ -1,4 +1,5 @@
 #pragma once
+#include "db/user_rights.h"
 #include "core/offers/artikl_predlozak.h"
 
 #include <QCoro/QCoroTask>
@@ -29,7 +30,8 @@ class ArtikliCijeneScreen : public QWidget
 {
     Q_OBJECT
 public:
-    ArtikliCijeneScreen(PonudaApi &api, StockApi &stockApi, UserActivityLogger &logger, QWidget *parent = nullptr);
+    ArtikliCijeneScreen(PonudaApi &api, StockApi &stockApi, UserActivityLogger &logger, UserRights rights,
+                        QWidget *parent = nullptr);
     ~ArtikliCijeneScreen() override;
 
     void _showAddArtiklDialog();
@@ -61,6 +63,8 @@ private:
     QCoro::Task<void> saveEdit(qint64 id);
 
     UserActivityLogger &m_logger;
+    // Deleting from the catalogue is a manager's: others are not offered it.
+    UserRights m_rights;
     ArtikliCijeneVM *m_vm;
     NeuField *m_search = nullptr;
     NeuIconAction *m_clear = nullptr;

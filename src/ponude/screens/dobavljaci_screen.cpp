@@ -96,8 +96,11 @@ public:
     // (an added one is stored at once).
     bool holdsATypedAddress() const { return m_input && !tesmor::isBlank(m_input->text()); }
 
-    PurchaseEmailsBody(PonudaApi &api, QString naziv, QString oib, std::function<void(QString, bool)> snack)
-        : m_vm(new PurchaseEmailsVM(api, oib, this)), m_snack(std::move(snack))
+    // The purchase addresses are shared settings: only a manager (`mayChange`)
+    // is offered to add and remove them.
+    PurchaseEmailsBody(PonudaApi &api, QString naziv, QString oib, bool mayChange,
+                       std::function<void(QString, bool)> snack)
+        : m_vm(new PurchaseEmailsVM(api, oib, this)), m_snack(std::move(snack)), m_mayChange(mayChange)
     {
         auto *col = new QVBoxLayout(this);
         col->setContentsMargins(0, 0, 0, 0);
@@ -123,6 +126,8 @@ public:
         addBox->setContentsMargins(0, 0, 0, 0);
         row->addWidget(m_addHost, 0, Qt::AlignBottom);
         col->addLayout(row);
+        m_input->setVisible(m_mayChange);
+        m_addHost->setVisible(m_mayChange);
         m_error = new DsText(QString(), 13, 500, [](const QWidget *w) {
             return TesmorMaterialTheme::scheme(TesmorTokens::isDark(w)).error;
         });
@@ -209,6 +214,7 @@ private:
                                                      28);
                     remove->setObjectName(QStringLiteral("remove:") + email);
                     h->addWidget(remove);
+                    remove->setVisible(m_mayChange);
                     wrap->addWidget(new NeuCard(inner, NeuCard::Params{QMargins(10, 6, 6, 6), std::nullopt, 0, 12}));
                 }
                 m_areaBox->addWidget(wrap);
@@ -237,11 +243,12 @@ private:
     NeuField *m_input;
     QWidget *m_addHost;
     DsText *m_error;
+    bool m_mayChange;
 };
 } // namespace
 
-DobavljaciScreen::DobavljaciScreen(PonudaApi &api, UserActivityLogger &logger, QWidget *parent)
-    : QWidget(parent), m_api(api), m_logger(logger), m_vm(new DobavljaciVM(api, this))
+DobavljaciScreen::DobavljaciScreen(PonudaApi &api, UserActivityLogger &logger, UserRights rights, QWidget *parent)
+    : QWidget(parent), m_api(api), m_logger(logger), m_rights(rights), m_vm(new DobavljaciVM(api, this))
 {
     setObjectName(QStringLiteral("DobavljaciScreen"));
     build();
@@ -324,10 +331,11 @@ void DobavljaciScreen::build()
             if (row < 0 || row >= m_vm->draft().size())
                 return;
             const Dobavljac d = m_vm->draft()[row];
-            NeuPopupMenu::open(m_list, pos - QPoint(200, 0),
-                               {{QStringLiteral("edit"), QStringLiteral("Uredi"), QStringLiteral("edit"), std::nullopt},
-                                {QStringLiteral("delete"), QString::fromUtf8("Obriši"), QStringLiteral("delete"),
-                                 danger()}},
+            QList<NeuPopupMenu::Item> items{
+                {QStringLiteral("edit"), QStringLiteral("Uredi"), QStringLiteral("edit"), std::nullopt}};
+            if (m_rights.isManager())
+                items.append({QStringLiteral("delete"), QString::fromUtf8("Obriši"), QStringLiteral("delete"), danger()});
+            NeuPopupMenu::open(m_list, pos - QPoint(200, 0), items,
                                [this, d](const QString &v) {
                                    if (v == u"edit")
                                        _showDobavljacDialog(d);
@@ -585,7 +593,7 @@ QCoro::Task<void> DobavljaciScreen::_showPrimkeSupplierEmailsDialog(DobavljacPri
         co_await showNeuInfoDialog(this, QStringLiteral("Nema OIB-a"), noOibMessage(naziv), NeuDialogType::warning);
         co_return;
     }
-    auto *body = new PurchaseEmailsBody(m_api, naziv, oib, [self](const QString &text, bool isDanger) {
+    auto *body = new PurchaseEmailsBody(m_api, naziv, oib, m_rights.isManager(), [self](const QString &text, bool isDanger) {
         if (self)
             self->showSnack(text, isDanger);
     });

@@ -1,4 +1,5 @@
 #pragma once
+#include "db/user_rights.h"
 #include "core/offers/dobavljac.h"
 #include "core/offers/dobavljac_prijedlog.h"
 
@@ -26,7 +27,7 @@ class DobavljaciScreen : public QWidget
 {
     Q_OBJECT
 public:
-    DobavljaciScreen(PonudaApi &api, UserActivityLogger &logger, QWidget *parent = nullptr);
+    DobavljaciScreen(PonudaApi &api, UserActivityLogger &logger, UserRights rights, QWidget *parent = nullptr);
     ~DobavljaciScreen() override;
 
     void _showSortMenu();
@@ -60,6 +61,8 @@ private:
 
     PonudaApi &m_api;
     UserActivityLogger &m_logger;
+    // Deleting from the catalogue is a manager's: others are not offered it.
+    UserRights m_rights;
     DobavljaciVM *m_vm;
     NeuField *m_search = nullptr;
     NeuIconAction *m_clear = nullptr;

@@ -83,8 +83,8 @@ QWidget *kupciEmptyState()
 }
 } // namespace
 
-KupciScreen::KupciScreen(PonudaApi &api, UserActivityLogger &logger, QWidget *parent)
-    : QWidget(parent), m_logger(logger), m_vm(new KupciVM(api, this))
+KupciScreen::KupciScreen(PonudaApi &api, UserActivityLogger &logger, UserRights rights, QWidget *parent)
+    : QWidget(parent), m_logger(logger), m_rights(rights), m_vm(new KupciVM(api, this))
 {
     setObjectName(QStringLiteral("KupciScreen"));
     build();
@@ -162,11 +162,13 @@ void KupciScreen::build()
         if (row < 0 || row >= m_vm->kupci().size())
             return;
         const Kupac k = m_vm->kupci()[row];
+        QList<NeuPopupMenu::Item> items{{QStringLiteral("edit"), QStringLiteral("Uredi"), QStringLiteral("edit"), std::nullopt}};
+        if (m_rights.isManager())
+            items.append({QStringLiteral("delete"), QString::fromUtf8("Obriši"), QStringLiteral("delete"),
+                          QColor(0xE5, 0x39, 0x35)});
         NeuPopupMenu::open(m_list,
                            pos - QPoint(200, 0),
-                           {{QStringLiteral("edit"), QStringLiteral("Uredi"), QStringLiteral("edit"), std::nullopt},
-                            {QStringLiteral("delete"), QString::fromUtf8("Obriši"), QStringLiteral("delete"),
-                             QColor(0xE5, 0x39, 0x35)}},
+                           items,
                            [this, k](const QString &v) {
                                if (v == u"edit")
                                    _showKupacDialog(k);

@@ -1,4 +1,5 @@
 #pragma once
+#include "db/user_rights.h"
 #include "core/offers/kupac.h"
 
 #include <QCoro/QCoroTask>
@@ -24,7 +25,7 @@ class KupciScreen : public QWidget
 {
     Q_OBJECT
 public:
-    KupciScreen(PonudaApi &api, UserActivityLogger &logger, QWidget *parent = nullptr);
+    KupciScreen(PonudaApi &api, UserActivityLogger &logger, UserRights rights, QWidget *parent = nullptr);
     ~KupciScreen() override;
 
     void _showSortMenu();
@@ -53,6 +54,8 @@ private:
     QCoro::Task<void> saveDialog(std::optional<Kupac> kupac);
 
     UserActivityLogger &m_logger;
+    // Deleting from the catalogue is a manager's: others are not offered it.
+    UserRights m_rights;
     KupciVM *m_vm;
     NeuField *m_search = nullptr;
     NeuIconAction *m_clear = nullptr;

@@ -760,7 +760,7 @@ QWidget *NovaPonudaScreen::_buildMarginCalculatorPanel()
         m_calcParams[i] = p;
         m_calc[i] = new NeuNumberField(p);
         m_calc[i]->setObjectName(QStringLiteral("calc ") + p.label);
-        m_calc[i]->setText(m_state->calcText(f));
+        m_state->calcText(f).showIn(m_calc[i]);
     }
     m_calcPill = new FigurePill({{QStringLiteral("Multiplikator"), {}, true}, {QStringLiteral("Predloženi MPC"), {}, true}}, 160);
     auto *apply = new NeuSoftButton({.label = QStringLiteral("Primijeni MPC"),
@@ -919,9 +919,7 @@ void NovaPonudaScreen::sync()
                               {false, false}};
     for (int i = 0; i < 8; ++i) {
         NeuNumberField *f = m_item[i];
-        const QString &t = controllerText(c, PonudaItemField(i));
-        if (f->text() != t)
-            f->setText(t);
+        controllerText(c, PonudaItemField(i)).showIn(f);
         // Only a change of the marks touches the field's params.
         if (dots[i][0] != m_itemParams[i].error || dots[i][1] != m_itemParams[i].warning) {
             m_itemParams[i].error = dots[i][0];
@@ -931,8 +929,7 @@ void NovaPonudaScreen::sync()
     }
     for (int i = 0; i < 4; ++i) {
         NeuNumberField *f = m_calc[i];
-        if (f->text() != st.calcText(PonudaCalcField(i)))
-            f->setText(st.calcText(PonudaCalcField(i)));
+        st.calcText(PonudaCalcField(i)).showIn(f);
         if (m_calcParams[i].error != !calcOk) {
             m_calcParams[i].error = !calcOk;
             f->setParams(m_calcParams[i]);

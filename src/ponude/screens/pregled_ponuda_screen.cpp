@@ -1,4 +1,5 @@
 #include "ponude/screens/pregled_ponuda_screen.h"
+#include "db/user_rights.h"
 
 #include "app/widgets/tab_order.h"
 
@@ -38,7 +39,6 @@
 #include "utils/coro_utils.h"
 #include "utils/date_range.h"
 
-#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -441,10 +441,15 @@ void PregledPonudaScreen::_showCardMenu(NeuPonudaCard *card, const QPoint &globa
     const Ponuda offer = card->offer();
     QPointer<PregledPonudaScreen> self(this);
     QAction *pdf = menu->addAction(TesmorIcons::icon(QStringLiteral("picture_as_pdf"), QColor::fromRgba(TesmorTokens::deleteRed), 20), QStringLiteral("Otvori PDF"));
-    QAction *status = offer.prihvacena
+    // Accepting and deleting are for the offer's author, an administrator
+    // and a manager: nobody else is offered what the server would refuse.
+    const bool mayChange = UserRights::of(m_prefs).mayChangeOwnedBy(offer.createdByUserId);
+    QAction *status = !mayChange ? nullptr
+                      : offer.prihvacena
                           ? menu->addAction(TesmorIcons::icon(QStringLiteral("check_circle"), TesmorTokens::accent(this), 20), QStringLiteral("Opozovi prihvaćanje"))
                           : menu->addAction(TesmorIcons::icon(QStringLiteral("radio_button_unchecked"), TesmorTokens::text(this), 20), QStringLiteral("Označi kao prihvaćenu"));
-    QAction *del = menu->addAction(TesmorIcons::icon(QStringLiteral("delete"), TesmorTokens::text(this), 20), QStringLiteral("Obriši"));
+    QAction *del = !mayChange ? nullptr
+                              : menu->addAction(TesmorIcons::icon(QStringLiteral("delete"), TesmorTokens::text(this), 20), QStringLiteral("Obriši"));
     // Each action starts once the menu has closed, as work of the press that
     // opened the menu: its "Opcije" stays inert until that work has ended.
     const std::shared_ptr<tesmor::WorkGroup> work = tesmor::WorkGroup::current();
@@ -460,22 +465,22 @@ void PregledPonudaScreen::_showCardMenu(NeuPonudaCard *card, const QPoint &globa
     connect(pdf, &QAction::triggered, this, [self, offer, later] {
         later([self, offer] { tesmor::fireAndForget(self->_otvoriPDF(offer), "offer list pdf"); });
     });
-    connect(status, &QAction::triggered, this, [self, offer, later] {
-        later([self, offer] { tesmor::fireAndForget(self->m_vm->toggleAcceptance(offer), "offer acceptance"); });
-    });
-    connect(del, &QAction::triggered, this, [self, offer, later] {
-        later([self, offer] { tesmor::fireAndForget(self->m_vm->deleteOffer(offer), "offer delete"); });
-    });
+    if (status)
+        connect(status, &QAction::triggered, this, [self, offer, later] {
+            later([self, offer] { tesmor::fireAndForget(self->m_vm->toggleAcceptance(offer), "offer acceptance"); });
+        });
+    if (del)
+        connect(del, &QAction::triggered, this, [self, offer, later] {
+            later([self, offer] { tesmor::fireAndForget(self->m_vm->deleteOffer(offer), "offer delete"); });
+        });
     m_menu = menu;
     // Wholly inside the window: beside the right-most cards it opens to the
     // left of the pointer, near the bottom above it.
     menu->ensurePolished();
-    // Opened from the keyboard (the card or its "⋮" has the focus): the
-    // first entry is chosen already, so Enter opens the PDF.
-    const bool byKeys = card->isAncestorOf(QApplication::focusWidget());
+    // The first entry is chosen already, however the menu was opened (a
+    // click on "⋮" too): Enter opens the PDF, the arrows go on from there.
     menu->popup(NeuPopupMenu::placeInside(globalPos, menu->sizeHint(), NeuPopupMenu::openingArea(this)));
-    if (byKeys)
-        menu->setActiveAction(pdf);
+    menu->setActiveAction(pdf);
 }
 
 QCoro::Task<void> PregledPonudaScreen::_prikaziDetaljePonude(Ponuda offer)

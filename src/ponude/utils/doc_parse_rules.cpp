@@ -147,6 +147,15 @@ QString companyNameOf(const QString &line)
     return head.isEmpty() ? line : head;
 }
 
+// A word of the document as a pattern: its text, its figures any figures, so
+// that a pattern learned from one document reads the supplier's next one
+// ("PDV 25%:" reads "PDV 13%:", a label never holds this document's number).
+QString wordPattern(const QString &word)
+{
+    static const QRegularExpression digits(QStringLiteral("\\d+"));
+    return escapeForPattern(word).replace(digits, QStringLiteral("\\d+"));
+}
+
 // The document number's pattern made from the document's own title line:
 // the first line that begins with "Ponuda" and holds a figure, its words up
 // to the first word with a digit (any case, any blanks), that word taken.
@@ -191,9 +200,16 @@ QString datedLinePattern(const QStringList &lines)
         const QString before = trim(l.left(m.capturedStart()));
         if (!before.contains(named))
             continue;
+        // The label only, from its "Datum" on: what stands before it on the
+        // line ("PONUDA 2026-118") is this document's, not the supplier's.
+        const QStringList all = before.split(blanks, Qt::SkipEmptyParts);
+        qsizetype from = 0;
+        for (qsizetype i = 0; i < all.size(); ++i)
+            if (all[i].contains(named))
+                from = i;
         QStringList words;
-        for (const QString &w : before.split(blanks, Qt::SkipEmptyParts))
-            words << escapeForPattern(w);
+        for (const QString &w : all.mid(from))
+            words << wordPattern(w);
         return QStringLiteral("(?i)") + words.join(QStringLiteral("\\s*")) + QStringLiteral("\\s*") + bare;
     }
     return any ? bare : QString();
@@ -227,7 +243,7 @@ QString totalsLabelsPattern(const QStringList &lines)
             continue;
         QStringList words;
         for (const QString &w : label.split(blanks, Qt::SkipEmptyParts))
-            words << escapeForPattern(w);
+            words << wordPattern(w);
         const QString pattern = words.join(QStringLiteral("\\s+"));
         if (!found.contains(pattern))
             found << pattern;
@@ -451,7 +467,7 @@ qsizetype serverRowCount(const ProfileTestInput &in, RegexBudget &budget)
                                       ignore = typed(in.ignoreRegex);
     const auto fixed = [](const char *pattern) { return BoundedRegex(QString::fromUtf8(pattern), BoundedRegex::caseless); };
     const BoundedRegex base = fixed(dl::kBaseTotal), vat = fixed(dl::kVatTotal), grand = fixed(dl::kGrandTotal),
-                       carry = fixed(dl::kCarryOver), page = fixed(dl::kPageMark);
+                       carry = fixed(dl::kCarryOver), page = fixed(dl::kPageMark), sum = fixed(dl::kSumLine);
     const auto by = [&budget](const BoundedRegex &re) {
         return [&re, &budget](const std::string &line) { return re.match(QString::fromStdString(line), budget).has_value(); };
     };
@@ -467,9 +483,10 @@ qsizetype serverRowCount(const ProfileTestInput &in, RegexBudget &budget)
                               .totals = [&](const std::string &line) { return by(base)(line) || by(vat)(line) || by(grand)(line); },
                               .carryOver = by(carry),
                               .pageMark = by(page),
+                              .sum = by(sum),
                               .headed = header && header->match(in.text, budget).has_value()};
     qsizetype rows = 0;
-    dl::walkItems(dl::linesOf(in.text.toStdString()), tests,
+    dl::walkItems(dl::textLinesOf(in.text.toStdString()), tests,
                   [&rows](size_t, dl::LineRole role) { rows += role == dl::LineRole::row; });
     return rows;
 }
@@ -504,16 +521,25 @@ bool isRate(const QString &column) { return column == QLatin1String("vat_rate") 
 // the code where the sample has them, the name, the unit and the columns;
 // the last number ends the line. A rate (VAT, discount) is never grouped,
 // so "25 150,00" is a rate and a price.
-QString rowPatternFor(const QStringList &columns, bool rowNo, bool code)
+QString rowPatternFor(const QStringList &columns, bool rowNo, bool code, bool codeCell, bool cells)
 {
     QString p = QStringLiteral("^");
     if (rowNo)
         p += QStringLiteral("(?P<row_no>\\d{1,3})\\s+");
-    if (code)
+    // A row whose cells stand apart (a tab between them, as the PDF's text
+    // writes a table's row) has its code in a cell of its own, with or
+    // without a digit ("UTI-SUKO" under "KAB-3X15"); in a row of blanks only
+    // a word with a digit tells a code from the name's first word.
+    if (code && codeCell)
+        p += QStringLiteral("(?P<code>[A-Za-z0-9]+(?:[-/.][A-Za-z0-9]+)*)\\t\\s*");
+    else if (code)
         p += QStringLiteral("(?P<code>(?=[A-Za-z0-9./-]*\\d)[A-Za-z0-9]+(?:[-/.][A-Za-z0-9]+)*)\\s+");
-    p += QStringLiteral("(?P<name>.+?)\\s+(?P<uom>{UOM})");
+    // Between cells that stand apart a tab, so that a figure never runs
+    // into the next cell's ("2" and "823,87" are no "2 823,87").
+    const QString gap = cells ? QStringLiteral("\\s*\\t\\s*") : QStringLiteral("\\s+");
+    p += QStringLiteral("(?P<name>.+?)") + gap + QStringLiteral("(?P<uom>{UOM})");
     for (const QString &c : columns)
-        p += isRate(c) ? QStringLiteral("\\s+(?P<%1>-?\\d{1,3}(?:,\\d+)?)%?").arg(c) : QStringLiteral("\\s+(?P<%1>{NUM})").arg(c);
+        p += isRate(c) ? gap + QStringLiteral("(?P<%1>-?\\d{1,3}(?:,\\d+)?)%?").arg(c) : gap + QStringLiteral("(?P<%1>{NUM})").arg(c);
     // The last number ends the row (its currency may follow).
     return p + QStringLiteral("\\s*(?:€|EUR)?\\s*$");
 }
@@ -595,6 +621,10 @@ AutoScanResult autoScanItemRow(const AutoScanInput &in, RegexBudget &budget)
             return r;
         }
         const bool rowNo = m->hasGroup(1), code = m->hasGroup(2);
+        // The row's cells stand apart (a tab between its name and its unit),
+        // the code in a cell of its own (a tab follows it).
+        const bool cells = sample.mid(m->ends[3], m->starts[4] - m->ends[3]).contains(u'\t');
+        const bool codeCell = code && m->ends[2] < sample.size() && sample[m->ends[2]] == u'\t';
         if (BoundedRegex(num, BoundedRegex::none).count(m->captured(sample, 5), budget) < 3) {
             r.outcome = AutoScanResult::Outcome::tooFewNumbers;
             r.message = QString::fromUtf8("Nije pronađeno dovoljno brojčanih polja (najmanje 3: količina, cijena i "
@@ -605,8 +635,13 @@ AutoScanResult autoScanItemRow(const AutoScanInput &in, RegexBudget &budget)
         // agree; failing that the first that reads it.
         std::optional<std::pair<QStringList, BoundedRegex::Match>> chosen, fallback;
         QString chosenPattern, fallbackPattern;
+        // Cells that stand apart are counted as cells.
+        const qsizetype cellCount =
+            cells ? m->captured(sample, 5).split(u'\t', Qt::SkipEmptyParts).size() : qsizetype(-1);
         for (const QStringList &columns : columnLayouts()) {
-            const QString pattern = rowPatternFor(columns, rowNo, code);
+            if (cellCount >= 0 && columns.size() != cellCount)
+                continue;
+            const QString pattern = rowPatternFor(columns, rowNo, code, codeCell, cells);
             const BoundedRegex made(rowPatternOf(pattern, uom, num), BoundedRegex::multiLine | BoundedRegex::dotAll);
             const auto row = made.match(sample, budget);
             if (!row)
@@ -874,7 +909,24 @@ QString draftTotalsNote(const ParsedDoc &doc)
     std::optional<double> docNet = doc.vatBase;
     if (!docNet && doc.vatAmount)
         docNet = *docGross - *doc.vatAmount;
-    if (cents(gross) == cents(*docGross) || (docNet && cents(net) != cents(*docNet)))
+    if (docNet && cents(net) != cents(*docNet)) {
+        // The document's own line amounts add up to its base, the printed
+        // prices do not (the supplier rounded each line its own way): the
+        // offer keeps the printed prices and says what that makes. A base
+        // the document's own lines miss is said by missingFromDraft.
+        double lines = 0;
+        for (const ParsedItem &it : doc.items) {
+            if (!it.lineTotal)
+                return {};
+            lines += *it.lineTotal;
+        }
+        if (cents(lines) != cents(*docNet))
+            return {};
+        return QString::fromUtf8("Osnovica ponude bit će %1, a u dokumentu je %2 (razlika %3): stavke nose cijene "
+                                 "kako su ispisane u dokumentu, a dobavljač je iznose redaka zaokružio drukčije.")
+            .arg(moneyText(net), moneyText(*docNet), moneyText(std::fabs(net - *docNet)));
+    }
+    if (cents(gross) == cents(*docGross))
         return {};
     return QString::fromUtf8("Ukupno ponude s PDV-om bit će %1, a u dokumentu je %2 (razlika %3): ponuda "
                              "zaokružuje cijenu s PDV-om po komadu na cent pa je množi količinom. Osnovica je ista "
@@ -886,15 +938,16 @@ QList<PonudaStavka> draftItemsOf(const ParsedDoc &doc)
 {
     QList<PonudaStavka> stavke;
     for (const ParsedItem &it : doc.items) {
-        // The document's own line amount, where it has one, is the item's
-        // amount: its price per piece is that amount shared over the
-        // quantity, unrounded, so the offer's amount is the line's to the
-        // cent (3 at a printed 627,50 is the document's 1.882,49, not
-        // 1.882,50 of the rounded price).
+        // The price the document prints is the item's price: a price made up
+        // to give the line's amount to the cent (375,83 over 2 at 12 % is
+        // 213,5397…) is a figure the supplier never offered. Where the
+        // offer's own amount then differs from the document's, saving says
+        // so (draftTotalsNote). Only a row without a price gets one from its
+        // amount, to the cent.
         const double qty = it.qty.value_or(0), discount = it.discountPercent.value_or(0);
         double price = it.unitPrice.value_or(0);
-        if (it.lineTotal && std::isfinite(*it.lineTotal) && qty > 0 && discount < 100)
-            price = *it.lineTotal / qty / (1 - discount / 100);
+        if (!it.unitPrice && it.lineTotal && std::isfinite(*it.lineTotal) && qty > 0 && discount < 100)
+            price = std::round(*it.lineTotal / qty / (1 - discount / 100) * 100) / 100;
         stavke << PonudaStavka(it.name, it.code,
                                  PonudaStavka::Values{.kolicina = qty,
                                                       .kupcevRabat = 0,

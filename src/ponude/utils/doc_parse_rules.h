@@ -166,13 +166,15 @@ struct DraftDetails
     bool complete() const { return !broj.isEmpty() && !kupac.isEmpty() && !dobavljac.isEmpty(); }
 };
 DraftDetails draftDetailsOf(const ParsedDoc &doc, const std::optional<QString> &chosenSupplier);
-// The offer's items made of the document's: each at the price per piece
-// that gives the document's own line amount to the cent.
+// The offer's items made of the document's: each at the price the document
+// prints (a row without a price at its amount over its quantity, to the cent).
 QList<PonudaStavka> draftItemsOf(const ParsedDoc &doc);
-// The draft's total with VAT where it differs from the document's, and why
-// (the offer rounds each price with VAT per piece to the cent before it
-// multiplies it by the quantity; the base stays the document's); empty when
-// they agree, or when the base differs too (missingFromDraft says that).
+// Where the draft's totals differ from the document's, and why: its base
+// when the printed prices do not give the document's own line amounts (the
+// supplier rounded each line its own way), else its total with VAT (the
+// offer rounds each price with VAT per piece to the cent before it
+// multiplies it by the quantity); empty when they agree, or when the
+// document's own lines miss its base (missingFromDraft says that).
 QString draftTotalsNote(const ParsedDoc &doc);
 // nullopt when the customer, the supplier or the number is missing.
 std::optional<DraftOffer> draftOfferFrom(const ParsedDoc &doc, const std::optional<QString> &chosenSupplier,

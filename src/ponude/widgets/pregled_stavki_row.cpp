@@ -215,7 +215,8 @@ PregledStavkiRow::PregledStavkiRow(const leave_guard::GuardedPage &, const Ponud
     h->addWidget(m_lead->placeholder());
 
     const auto numberCell = [&](Column c, int width) {
-        auto *e = new QLineEdit(controllerOf(item, c).shown());
+        auto *e = new QLineEdit;
+        controllerOf(item, c).shown().showIn(e);
         e->setObjectName(QStringLiteral("cell%1").arg(int(c)));
         e->setFixedWidth(width);
         e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -283,8 +284,8 @@ void PregledStavkiRow::refresh(const PonudaStavka &item)
     for (int i = 0; i < columnCount; ++i) {
         const auto c = Column(i);
         QLineEdit *e = m_cells[c];
-        if (!e->hasFocus() && e->text() != controllerOf(item, c).shown())
-            e->setText(controllerOf(item, c).shown());
+        if (!e->hasFocus())
+            controllerOf(item, c).shown().showIn(e);
         styleCell(e, m_unlocked, cellNegative(item, c, e->text()));
     }
     static_cast<QLabel *>(m_mpcTotal)->setText(priceFormat(item.ukupno()));

@@ -152,8 +152,8 @@ StavkaEditorDialog::StavkaEditorDialog(PonudaStavka copy, double minimum, Margin
     auto *calcWrap = new DsWrap(12, 12);
     const QStringList calcLabels = {QStringLiteral("Popust kupcu (%)"), QStringLiteral("Kickback (%)"),
                                     QStringLiteral("Ciljna marža (%)"), QStringLiteral("PDV (%)")};
-    const QStringList calcTexts = {m_calc.customerDiscount.shown(), m_calc.kickback.shown(), m_calc.targetMargin.shown(),
-                                   m_calc.vat.shown()};
+    const tesmor::TypedAmount *calcTexts[] = {&m_calc.customerDiscount, &m_calc.kickback, &m_calc.targetMargin,
+                                              &m_calc.vat};
     for (int i = 0; i < 4; ++i) {
         NeuNumberFieldParams p;
         p.label = calcLabels[i];
@@ -164,7 +164,7 @@ StavkaEditorDialog::StavkaEditorDialog(PonudaStavka copy, double minimum, Margin
         auto *f = new NeuNumberField(p);
         f->setObjectName(QStringLiteral("calc%1").arg(i));
         f->setFixedWidth(200);
-        f->setText(calcTexts[i]);
+        calcTexts[i]->shown().showIn(f);
         m_calcFields << f;
         calcWrap->addWidget(f);
     }
@@ -258,7 +258,7 @@ NeuNumberField *StavkaEditorDialog::addNumber(QWidget *host, Bound b, int width)
     };
     auto *f = new NeuNumberField(p);
     f->setFixedWidth(width);
-    f->setText(b.controller(m_item).shown());
+    b.controller(m_item).shown().showIn(f);
     b.field = f;
     m_bound << b;
     static_cast<DsWrap *>(host)->addWidget(f);
@@ -308,8 +308,8 @@ void StavkaEditorDialog::redraw(NeuNumberField *typed)
 {
     QPointer<StavkaEditorDialog> self(this);
     for (Bound &b : m_bound) {
-        if (b.field != typed && b.field->text() != b.controller(m_item).shown())
-            b.field->setText(b.controller(m_item).shown());
+        if (b.field != typed)
+            b.controller(m_item).shown().showIn(b.field);
         NeuNumberFieldParams p;
         p.label = b.label;
         const int index = int(&b - m_bound.data());

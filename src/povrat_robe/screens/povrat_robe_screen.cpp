@@ -663,8 +663,7 @@ void PovratRobeScreen::mirror()
         m_sifra->setText(st.sifra());
     if (m_naziv->text() != st.naziv())
         m_naziv->setText(st.naziv());
-    if (m_kolicina->text() != st.kolicina())
-        m_kolicina->setText(st.kolicina());
+    st.kolicina().showIn(m_kolicina);
     const bool any = !st.stavke().isEmpty();
     if (m_list->summaries().size() != st.stavke().size() || !any)
         m_list->show(st.stavke());

@@ -1,4 +1,5 @@
 #include "povrat_robe/screens/pregled_povrata_screen.h"
+#include "db/user_rights.h"
 
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/list_load_failure.h"
@@ -51,7 +52,8 @@ QString cardKey(const PovratRow &r)
 
 } // namespace
 
-PregledPovrataScreen::PregledPovrataScreen(PovratServices services, QWidget *parent) : QWidget(parent)
+PregledPovrataScreen::PregledPovrataScreen(PovratServices services, QWidget *parent)
+    : QWidget(parent), m_mayDelete(UserRights::of(services.prefs).isManager())
 {
     setObjectName(QStringLiteral("PregledPovrataScreen"));
     QPointer<PregledPovrataScreen> self(this);
@@ -350,10 +352,10 @@ void PregledPovrataScreen::rebuildCards()
 void PregledPovrataScreen::showCardMenu(QWidget *button, const PovratRow &row)
 {
     QPointer<PregledPovrataScreen> self(this);
-    const QList<NeuPopupMenu::Item> items{
-        {QStringLiteral("pdf"), QStringLiteral("Otvori PDF"), QStringLiteral("picture_as_pdf"),
-         QColor::fromRgba(TesmorTokens::deleteRed)},
-        {QStringLiteral("delete"), QStringLiteral("Obriši"), QStringLiteral("delete"), std::nullopt}};
+    QList<NeuPopupMenu::Item> items{{QStringLiteral("pdf"), QStringLiteral("Otvori PDF"),
+                                     QStringLiteral("picture_as_pdf"), QColor::fromRgba(TesmorTokens::deleteRed)}};
+    if (m_mayDelete)
+        items.append({QStringLiteral("delete"), QStringLiteral("Obriši"), QStringLiteral("delete"), std::nullopt});
     NeuPopupMenu::openBelow(button, items, [self, row](const QString &value) {
         if (!self)
             return;

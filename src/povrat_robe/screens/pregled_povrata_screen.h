@@ -55,6 +55,8 @@ private:
     QCoro::Task<bool> confirm(QString title, QString message);
 
     PregledPovrataVM *m_vm = nullptr;
+    // Deleting a return is a manager's: others are not offered it.
+    bool m_mayDelete = false;
     NeuField *m_search = nullptr;
     QWidget *m_clearSearch = nullptr;
     NeuInfoPill *m_pill = nullptr;

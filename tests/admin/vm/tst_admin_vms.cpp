@@ -225,10 +225,14 @@ private slots:
         auto dialog = std::make_shared<VersionForm>(VersionForm::of(vm.versions()[0]));
         dialog->version = "  ";
         dialog->link = "https://fx.example/t/a";
+        dialog->instructions.clear();
         QVERIFY(await(vm.saveEdit(12, dialog)));
         const auto updates = f.bodiesTo("/versions/update.php");
         QCOMPARE(updates.back()["id"], Json(12));
         QCOMPARE(updates.back()["version"], Json(""));
+        // An emptied text is sent empty: the server keeps what a null names.
+        QCOMPARE(updates.back()["instructions"], Json(""));
+        QCOMPARE(updates.back()["apk_sha256"], Json(""));
         QCOMPARE(dialog->link, QStringLiteral("https://fx.example/t/a?dl=1"));
         QCOMPARE(f.ui.texts.last(), QStringLiteral("Verzija 12 ažurirana."));
         await(vm.deleteVersion(12));

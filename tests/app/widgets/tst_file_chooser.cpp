@@ -3,42 +3,19 @@
 #include "core/shell/chooser_folders.h"
 #include "core/shell/toolkit_translations.h"
 #include "support/test_env.h"
+#include "support/widgets/chooser_answer.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
-
-namespace {
-
-// Answers the next chooser that opens, once it is shown: `look` sees it,
-// then it takes `choice` (a path) or is cancelled (empty).
-void answerNextChooser(std::function<void(QFileDialog *)> look, QString choice)
-{
-    auto *poll = new QTimer(qApp);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, look, choice] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        look(dialog);
-        if (choice.isEmpty()) {
-            dialog->reject();
-        } else {
-            dialog->selectFile(choice);
-            QMetaObject::invokeMethod(dialog, "accept");
-        }
-    });
-    poll->start(10);
-}
-
-} // namespace
 
 class TstFileChooser : public QObject
 {
@@ -129,6 +106,73 @@ private slots:
         env.restartPrefs();
         QCOMPARE(ChooserFolders(*env.prefs).startFolder(QStringLiteral("installer")), QFileInfo(file).absolutePath());
         tesmor::chooser::setFolders(nullptr);
+    }
+
+    // Each way to a chooser, opened with Space on a button and closed by a
+    // choice or a cancel: the window that opened it has the keyboard again,
+    // on that button, and the next key reaches it. No window manager gives
+    // the keyboard back here (nor on a bare X server).
+    void keyboardComesBackAfterTheChooser_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("chosen");
+        for (const char *way : {"openFile", "openFiles", "existingFolder", "folderChooser"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, cancelled").arg(QLatin1String(way)))) << way << false;
+            QTest::newRow(qPrintable(QStringLiteral("%1, chosen").arg(QLatin1String(way)))) << way << true;
+        }
+    }
+    void keyboardComesBackAfterTheChooser()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, chosen);
+        TestEnv env;
+        QTemporaryDir pick;
+        const QString file = QDir(pick.path()).filePath(QStringLiteral("prodaja.csv"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("a;b\n");
+        f.close();
+
+        QWidget window;
+        auto *col = new QVBoxLayout(&window);
+        auto *before = new QPushButton(QStringLiteral("Prije"), &window);
+        auto *open = new QPushButton(QStringLiteral("Odaberi datoteku"), &window);
+        auto *after = new QPushButton(QStringLiteral("Poslije"), &window);
+        col->addWidget(before);
+        col->addWidget(open);
+        col->addWidget(after);
+        QString answer;
+        QObject::connect(open, &QPushButton::clicked, &window, [&] {
+            QWidget *w = &window;
+            const QString purpose = QStringLiteral("import");
+            if (way == QLatin1String("openFile"))
+                answer = tesmor::chooser::openFile(w, purpose, QStringLiteral("Uvoz"), QStringLiteral("*.csv"));
+            else if (way == QLatin1String("openFiles"))
+                answer = tesmor::chooser::openFiles(w, purpose, QStringLiteral("Uvoz"), QStringLiteral("*.csv")).join(',');
+            else if (way == QLatin1String("existingFolder"))
+                answer = tesmor::chooser::existingFolder(w, purpose, QStringLiteral("Mapa"));
+            else
+                answer = await(tesmor::chooser::folderChooser(w, purpose)(QStringLiteral("Mapa"))).value_or(QString());
+        });
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        open->setFocus(Qt::TabFocusReason);
+
+        const bool folder = way == QLatin1String("existingFolder") || way == QLatin1String("folderChooser");
+        answerNextChooser([](QFileDialog *) {}, chosen ? (folder ? pick.path() : file) : QString());
+        QTest::keyClick(open, Qt::Key_Space);
+        QCOMPARE(answer.isEmpty(), !chosen);
+
+        QTRY_COMPARE(QApplication::activeWindow(), &window);
+        QCOMPARE(QApplication::focusWidget(), open);
+        // The keyboard goes on from the button, as the user left it.
+        int pressed = 0;
+        QObject::connect(after, &QPushButton::clicked, &window, [&pressed] { ++pressed; });
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), after);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(pressed, 1);
     }
 };
 

@@ -436,6 +436,47 @@ private slots:
             QVERIFY(window.contains(QRect(placed, size)));
     }
 
+    // A card's "⋮" menu opened with a click starts on its first entry, as one
+    // opened from the keyboard does: Enter picks the marked entry, Down moves
+    // on from it.
+    void menuOpenedByClickStartsOnItsFirstEntry_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("Enter at once") << QList<int>{Qt::Key_Return} << QStringLiteral("pdf");
+        QTest::newRow("Down, Enter") << QList<int>{Qt::Key_Down, Qt::Key_Return} << QStringLiteral("accept");
+        QTest::newRow("Up wraps to the last") << QList<int>{Qt::Key_Up, Qt::Key_Return} << QStringLiteral("delete");
+    }
+    void menuOpenedByClickStartsOnItsFirstEntry()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(QString, chosen);
+        QWidget window;
+        window.resize(500, 400);
+        auto *col = new QVBoxLayout(&window);
+        QString picked;
+        NeuIconAction *dots = nullptr;
+        dots = new NeuIconAction(QStringLiteral("more_vert"), QStringLiteral("Opcije"), [&] {
+            NeuPopupMenu::openBelow(dots,
+                                    {{QStringLiteral("pdf"), QStringLiteral("Otvori PDF"), QStringLiteral("picture_as_pdf")},
+                                     NeuPopupMenu::divider(),
+                                     {QStringLiteral("accept"), QStringLiteral("Označi kao prihvaćenu"),
+                                      QStringLiteral("radio_button_unchecked")},
+                                     {QStringLiteral("delete"), QStringLiteral("Obriši"), QStringLiteral("delete")}},
+                                    [&picked](const QString &v) { picked = v; });
+        });
+        col->addWidget(dots, 0, Qt::AlignRight | Qt::AlignTop);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTRY_VERIFY(dots->isVisible());
+        userClickCentre(dots, dots->faceRect());
+        QTRY_VERIFY(NeuPopupMenu::current() && NeuPopupMenu::current()->isVisible());
+        NeuPopupMenu *menu = NeuPopupMenu::current();
+        for (int key : keys)
+            QTest::keyClick(menu, Qt::Key(key));
+        QTRY_COMPARE(picked, chosen);
+    }
+
     void iconActionSinksAndTooltip()
     {
         int presses = 0;

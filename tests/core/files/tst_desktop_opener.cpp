@@ -9,8 +9,25 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 
 using namespace std::chrono_literals;
+
+namespace {
+
+// An opener is made from what answers whether a viewer took the file, and is
+// called by showWrittenFile alone: a caller that opened the file by hand
+// could say nothing of it.
+template <typename Opener>
+concept calledByHand = requires(Opener &o, QString path) { o(path); } ||
+                       requires(const Opener &o, QString path) { o(path); };
+const auto anOpener = [](QString) -> QCoro::Task<bool> { co_return true; };
+static_assert(calledByHand<std::function<QCoro::Task<bool>(QString)>>, "the concept finds a call");
+static_assert(!calledByHand<FileOpener>);
+static_assert(std::is_constructible_v<FileOpener, decltype(anOpener)>);
+static_assert(!std::is_constructible_v<FileOpener, int>);
+
+} // namespace
 
 class TstDesktopOpener : public QObject
 {
@@ -71,7 +88,7 @@ private slots:
         const QString program =
             script(QStringLiteral("record"), "printf '%s|%s' \"$#\" \"$1\" > '" + seen.toUtf8() + "'");
         const QString path = m_dir.filePath(QStringLiteral("Analiza MP; touch pwned $(id).xlsx"));
-        QVERIFY(await(DesktopOpener(program).asOpen()(path)));
+        QVERIFY(await(DesktopOpener(program).open(path)));
         QFile f(seen);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(f.readAll()), QStringLiteral("1|") + path);

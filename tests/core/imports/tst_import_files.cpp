@@ -185,6 +185,37 @@ private slots:
         }
     }
 
+    // A workbook whose first sheet holds a note (a title, a remark) and whose
+    // later sheet holds the export is read from the export's sheet; with no
+    // sheet of the export, the refusal names the first sheet's header.
+    void theExportIsReadFromTheSheetThatHoldsIt_data()
+    {
+        QTest::addColumn<int>("parser");
+        addParserRows("note, then the export");
+    }
+    void theExportIsReadFromTheSheetThatHoldsIt()
+    {
+        QFETCH(int, parser);
+        const QByteArray note = "<row r=\"1\">" + inlineCell("Izvoz veleprodaje, prosinac.") + "</row>";
+        QByteArray data = "<row r=\"1\">";
+        for (const QByteArray &h : kHeader.split(';'))
+            data += inlineCell(h);
+        data += "</row>";
+        for (int r = 2; r <= 4; ++r)
+            data += "<row r=\"" + QByteArray::number(r) + "\">" + lineCells("<c><v>45356</v></c>") + "</row>";
+        const QByteArray book = fixtures::handWorkbook(
+            {{QStringLiteral("Napomena"), note}, {QStringLiteral("Prazno"), QByteArray()}, {QStringLiteral("Podaci"), data}});
+        const auto [count, skipped] = parseNoting(Parser(parser), book, QStringLiteral("izvoz.xlsx"));
+        QCOMPARE(count, size_t(3));
+        QVERIFY2(skipped.notes().isEmpty(), qPrintable(skipped.notes()));
+
+        const QByteArray notesOnly =
+            fixtures::handWorkbook({{QStringLiteral("Napomena"), note}, {QStringLiteral("Druga"), note}});
+        const auto [none, refused] = parseNoting(Parser(parser), notesOnly, QStringLiteral("izvoz.xlsx"));
+        QCOMPARE(none, size_t(0));
+        QVERIFY2(refused.notes().contains(QStringLiteral("Izvoz veleprodaje, prosinac.")), qPrintable(refused.notes()));
+    }
+
     void textUnderWorkbookNameIsStillRead_data()
     {
         QTest::addColumn<int>("parser");

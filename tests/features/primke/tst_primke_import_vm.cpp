@@ -415,8 +415,9 @@ private slots:
     }
 
     // A file the server will not store (documents of other imports, the
-    // same file again) is told once, in the server's words, and its chunk is
-    // not sent again: a second try would only hide why.
+    // same file again) is told in the server's words, in the screen's error
+    // and like a success in a snack bar over it, and its chunk is not sent
+    // again: a second try would only hide why.
     void refusalIsSaidOnceAndNotSentAgain()
     {
         Fixture f;
@@ -426,7 +427,7 @@ private slots:
         f.fake.chunkRefusalStatus = 403;
         await(f.vm->importFlow().uploadOne("p.csv", f.write("p.csv", fixtures::primkeCsv1250(3))));
         QCOMPARE(f.vm->error(), std::optional<QString>(refusal));
-        QCOMPARE(f.ui.snacks, QStringList());
+        QCOMPARE(f.ui.snacks, QStringList{QStringLiteral("error|") + refusal + QStringLiteral("|6000")});
         QCOMPARE(f.fake.count("primke_upload_chunk.php"), 1);
         QCOMPARE(f.fake.count("primke_imports.php"), 0);
         QVERIFY(!f.vm->uploading());

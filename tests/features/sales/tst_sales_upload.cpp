@@ -327,7 +327,7 @@ private slots:
         };
         QList<QString> events;
         int inFlight = 0;
-        chunked_upload::PostChunk post = [&](QByteArray body) -> QCoro::Task<qint64> {
+        chunked_upload::PostChunk post = [&](QByteArray body, bool) -> QCoro::Task<qint64> {
             const qsizetype b = body.toLongLong();
             events << QStringLiteral("post %1").arg(b);
             if (++inFlight > 1)
@@ -362,7 +362,7 @@ private slots:
         chunked_upload::WriteChunk write = [](qsizetype b, qsizetype e) {
             return QByteArray::number(b) + ',' + QByteArray::number(e);
         };
-        chunked_upload::PostChunk post = [&](QByteArray body) -> QCoro::Task<qint64> {
+        chunked_upload::PostChunk post = [&](QByteArray body, bool) -> QCoro::Task<qint64> {
             if (++attempts == 2)
                 throw ApiException(QStringLiteral("flaky"));
             const QList<QByteArray> range = body.split(',');

@@ -24,14 +24,18 @@ struct ListServer
     std::atomic<int> calls{0};
     int slowCall = 0; // this call (1-based) answers once `slowGate` opens
     Latch slowGate = server.latch();
-    std::atomic<qint64> toOrder{449}; // the stock figures' articles to order
+    std::atomic<qint64> toOrder{449}; // the articles to order among what the filters list
+    std::atomic<qint64> urgent{12};   // and the urgent ones
     ListServer()
     {
-        server.get("/public/stock_kpis.php", [this](const httplib::Request &, httplib::Response &res) {
-            TestServer::json(res, Json{{"ok", true},
-                                       {"data", {{"need_total_lines", toOrder.load()}, {"suggested_lines", 1044}}}});
-        });
         server.get("/public/stock_list.php", [this](const httplib::Request &req, httplib::Response &res) {
+            // A count (a page of one row) is no listing.
+            if (req.get_param_value("page_size") == "1") {
+                const qint64 t = req.get_param_value("only_urgent") == "1" ? urgent.load() : toOrder.load();
+                return TestServer::json(res, Json{{"ok", true},
+                                                  {"data", {{"items", Json::array()}, {"page", 1}, {"page_size", 1},
+                                                            {"total", t}}}});
+            }
             const int call = ++calls;
             if (call == slowCall)
                 slowGate.wait();
@@ -96,7 +100,17 @@ struct Fixture
     {
         RecordedRequest last;
         for (const auto &r : list.server.requests())
-            if (r.path == "/public/stock_list.php")
+            if (r.path == "/public/stock_list.php" && r.params.find("page_size")->second != "1")
+                last = r;
+        return last;
+    }
+    // The last count request of the articles to order (`urgent`: of the urgent ones).
+    RecordedRequest lastCount(bool urgent) const
+    {
+        RecordedRequest last;
+        for (const auto &r : list.server.requests())
+            if (r.path == "/public/stock_list.php" && r.params.find("page_size")->second == "1" &&
+                r.params.count(urgent ? "only_urgent" : "only_reorder"))
                 last = r;
         return last;
     }
@@ -248,9 +262,11 @@ private slots:
         QVERIFY(!f.vm->loading());
     }
 
-    // "Za naručiti" is the stock's count of articles to order, whatever the
-    // filters and the page show: the dashboard's and the overview's figure.
-    void toOrderIsTheStocksCount()
+    // "Za naručiti" and "Hitno" count the server's articles to order and
+    // urgent ones (the dashboard's and the overview's figure) among what the
+    // filters list, beside the list's "Ukupno": not the page's rows, and not
+    // the whole stock's while a filter narrows the list.
+    void toOrderFollowsTheFilters()
     {
         Fixture f;
         QCOMPARE(f.vm->toOrderCount(), std::nullopt);
@@ -258,9 +274,20 @@ private slots:
         f.fetch();
         QVERIFY(!f.vm->error());
         QCOMPARE(f.vm->toOrderCount(), std::optional<qint64>(449));
-        f.list.toOrder = 450;
-        f.vm->toggleOnlyUrgent();
-        QTRY_COMPARE(f.vm->toOrderCount(), std::optional<qint64>(450));
+        QCOMPARE(f.vm->urgentCount(), std::optional<qint64>(12));
+        QVERIFY(!f.lastCount(false).params.count("class"));
+        // A class chosen: both counts are asked within it, the search kept.
+        f.list.toOrder = 55;
+        f.list.urgent = 3;
+        f.vm->setClassAbc(QStringLiteral("B"));
+        QTRY_COMPARE(f.vm->toOrderCount(), std::optional<qint64>(55));
+        QCOMPARE(f.vm->urgentCount(), std::optional<qint64>(3));
+        for (bool urgent : {false, true}) {
+            const RecordedRequest r = f.lastCount(urgent);
+            QCOMPARE(QString::fromStdString(r.params.find("class")->second), QStringLiteral("B"));
+            QCOMPARE(QString::fromStdString(r.params.find(urgent ? "only_urgent" : "only_reorder")->second),
+                     QStringLiteral("1"));
+        }
     }
 
     void addBySuggestion()

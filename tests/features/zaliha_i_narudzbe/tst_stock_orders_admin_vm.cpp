@@ -1,6 +1,7 @@
 // The orders administration against a stand-in server: statuses, supplier
 // groups, dates, quantity edits, status changes, deletion, a refused change,
 // overlapping selections, and the four exports with their folder.
+#include "support/shown_text.h"
 #include "core/stock/stock_api.h"
 #include "features/zaliha_i_narudzbe/utils/order_admin_logic.h"
 #include "features/zaliha_i_narudzbe/utils/order_exporter.h"
@@ -238,7 +239,7 @@ private slots:
         QCOMPARE(sent["status"], Json("accepted"));
         QCOMPARE(sent["note"], Json("nova"));
         QVERIFY(!f.vm.editing());
-        QCOMPARE(f.vm.qtyText(11), QStringLiteral("5"));
+        QCOMPARE(tesmor::test::shownText(f.vm.qtyText(11)), QStringLiteral("5"));
         QCOMPARE(order_admin::normalizeStatus(f.vm.detail()->order.status), QStringLiteral("accepted"));
     }
 
@@ -254,7 +255,7 @@ private slots:
         await(f.vm.saveLines());
         QCOMPARE(f.snacks, QStringList{QStringLiteral("Greška: Količina ne može biti negativna")});
         QVERIFY(f.vm.editing());
-        QCOMPARE(f.vm.qtyText(11), QStringLiteral("-3"));
+        QCOMPARE(tesmor::test::shownText(f.vm.qtyText(11)), QStringLiteral("-3"));
         QCOMPARE(f.admin.count("order_get.php"), loads);
     }
 

@@ -148,22 +148,22 @@ private slots:
         const QString width = QString::fromUtf8("upiši broj veći od 0, npr. 38 ili 21,2.");
         const QString margin = QString::fromUtf8("upiši broj 0 ili veći, npr. 10 ili 4,5.");
         QTest::newRow("width 0") << fields("A", "0", "20", "0", "0")
-                                 << QString::fromUtf8("Širina (mm): „0” nije dobar broj, ") + width;
+                                 << QString::fromUtf8("Širina (mm): „0“ nije dobar broj, ") + width;
         QTest::newRow("height below 0") << fields("A", "10", "-2", "0", "0")
-                                        << QString::fromUtf8("Visina (mm): „-2” nije dobar broj, ") + width;
+                                        << QString::fromUtf8("Visina (mm): „-2“ nije dobar broj, ") + width;
         QTest::newRow("margin -1") << fields("A", "10", "20", "-1", "0")
-                                   << QString::fromUtf8("Horizontalni rub (mm): „-1” nije dobar broj, ") + margin;
+                                   << QString::fromUtf8("Horizontalni rub (mm): „-1“ nije dobar broj, ") + margin;
         QTest::newRow("an empty field") << fields("A", "10", "20", "0", "")
                                         << QString::fromUtf8("Vertikalni rub (mm): ") + margin;
         QTest::newRow("grouping out of place") << fields("A", "1.23,4", "20", "0", "0")
-                                               << QString::fromUtf8("Širina (mm): „1.23,4” nije dobar broj, ") + width;
+                                               << QString::fromUtf8("Širina (mm): „1.23,4“ nije dobar broj, ") + width;
         QTest::newRow("letters") << fields("A", "10", "abc", "0", "0")
-                                 << QString::fromUtf8("Visina (mm): „abc” nije dobar broj, ") + width;
+                                 << QString::fromUtf8("Visina (mm): „abc“ nije dobar broj, ") + width;
         QTest::newRow("blank name") << fields("  ", "10", "20", "0", "0") << QString::fromUtf8("Naziv naljepnice: upiši naziv.");
         QTest::newRow("name past its limit") << fields(QString(61, u'N'), "10", "20", "0", "0")
                                              << QString::fromUtf8("Naziv naljepnice je predug: najviše 60 znakova.");
         QTest::newRow("not a number") << fields("A", "nan", "20", "0", "0")
-                                      << QString::fromUtf8("Širina (mm): „nan” nije dobar broj, ") + width;
+                                      << QString::fromUtf8("Širina (mm): „nan“ nije dobar broj, ") + width;
     }
     void refusesWhatDoesNotRead()
     {

@@ -3,6 +3,7 @@
 // writes, every change stored as it is made), the declaration maker's
 // (weights, alignments, values of another kind, every change stored), the
 // stored skip count reduced to one sheet, and the column list.
+#include "support/shown_text.h"
 #include "core/offers/ponuda_api.h"
 #include "core/preferences.h"
 #include "db/user_activity_logger.h"
@@ -74,7 +75,8 @@ QString weightsOf(const LabelPreviewScreenState &s)
 QString summary(const LabelPreviewScreenState &s)
 {
     return QStringList{QString::number(s.lineSpacing()), QString::number(s.verticalOffset()),
-                       s.selectedColumns().join(u','), weightsOf(s), s.currencySuffix(), s.repeatText(), s.skipText(),
+                       s.selectedColumns().join(u','), weightsOf(s), s.currencySuffix(), tesmor::test::shownText(s.repeatText()),
+                       tesmor::test::shownText(s.skipText()),
                        gridOptionName(s.gridOption())}
         .join(u'|');
 }
@@ -380,9 +382,9 @@ private slots:
         f.prefs().setStringList(QStringLiteral("customLabelTypes"), {plakat.toJsonText()});
         auto l = f.openLabels(typesFirst);
         QCOMPARE(l->selectedLabelType()->name(), type);
-        QCOMPARE(l->skipText(), labels);
+        QCOMPARE(tesmor::test::shownText(l->skipText()), labels);
         auto d = f.openDeclarations();
-        QCOMPARE(d->skipText(), declarations);
+        QCOMPARE(tesmor::test::shownText(d->skipText()), declarations);
         // What the label maker shows is what it will print from.
         const int skip = labels.toInt();
         const int perPage = l->_calculateLabelsPerPage();
@@ -430,8 +432,8 @@ private slots:
         QCOMPARE(d->multilineFontSize(), 8.0);
         QCOMPARE(d->multilineFontWeight(), 400);
         QCOMPARE(d->multilineAlignment(), Qt::Alignment(Qt::AlignHCenter));
-        QCOMPARE(d->repeatText(), QStringLiteral("1"));
-        QCOMPARE(d->skipText(), QStringLiteral("0"));
+        QCOMPARE(tesmor::test::shownText(d->repeatText()), QStringLiteral("1"));
+        QCOMPARE(tesmor::test::shownText(d->skipText()), QStringLiteral("0"));
         QCOMPARE(d->selectedLabelType()->name(), QStringLiteral("F-01"));
         QCOMPARE(d->lineSpacing(), 0.7);
         QCOMPARE(d->verticalOffset(), 2.0);
@@ -505,7 +507,7 @@ private slots:
         QCOMPARE(d->fontWeightPerRow().value(QStringLiteral("row1")), 400);
         QCOMPARE(d->rowText(QStringLiteral("row2")), QString());
         QCOMPARE(d->rowText(QStringLiteral("row4")), QStringLiteral("Sastav: 100 % pamuk"));
-        QCOMPARE(d->repeatText(), QStringLiteral("1"));
+        QCOMPARE(tesmor::test::shownText(d->repeatText()), QStringLiteral("1"));
     }
 
     // What a save writes reads back the same, and so does every change made
@@ -554,7 +556,7 @@ private slots:
         QCOMPARE(int(again->multilineAlignment()), int(Qt::AlignLeft));
         QCOMPARE(again->lineSpacing(), 1.3);
         QCOMPARE(again->verticalOffset(), -2.0);
-        QCOMPARE(again->repeatText(), QStringLiteral("12"));
+        QCOMPARE(tesmor::test::shownText(again->repeatText()), QStringLiteral("12"));
     }
 };
 

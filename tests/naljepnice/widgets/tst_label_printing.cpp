@@ -2,6 +2,7 @@
 // dialog: one lossless image per A4 page at the pixel ratio of the page
 // count, no text; the audit entry and the raised skip count after an
 // accepted dialog only; the print's own snapshot; failures shown.
+#include "support/shown_text.h"
 #include "core/offers/ponuda_api.h"
 #include "db/user_activity_logger.h"
 #include "naljepnice/utils/sheet_geometry.h"
@@ -302,25 +303,25 @@ private slots:
         f.labels.setRepeatText(QStringLiteral("10"));
         await(f.labels._captureAllPagesAndPrint());
         QCOMPARE(f.env.prefs->getInt(kLabelSkip), qint64(50));
-        QCOMPARE(f.labels.skipText(), QStringLiteral("50"));
+        QCOMPARE(tesmor::test::shownText(f.labels.skipText()), QStringLiteral("50"));
         const CustomLabelType small(QStringLiteral("A4 24"), 70, 37, 0, 0);
         QCOMPARE(naljepnice::sheetGrid(small).labelsPerPage(), 24);
         f.labels.selectLabelType(small);
-        QCOMPARE(f.labels.skipText(), QStringLiteral("0"));
+        QCOMPARE(tesmor::test::shownText(f.labels.skipText()), QStringLiteral("0"));
         QCOMPARE(f.labels.pages().size(), 3); // 50 labels on 24-label sheets, none skipped
         f.labels.selectLabelType(CustomLabelType::f01());
-        QCOMPARE(f.labels.skipText(), QStringLiteral("50"));
+        QCOMPARE(tesmor::test::shownText(f.labels.skipText()), QStringLiteral("50"));
 
         f.declarations.setMultilineText(QStringLiteral("Uvoznik: Tesmor d.o.o."));
-        QCOMPARE(f.declarations.skipText(), QStringLiteral("0"));
+        QCOMPARE(tesmor::test::shownText(f.declarations.skipText()), QStringLiteral("0"));
         f.declarations.setRepeatText(QStringLiteral("3"));
         await(f.declarations._captureAndPrintAll());
         QCOMPARE(f.env.prefs->getInt(kDeclarationSkip), qint64(3));
         QCOMPARE(f.env.prefs->getInt(kLabelSkip), qint64(50));
         f.declarations.selectLabelType(CustomLabelType::f22());
-        QCOMPARE(f.declarations.skipText(), QStringLiteral("0"));
+        QCOMPARE(tesmor::test::shownText(f.declarations.skipText()), QStringLiteral("0"));
         f.declarations.selectLabelType(CustomLabelType::f01());
-        QCOMPARE(f.declarations.skipText(), QStringLiteral("3"));
+        QCOMPARE(tesmor::test::shownText(f.declarations.skipText()), QStringLiteral("3"));
     }
 
     // "Odustani" while the pages are drawn: no page is drawn after it, the
@@ -337,7 +338,7 @@ private slots:
         QCOMPARE(f.ui.infos, QStringList{QString::fromUtf8("Ispis je prekinut; ništa nije ispisano.")});
         QVERIFY(f.audits().isEmpty());
         QCOMPARE(f.env.prefs->getInt(kLabelSkip).value_or(0), qint64(0));
-        QCOMPARE(f.labels.skipText(), QStringLiteral("0"));
+        QCOMPARE(tesmor::test::shownText(f.labels.skipText()), QStringLiteral("0"));
         QCOMPARE(f.ui.progress.last(), QStringLiteral("-"));
     }
 
@@ -448,7 +449,9 @@ private slots:
         const int perPage =
             declarations ? f.declarations._calculateLabelsPerPage() : f.labels._calculateLabelsPerPage();
         const int labels = declarations ? repeat : 2 * repeat;
-        const auto skipText = [&] { return declarations ? f.declarations.skipText() : f.labels.skipText(); };
+        const auto skipText = [&] {
+            return tesmor::test::shownText(declarations ? f.declarations.skipText() : f.labels.skipText());
+        };
         if (declarations) {
             f.declarations.setSkipText(QString::number(skip));
             f.declarations.setRepeatText(QString::number(repeat));

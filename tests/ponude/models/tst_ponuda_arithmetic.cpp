@@ -1,6 +1,7 @@
 // Offer arithmetic: cent rounding on the double, the item's derived prices,
 // its change handlers and the reverse calculation, the Croatian number
 // texts, the margin calculator and the offer-row readers.
+#include "support/shown_text.h"
 #include "core/offers/dobavljac.h"
 #include "core/offers/kupac.h"
 #include "ponude/models/margin_calculator.h"
@@ -87,10 +88,10 @@ private slots:
         QCOMPARE(s.marza, 10.0);
         QCOMPARE(s.pdv, 25.0);
         QCOMPARE(s.mpc(), 0.0);
-        QCOMPARE(s.kolicinaController.shown(), QStringLiteral("1,00"));
-        QCOMPARE(s.marzaController.shown(), QStringLiteral("10,00"));
-        QCOMPARE(s.pdvController.shown(), QStringLiteral("25"));
-        QCOMPARE(s.mpcController.shown(), QStringLiteral("0,00"));
+        QCOMPARE(tesmor::test::shownText(s.kolicinaController.shown()), QStringLiteral("1,00"));
+        QCOMPARE(tesmor::test::shownText(s.marzaController.shown()), QStringLiteral("10,00"));
+        QCOMPARE(tesmor::test::shownText(s.pdvController.shown()), QStringLiteral("25"));
+        QCOMPARE(tesmor::test::shownText(s.mpcController.shown()), QStringLiteral("0,00"));
         QVERIFY(s.nazivController.text().isEmpty());
         QVERIFY(s.sifraController.text().isEmpty());
     }
@@ -101,9 +102,9 @@ private slots:
         a.marzaController = QStringLiteral("20");
         a.onMarzaChanged(20);
         QVERIFY(near(a.ruc, 18));
-        QCOMPARE(a.rucController.shown(), QStringLiteral("18,00"));
-        QCOMPARE(a.marzaController.shown(), QStringLiteral("20")); // the typed field is left alone
-        QCOMPARE(a.mpcController.shown(), QStringLiteral("128,25"));
+        QCOMPARE(tesmor::test::shownText(a.rucController.shown()), QStringLiteral("18,00"));
+        QCOMPARE(tesmor::test::shownText(a.marzaController.shown()), QStringLiteral("20")); // the typed field is left alone
+        QCOMPARE(tesmor::test::shownText(a.mpcController.shown()), QStringLiteral("128,25"));
     }
 
     void reverseFromMpc()
@@ -113,10 +114,10 @@ private slots:
         a.onMpcChanged(150);
         QVERIFY(std::fabs(a.marza - 40.350877192982456) < 1e-9);
         QVERIFY(std::fabs(a.ruc - 36.315789473684212) < 1e-9);
-        QCOMPARE(a.marzaController.shown(), QStringLiteral("40,35"));
-        QCOMPARE(a.rucController.shown(), QStringLiteral("36,32"));
+        QCOMPARE(tesmor::test::shownText(a.marzaController.shown()), QStringLiteral("40,35"));
+        QCOMPARE(tesmor::test::shownText(a.rucController.shown()), QStringLiteral("36,32"));
         QCOMPARE(a.mpc(), 150.00);
-        QCOMPARE(a.mpcController.shown(), QStringLiteral("150"));
+        QCOMPARE(tesmor::test::shownText(a.mpcController.shown()), QStringLiteral("150"));
     }
 
     // A negative customer discount is no surcharge: the prices ignore it,
@@ -150,10 +151,10 @@ private slots:
         s.onMpcChanged(150);
         QCOMPARE(s.marza, 20.0);
         QCOMPARE(s.ruc, 7.0);
-        QCOMPARE(s.marzaController.shown(), QStringLiteral("20,00"));
+        QCOMPARE(tesmor::test::shownText(s.marzaController.shown()), QStringLiteral("20,00"));
         s.onRucChanged(5);
         QCOMPARE(s.marza, 0.0);
-        QCOMPARE(s.marzaController.shown(), QStringLiteral("0,00"));
+        QCOMPARE(tesmor::test::shownText(s.marzaController.shown()), QStringLiteral("0,00"));
     }
 
     void fullCustomerDiscountLeavesItem()

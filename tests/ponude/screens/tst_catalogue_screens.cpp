@@ -3,6 +3,7 @@
 // audit entries, a refused save, the debounced search, "Dodaj dobavljača" on
 // "Primke", the purchase e-mails dialog, a failed price row followed by a
 // second "Spremi", the company profile's roles, and late answers after close.
+#include "db/user_rights.h"
 #include "app/theme/tesmor_material_theme.h"
 #include "app/widgets/ds_text.h"
 #include "app/widgets/neu_dialog.h"
@@ -52,6 +53,9 @@
 using namespace std::chrono_literals;
 
 namespace {
+
+// A manager's rights: the catalogue's deletions are offered.
+const UserRights kManager(false, true, 1);
 
 struct Fixture
 {
@@ -202,7 +206,7 @@ private slots:
         f.answer("/kupac_create.php", Json{{"ok", true}, {"data", Json{{"id", 9}}}});
         QWidget window;
         auto *col = new QVBoxLayout(&window);
-        auto *screen = new KupciScreen(f.api, f.logger);
+        auto *screen = new KupciScreen(f.api, f.logger, kManager);
         col->addWidget(screen);
         show(&window);
         QTRY_VERIFY(!screen->vm()->loading());
@@ -246,7 +250,7 @@ private slots:
         f.answer("/kupci_list.php", kupci());
         QWidget window;
         auto *col = new QVBoxLayout(&window);
-        auto *screen = new KupciScreen(f.api, f.logger);
+        auto *screen = new KupciScreen(f.api, f.logger, kManager);
         col->addWidget(screen);
         show(&window);
         QTRY_VERIFY(!screen->vm()->loading());
@@ -265,6 +269,36 @@ private slots:
         QCOMPARE(screen->dialogFields()[0]->text(), QStringLiteral("Zora"));
     }
 
+    // A customer's card menu offers deleting only to a manager or an
+    // administrator (the server's rule); anyone else may still edit.
+    void customerMenuOffersWhatTheUserMay_data()
+    {
+        QTest::addColumn<bool>("admin");
+        QTest::addColumn<bool>("manager");
+        QTest::addColumn<QStringList>("entries");
+        const QStringList all{QStringLiteral("Uredi"), QString::fromUtf8("Obriši")};
+        QTest::newRow("manager") << false << true << all;
+        QTest::newRow("administrator") << true << false << all;
+        QTest::newRow("plain user") << false << false << QStringList{QStringLiteral("Uredi")};
+    }
+    void customerMenuOffersWhatTheUserMay()
+    {
+        QFETCH(bool, admin);
+        QFETCH(bool, manager);
+        QFETCH(QStringList, entries);
+        Fixture f;
+        f.answer("/kupci_list.php", kupci());
+        KupciScreen screen(f.api, f.logger, UserRights(admin, manager, 3));
+        show(&screen);
+        QTRY_VERIFY(!screen.vm()->loading());
+        QTRY_COMPARE(screen.list()->model()->rowCount(), 1);
+        QTRY_VERIFY(viewSettled(&screen));
+        userClickCentre(screen.list()->viewport(), screen.list()->menuButtonRect(0));
+        QTRY_VERIFY(NeuPopupMenu::current());
+        QCOMPARE(NeuPopupMenu::current()->labels(), entries);
+        NeuPopupMenu::current()->close();
+    }
+
     void customerAddEditDelete()
     {
         Fixture f;
@@ -272,7 +306,7 @@ private slots:
         f.answer("/kupac_create.php", Json{{"ok", true}, {"data", Json{{"id", 9}}}});
         f.answer("/kupac_update.php", Json{{"ok", true}});
         f.answer("/kupac_delete.php", Json{{"ok", true}});
-        KupciScreen screen(f.api, f.logger);
+        KupciScreen screen(f.api, f.logger, kManager);
         QVERIFY(screen.showsSpinner()); // the first frame shows the ring, not the empty card
         show(&screen);
         QTRY_VERIFY(!screen.vm()->loading());
@@ -328,7 +362,7 @@ private slots:
         Fixture f;
         f.answer("/kupci_list.php", kupci());
         f.answer("/kupac_create.php", Json{{"ok", false}, {"error", "Kupac već postoji."}});
-        KupciScreen screen(f.api, f.logger);
+        KupciScreen screen(f.api, f.logger, kManager);
         show(&screen);
         QTRY_VERIFY(!screen.vm()->loading());
         click(screen.addButton());
@@ -346,7 +380,7 @@ private slots:
     {
         Fixture f;
         f.answer("/kupci_list.php", kupci());
-        KupciScreen screen(f.api, f.logger);
+        KupciScreen screen(f.api, f.logger, kManager);
         auto timer = std::make_unique<ManualOneShotTimer>();
         ManualOneShotTimer *t = timer.get();
         screen.vm()->setTimer(std::move(timer));
@@ -376,7 +410,7 @@ private slots:
         f.answer("/primke_suppliers.php", Json{{"ok", true}, {"data", Json::array({Json{{"naziv", "Elektro"}}})}});
         f.answer("/dobavljaci_search1.php", Json{{"ok", true}, {"data", Json::array()}});
         f.answer("/dobavljaci_create.php", Json{{"ok", true}, {"data", Json{{"id", 5}}}});
-        DobavljaciScreen screen(f.api, f.logger);
+        DobavljaciScreen screen(f.api, f.logger, kManager);
         show(&screen);
         QTRY_VERIFY(!screen.vm()->loading());
         QVERIFY(screen.vm()->source() == ponude::catalogue::DobavljaciSource::primke);
@@ -406,7 +440,7 @@ private slots:
                  Json{{"ok", true}, {"data", Json::array({Json{{"id", 3}, {"naziv", "Bez kontakta"}}})}});
         f.answer("/dobavljaci_update.php", Json{{"ok", true}});
         f.answer("/dobavljaci_delete.php", Json{{"ok", true}});
-        DobavljaciScreen screen(f.api, f.logger);
+        DobavljaciScreen screen(f.api, f.logger, kManager);
         show(&screen);
         QTRY_VERIFY(!screen.vm()->loading());
         QVERIFY(screen.showsEmpty());
@@ -435,7 +469,7 @@ private slots:
                  Json{{"ok", true},
                       {"data", Json::array({Json{{"naziv", "A"}, {"oib", "12345"}}, Json{{"naziv", "B"}, {"oib", " "}}})}});
         f.answer("/primke_supplier_emails.php", Json{{"ok", true}, {"data", Json::array({"z@x.hr"})}});
-        DobavljaciScreen screen(f.api, f.logger);
+        DobavljaciScreen screen(f.api, f.logger, kManager);
         show(&screen);
         QTRY_VERIFY(!screen.vm()->loading());
         // Without an OIB: the notice, and no request.
@@ -494,7 +528,7 @@ private slots:
         f.answer("/artikl_create.php", Json{{"ok", true}, {"data", Json{{"id", 7}}}});
         f.answer("/artikl_update.php", Json{{"ok", true}});
         f.answers_("/artikl_price_add.php", {{Json{{"error", "x"}}, 500}, {Json{{"ok", true}}, 200}});
-        ArtikliCijeneScreen screen(f.api, f.stock, f.logger);
+        ArtikliCijeneScreen screen(f.api, f.stock, f.logger, kManager);
         show(&screen);
         QTRY_VERIFY(!screen.vm()->loading());
         QCOMPARE(screen.vm()->selectedTab(), 1);
@@ -527,7 +561,7 @@ private slots:
                  Json{{"ok", true}, {"data", Json::array({Json{{"id", "x"}, {"sifra", "A"}, {"naziv", "Bez id"}}})}});
         Json items = Json::array({Json{{"sku", "B"}, {"naziv", "Roba"}}});
         f.answer("/stock_list.php", Json{{"ok", true}, {"data", Json{{"items", items}, {"total", 26}}}});
-        ArtikliCijeneScreen screen(f.api, f.stock, f.logger);
+        ArtikliCijeneScreen screen(f.api, f.stock, f.logger, kManager);
         show(&screen);
         QTRY_VERIFY(!screen.vm()->loading());
         QCOMPARE(screen.pagerText(), QString::fromUtf8("Stranica 1 / 2 • Ukupno 26"));
@@ -794,7 +828,7 @@ private slots:
             listHeld.wait();
             TestServer::json(res, kupci());
         });
-        QPointer<KupciScreen> screen = new KupciScreen(f.api, f.logger);
+        QPointer<KupciScreen> screen = new KupciScreen(f.api, f.logger, kManager);
         show(screen);
         QTRY_COMPARE(listHeld.held(), 1);
         delete screen;

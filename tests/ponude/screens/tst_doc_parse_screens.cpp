@@ -260,7 +260,7 @@ private slots:
                              {"doc", {{"doc_no", "9"},
                                       {"totals", {{"vat_base", 1234.57}, {"vat_amount", 308.64}, {"grand_total", 1543.21}}},
                                       {"items", Json::array({Json{{"code", "A"}, {"name", "Kabel"}, {"qty", 1500},
-                                                                  {"unit_price", 0.82}, {"vat_rate", 25},
+                                                                  {"unit_price", 1234.57 / 1500}, {"vat_rate", 25},
                                                                   {"line_total", 1234.57}}})}}}};
         f.pick("a.pdf");
         QTRY_VERIFY(f.screen->content() && f.screen->content()->findChild<DsText *>(QStringLiteral("draftTotalsNote")));
@@ -314,8 +314,9 @@ private slots:
         QCOMPARE(created.value("veza_dokument", std::string()), std::string("2026-PO-00871"));
         QCOMPARE(created.value("kupac", std::string()), std::string("Tesmor d.o.o."));
         QCOMPARE(created.value("dobavljac", std::string()), std::string("Voltmarket Istok d.o.o."));
-        // The document's own line amount: 3 pieces at 627,50 printed are its 1.882,49.
-        QCOMPARE(created["stavke"][0].value("iznos", 0.0), 1882.49);
+        // The price the document prints: 3 pieces at 627,50 are 1.882,50,
+        // where the supplier printed 1.882,49.
+        QCOMPARE(created["stavke"][0].value("iznos", 0.0), 1882.5);
         QCOMPARE(f.screen->vm()->result()->doc->docNo, std::optional<QString>(QStringLiteral("2026-PO-00871")));
     }
 

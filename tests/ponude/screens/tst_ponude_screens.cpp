@@ -61,7 +61,8 @@ Json offerRow(int id, bool accepted)
                 {"ukupno", 384.75},
                 {"ukupni_ruc", 37.8},
                 {"prihvacena", accepted ? 1 : 0},
-                {"created_by_name", "Iva Korisnik"}};
+                {"created_by_name", "Iva Korisnik"},
+                {"created_by_user_id", 4}};
 }
 
 struct Fixture
@@ -77,9 +78,10 @@ struct Fixture
     std::atomic<bool> refuseStatus{false};
     std::atomic<bool> textInMonths{false};
 
-    explicit Fixture(const QString &role)
+    // The offers' author, user 4, is the signed-in user unless `userId` says otherwise.
+    explicit Fixture(const QString &role, qint64 userId = 4)
     {
-        env.prefs->setInt(QStringLiteral("user_id"), 4);
+        env.prefs->setInt(QStringLiteral("user_id"), userId);
         if (!role.isEmpty())
             env.prefs->setString(QStringLiteral("role"), role);
         server.get("/public/ponude_list.php", [this](const httplib::Request &, httplib::Response &res) {
@@ -729,6 +731,46 @@ private slots:
         QTRY_COMPARE(list->cards().first()->statusIcon(), QStringLiteral("verified"));
         QCOMPARE(f.logRequests.load(), 1);
         QCOMPARE(f.listRequests.load(), loads);
+    }
+
+    // A card's menu offers accepting and deleting only to who may do them:
+    // the offer's author, an administrator and a manager. Anyone else is
+    // offered the PDF alone, never a question the server then refuses.
+    void cardMenuOffersWhatTheUserMay_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<qint64>("userId");
+        QTest::addColumn<QStringList>("entries");
+        const QStringList all{QStringLiteral("Otvori PDF"), QStringLiteral("Opozovi prihvaćanje"),
+                              QStringLiteral("Obriši")};
+        QTest::newRow("a plain user's own offer") << QStringLiteral("user") << qint64(4) << all;
+        QTest::newRow("a plain user, another's offer") << QStringLiteral("user") << qint64(9)
+                                                       << QStringList{QStringLiteral("Otvori PDF")};
+        QTest::newRow("a manager, another's offer") << QStringLiteral("manager") << qint64(9) << all;
+        QTest::newRow("an administrator, another's offer") << QStringLiteral("admin") << qint64(9) << all;
+        QTest::newRow("no known role, another's offer") << QString() << qint64(9)
+                                                        << QStringList{QStringLiteral("Otvori PDF")};
+    }
+    void cardMenuOffersWhatTheUserMay()
+    {
+        QFETCH(QString, role);
+        QFETCH(qint64, userId);
+        QFETCH(QStringList, entries);
+        Fixture f(role, userId);
+        auto *list = f.offerList();
+        f.show(list);
+        QTRY_COMPARE(list->cards().size(), 2);
+        click(list->cards().first()->menuButton());
+        QTRY_VERIFY(list->openMenu() && list->openMenu()->isVisible());
+        QStringList shown;
+        for (QAction *a : list->openMenu()->actions())
+            if (!a->isSeparator())
+                shown << a->text();
+        QCOMPARE(shown, entries);
+        // Opened with a click, it starts on its first entry: Enter opens the PDF.
+        QVERIFY(list->openMenu()->activeAction());
+        QCOMPARE(list->openMenu()->activeAction()->text(), QStringLiteral("Otvori PDF"));
+        list->openMenu()->close();
     }
 
     void narrowFilterBarTakesThreeRows()

@@ -164,6 +164,63 @@ private slots:
         QVERIFY2(scan.outcome == AutoScanResult::Outcome::ok, qPrintable(scan.message));
     }
 
+    // What the wizard proposes holds no figure of the document it learned
+    // from (its number beside "Datum:", a VAT rate in a total's label), so
+    // the supplier's next offer, with another number, date and rate, is
+    // read by it: its number, its date, its rows and the end of its table.
+    void theNextOfferIsReadByWhatTheWizardLearned_data()
+    {
+        QTest::addColumn<QString>("learned");
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<QString>("nextNo");
+        QTest::addColumn<QString>("nextDate");
+        const auto offer = [](const QString &no, const QString &date, const QString &rate, bool oneLine) {
+            const QString head = oneLine ? QStringLiteral("PONUDA %1\tDatum: %2\n").arg(no, date)
+                                         : QStringLiteral("PONUDA %1\nDatum: %2\n").arg(no, date);
+            return QString::fromUtf8("Elektrocentar Sava d.o.o., Savska 41, 10000 Zagreb, OIB: 22233344455\n") + head +
+                   QString::fromUtf8("Naručitelj: TESMOR d.o.o., Ilica 1, 10000 Zagreb\n"
+                                     "Šifra\tNaziv\tJMJ\tKoličina\tCijena\tIznos\n"
+                                     "KT-3100\tKabelska uvodnica M20\tKOM\t1\t0,85\t0,85\n"
+                                     "ES20001\tSklopka instalacijska bijela\tKOM\t2\t4,02\t8,04\n"
+                                     "Osnovica: 8,89\nPDV %1%: 2,22\nSVEUKUPNO EUR: 11,11\n")
+                       .arg(rate);
+        };
+        QTest::newRow("number and date on one line")
+            << offer(QStringLiteral("2026-118"), QStringLiteral("16.12.2026"), QStringLiteral("25"), true)
+            << offer(QStringLiteral("2027-004"), QStringLiteral("08.01.2027"), QStringLiteral("13"), true)
+            << "2027-004" << "08.01.2027";
+        QTest::newRow("number and date on lines of their own")
+            << offer(QStringLiteral("2026-118"), QStringLiteral("16.12.2026"), QStringLiteral("25"), false)
+            << offer(QStringLiteral("P-77/2027"), QStringLiteral("31.01.2027"), QStringLiteral("13"), false)
+            << "P-77/2027" << "31.01.2027";
+    }
+    void theNextOfferIsReadByWhatTheWizardLearned()
+    {
+        QFETCH(QString, learned);
+        QFETCH(QString, next);
+        VendorProfile p;
+        QString sample;
+        prefillFromRaw(learned, p, sample, QStringLiteral("Tesmor d.o.o."));
+        RegexBudget budget;
+        const AutoScanResult scan = autoScanItemRow({.sample = sample, .uomRegex = p.text(QStringLiteral("uom_regex")),
+                                                     .numberRegex = p.text(QStringLiteral("number_regex"))},
+                                                    budget);
+        QVERIFY2(scan.outcome == AutoScanResult::Outcome::ok, qPrintable(scan.message));
+        p.texts[QStringLiteral("item_row_regex")] = scan.itemRowRegex;
+        for (const char *key : {"doc_type_regex", "date_regex", "items_header_regex", "items_end_regex"})
+            for (const char *figure : {"2026", "118", "16", "25"})
+                QVERIFY2(!p.text(QString::fromLatin1(key)).contains(QString::fromLatin1(figure)),
+                         qPrintable(QStringLiteral("%1: %2").arg(QString::fromLatin1(key), p.text(QString::fromLatin1(key)))));
+        const ProfileTestResult r = runProfileTest(profileTestInputOf(p, next), budget);
+        QVERIFY2(!r.error, qPrintable(r.error.value_or(QString())));
+        QTEST(r.docType, "nextNo");
+        QTEST(r.date, "nextDate");
+        QCOMPARE(r.rowCount, QStringLiteral("2"));
+        // The end of the table is its totals, whatever their rate.
+        const BoundedRegex end(p.text(QStringLiteral("items_end_regex")), BoundedRegex::multiLine);
+        QVERIFY(end.match(QStringLiteral("PDV 13%: 2,22"), budget));
+    }
+
     // The columns of an item row as the scanned row pattern reads them with
     // the prefilled number pattern. Thousands are grouped by points or by
     // single blanks (also U+00A0, U+202F); a blank group has exactly three
@@ -718,13 +775,15 @@ private slots:
         QCOMPARE(d->stavke[1].pdv, 25.0);
         QCOMPARE(d->stavke[1].kolicina, 3.0);
 
-        // The document's own line amounts: a price per piece printed rounded
-        // (3 × 627,50 is 1.882,50) keeps the line's 1.882,49, with or without
-        // a discount; without a line amount the printed price stands.
+        // The prices the document prints, never one made up from a line's
+        // amount (375,83 for 2 at 12 % is no 213,5397…): 3 × 627,50 is
+        // 1.882,50 where the supplier printed 1.882,49, and saving says the
+        // draft's base differs by that. A row without a price gets one from
+        // its amount, to the cent.
         doc.items.clear();
         for (const auto &[qty, price, discount, line] : {std::tuple{3.0, 627.5, 0.0, 1882.49},
-                                                         std::tuple{7.0, 3.33, 10.0, 20.97},
-                                                         std::tuple{2.0, 1234.57, 0.0, 2469.13}}) {
+                                                         std::tuple{2.0, 213.54, 12.0, 375.83},
+                                                         std::tuple{2.0, 1234.57, 0.0, 2469.14}}) {
             ParsedItem it;
             it.qty = qty;
             it.unitPrice = price;
@@ -733,16 +792,23 @@ private slots:
             doc.items << it;
         }
         ParsedItem unpriced;
-        unpriced.qty = 2;
-        unpriced.unitPrice = 4.5;
+        unpriced.qty = 3;
+        unpriced.lineTotal = 9.99;
         doc.items << unpriced;
+        doc.vatBase = 1882.49 + 375.83 + 2469.14 + 9.99;
+        doc.vatAmount = std::round(*doc.vatBase * 25) / 100;
+        doc.grandTotal = *doc.vatBase + *doc.vatAmount;
         d = draftOfferFrom(doc, QStringLiteral("Pronadeni d.o.o."), now);
         QCOMPARE(d->stavke.size(), 4);
-        QCOMPARE(d->stavke[0].iznos(), 1882.49);
-        QCOMPARE(d->stavke[1].iznos(), 20.97);
-        QCOMPARE(d->stavke[2].iznos(), 2469.13);
-        QCOMPARE(d->stavke[3].nabavna, 4.5);
-        QCOMPARE(d->stavke[3].iznos(), 9.0);
+        QCOMPARE(d->stavke[0].nabavna, 627.5);
+        QCOMPARE(d->stavke[0].iznos(), 1882.5);
+        QCOMPARE(d->stavke[1].nabavna, 213.54);
+        QCOMPARE(d->stavke[2].nabavna, 1234.57);
+        QCOMPARE(d->stavke[3].nabavna, 3.33);
+        QCOMPARE(draftTotalsNote(doc),
+                 QString::fromUtf8("Osnovica ponude bit će 4.737,46\u00A0€, a u dokumentu je 4.737,45\u00A0€ (razlika "
+                                   "0,01\u00A0€): stavke nose cijene kako su ispisane u dokumentu, a dobavljač je iznose "
+                                   "redaka zaokružio drukčije."));
 
         // No chosen supplier: the printed one; an unreadable date: today.
         doc.date = QStringLiteral("01.03.2026");

@@ -1,6 +1,7 @@
 // The offer editor's state over real HTTP: totals and flags, adding with the
 // minimum, the margin check on Enter, the calculator, re-pricing, removal,
 // the save's checks and its whole road, the supplier picks and the searches.
+#include "support/shown_text.h"
 #include "core/files/file_shown.h"
 #include "core/company/company_profile_api.h"
 #include "core/company/company_profile_store.h"
@@ -181,7 +182,7 @@ private slots:
         Fixture f(7.5);
         QCOMPARE(f.state->imePrezime().value_or(QString()), QStringLiteral("Ana Anić"));
         QCOMPARE(f.state->minimalnaMarza(), 7.5);
-        QCOMPARE(f.state->calcText(PonudaCalcField::vat), QStringLiteral("25,00"));
+        QCOMPARE(tesmor::test::shownText(f.state->calcText(PonudaCalcField::vat)), QStringLiteral("25,00"));
         // A failing minimum keeps 5.0 and shows nothing.
         f.answer("/ponude_settings_get.php", Json{{"ok", true}});
         f.env.prefs->remove(QStringLiteral("ime_prezime"));
@@ -208,7 +209,7 @@ private slots:
         QCOMPARE(f.state->rememberedMpc().value(QStringLiteral("A-1_A")), 128.25);
         // The entry card starts afresh.
         QVERIFY(f.state->currentItem().naziv.isEmpty());
-        QCOMPARE(f.state->currentItem().kolicinaController.shown(), QStringLiteral("1,00"));
+        QCOMPARE(tesmor::test::shownText(f.state->currentItem().kolicinaController.shown()), QStringLiteral("1,00"));
         QCOMPARE(f.state->addButtonLabel(), QStringLiteral("Popuni obavezna polja"));
     }
 
@@ -305,8 +306,8 @@ private slots:
         f.state->editItemField(PonudaItemField::marza, typed);
         f.state->_checkMarginOnEnter();
         QCOMPARE(f.ui.errors().value(0), error);
-        QCOMPARE(f.state->currentItem().marzaController.shown(), shown);
-        QCOMPARE(f.state->currentItem().rucController.shown(), ruc);
+        QCOMPARE(tesmor::test::shownText(f.state->currentItem().marzaController.shown()), shown);
+        QCOMPARE(tesmor::test::shownText(f.state->currentItem().rucController.shown()), ruc);
     }
 
     void customerDiscountReadsInvalidAsZero()
@@ -314,14 +315,14 @@ private slots:
         Fixture f;
         f.state->editItemField(PonudaItemField::nabavna, QStringLiteral("100"));
         f.state->editItemField(PonudaItemField::kupcevRabat, QStringLiteral("10"));
-        QCOMPARE(f.state->currentItem().mpcController.shown(), QStringLiteral("123,75"));
+        QCOMPARE(tesmor::test::shownText(f.state->currentItem().mpcController.shown()), QStringLiteral("123,75"));
         f.state->editItemField(PonudaItemField::kupcevRabat, QString());
         QCOMPARE(f.state->currentItem().kupcevRabat, 0.0);
-        QCOMPARE(f.state->currentItem().mpcController.shown(), QStringLiteral("137,50"));
+        QCOMPARE(tesmor::test::shownText(f.state->currentItem().mpcController.shown()), QStringLiteral("137,50"));
         // Any other field keeps its last value for a text that does not read.
         f.state->editItemField(PonudaItemField::nabavna, QStringLiteral("nan"));
         QCOMPARE(f.state->currentItem().nabavna, 100.0);
-        QCOMPARE(f.state->currentItem().nabavnaController.shown(), QStringLiteral("nan"));
+        QCOMPARE(tesmor::test::shownText(f.state->currentItem().nabavnaController.shown()), QStringLiteral("nan"));
     }
 
     void calculator()
@@ -336,9 +337,9 @@ private slots:
         const PonudaStavka &s = f.state->currentItem();
         QCOMPARE(s.kupcevRabat, 10.0);
         QCOMPARE(s.pdv, 25.0);
-        QCOMPARE(s.mpcController.shown(), QStringLiteral("17,46"));
-        QCOMPARE(s.kupcevRabatController.shown(), QStringLiteral("10,00"));
-        QCOMPARE(s.pdvController.shown(), QStringLiteral("25,00"));
+        QCOMPARE(tesmor::test::shownText(s.mpcController.shown()), QStringLiteral("17,46"));
+        QCOMPARE(tesmor::test::shownText(s.kupcevRabatController.shown()), QStringLiteral("10,00"));
+        QCOMPARE(tesmor::test::shownText(s.pdvController.shown()), QStringLiteral("25,00"));
         QCOMPARE(ponude::priceFormat(s.mpc()), QStringLiteral("17,46"));
 
         // A discount of 100 %: no result, nothing applied, the error says why.
@@ -360,8 +361,8 @@ private slots:
         QCOMPARE(stored.targetMargin.value_or(-1), 12.5);
         QCOMPARE(stored.vat.value_or(-1), 25.0);
         auto next = f.makeState();
-        QCOMPARE(next->calcText(PonudaCalcField::kickback), QStringLiteral("0,00"));
-        QCOMPARE(next->calcText(PonudaCalcField::targetMargin), QStringLiteral("12,50"));
+        QCOMPARE(tesmor::test::shownText(next->calcText(PonudaCalcField::kickback)), QStringLiteral("0,00"));
+        QCOMPARE(tesmor::test::shownText(next->calcText(PonudaCalcField::targetMargin)), QStringLiteral("12,50"));
     }
 
     void repriceToANewTotal()
@@ -416,7 +417,7 @@ private slots:
         f.state->_obrisiStavku(f.state->stavke()[0].get());
         QCOMPARE(f.ui.removed, QList<int>{0});
         QCOMPARE(f.prices(), QStringList{"30,00"});
-        QCOMPARE(f.state->stavke()[0]->marzaController.shown(), QStringLiteral("25,00"));
+        QCOMPARE(tesmor::test::shownText(f.state->stavke()[0]->marzaController.shown()), QStringLiteral("25,00"));
         // An item not in the list changes nothing.
         PonudaStavka stranger(QStringLiteral("Y"), QStringLiteral("Y-1"));
         f.state->_obrisiStavku(&stranger);
@@ -594,7 +595,7 @@ private slots:
         QVERIFY(!f.state->odabraniDobavljac());
         QCOMPARE(f.state->napomena(), QStringLiteral(" Plaćanje unaprijed "));
         QCOMPARE(f.state->valjanost(), QStringLiteral("45"));
-        QCOMPARE(f.state->calcText(PonudaCalcField::vat), QStringLiteral("13"));
+        QCOMPARE(tesmor::test::shownText(f.state->calcText(PonudaCalcField::vat)), QStringLiteral("13"));
         QCOMPARE(f.state->datum().date(), QDate::currentDate());
         QVERIFY(!f.state->saving());
     }
@@ -896,10 +897,10 @@ private slots:
         QCOMPARE(s.sifra, QStringLiteral("1020"));
         QCOMPARE(s.sifraController.text(), QStringLiteral("1020"));
         QCOMPARE(s.nazivController.text(), QStringLiteral("Kabel PP-Y 3x1,5"));
-        QCOMPARE(s.nabavnaController.shown(), QStringLiteral("0,62"));
-        QCOMPARE(s.marzaController.shown(), QStringLiteral("10,00"));
-        QCOMPARE(s.pdvController.shown(), QStringLiteral("25,00"));
-        QCOMPARE(s.rucController.shown(), QStringLiteral("0,06"));
+        QCOMPARE(tesmor::test::shownText(s.nabavnaController.shown()), QStringLiteral("0,62"));
+        QCOMPARE(tesmor::test::shownText(s.marzaController.shown()), QStringLiteral("10,00"));
+        QCOMPARE(tesmor::test::shownText(s.pdvController.shown()), QStringLiteral("25,00"));
+        QCOMPARE(tesmor::test::shownText(s.rucController.shown()), QStringLiteral("0,06"));
         QCOMPARE(s.kolicina, 100.0);
         QCOMPARE(f.state->addButtonLabel(), QStringLiteral("Dodaj u tablicu"));
     }

@@ -3,6 +3,7 @@
 // the server answers, deletion only after a yes, the unlock and cell rules,
 // the dialog's save button and calculator, and the dashboard's months,
 // newest offers and overlapping years. Real HTTP to the in-process server.
+#include "support/shown_text.h"
 #include "db/user_activity_logger.h"
 #include "ponude/utils/margin_calc_prefs.h"
 #include "core/offers/ponuda_api.h"
@@ -480,7 +481,7 @@ private slots:
         QCOMPARE(c.id, std::optional<qint64>(77));
         QCOMPARE(c.sifraController.text(), QStringLiteral("K1"));
         QCOMPARE(c.nazivController.text(), QStringLiteral("Kabel"));
-        QCOMPARE(c.mpcController.shown(), QStringLiteral("150,00"));
+        QCOMPARE(tesmor::test::shownText(c.mpcController.shown()), QStringLiteral("150,00"));
         QCOMPARE(dialogNumber(QStringLiteral("14,99995")), std::optional<double>(14.99995));
         QVERIFY(!dialogNumber(QStringLiteral("abc")));
         QVERIFY(!dialogNumber(QStringLiteral("1e999")));
@@ -516,9 +517,9 @@ private slots:
         PonudaStavka s = copyStavka(item(10, 20));
         applyMpc(s, MarginCalcTexts{});
         QCOMPARE(s.kupcevRabat, 10.0);
-        QCOMPARE(s.kupcevRabatController.shown(), QStringLiteral("10,00"));
-        QCOMPARE(s.pdvController.shown(), QStringLiteral("25,00"));
-        QCOMPARE(s.mpcController.shown(), QStringLiteral("17,46"));
+        QCOMPARE(tesmor::test::shownText(s.kupcevRabatController.shown()), QStringLiteral("10,00"));
+        QCOMPARE(tesmor::test::shownText(s.pdvController.shown()), QStringLiteral("25,00"));
+        QCOMPARE(tesmor::test::shownText(s.mpcController.shown()), QStringLiteral("17,46"));
         QCOMPARE(s.mpc(), 17.46);
     }
 

@@ -258,20 +258,29 @@ private slots:
         QCOMPARE(title->shownLines(title->width()).join(u' '), title->text());
     }
 
-    // The list: one card in the server's order with its lines and its menu.
+    // The list: one card in the server's order with its lines and its menu,
+    // which offers deleting only to a manager (the server's rule).
     void returnsList_data()
     {
         QTest::addColumn<int>("width");
         QTest::addColumn<bool>("dark");
-        QTest::newRow("1600 light") << 1600 << false;
-        QTest::newRow("700 dark") << 700 << true;
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QStringList>("entries");
+        const QStringList all{QStringLiteral("Otvori PDF"), QStringLiteral("Obriši")};
+        QTest::newRow("1600 light, manager") << 1600 << false << QStringLiteral("manager") << all;
+        QTest::newRow("700 dark, administrator") << 700 << true << QStringLiteral("admin") << all;
+        QTest::newRow("1600 light, plain user") << 1600 << false << QStringLiteral("user")
+                                                << QStringList{QStringLiteral("Otvori PDF")};
     }
     void returnsList()
     {
         QFETCH(int, width);
         QFETCH(bool, dark);
+        QFETCH(QString, role);
+        QFETCH(QStringList, entries);
         TesmorMaterialTheme::install(dark);
         Services s;
+        s.env.prefs->setString(QStringLiteral("role"), role);
         PregledPovrataScreen screen(s.povrat());
         screen.resize(width, 760);
         screen.show();
@@ -292,13 +301,13 @@ private slots:
         QCOMPARE(screen.periodPillText(), QStringLiteral("Nije odabrano"));
         // The list has faded in before the picture.
         QTRY_VERIFY(!screen.findChild<FadeStack *>()->currentWidget()->graphicsEffect());
-        saveTestShot(&screen, QStringLiteral("pregled_povrata_%1_%2").arg(width).arg(dark ? "dark" : "light"));
+        saveTestShot(&screen, QStringLiteral("pregled_povrata_%1_%2_%3").arg(width).arg(dark ? "dark" : "light", role));
 
         QWidget *menuButton = screen.cardMenuButton(0);
         userClickCentre(menuButton, QRectF(menuButton->rect()));
         QTRY_VERIFY(NeuPopupMenu::current());
         NeuPopupMenu *menu = NeuPopupMenu::current();
-        QCOMPARE(menu->labels(), (QStringList{QStringLiteral("Otvori PDF"), QStringLiteral("Obriši")}));
+        QCOMPARE(menu->labels(), entries);
         TesmorMaterialTheme::install(false);
     }
 

@@ -1,5 +1,6 @@
 #include "app/widgets/analysis/analysis_widgets.h"
 #include "app/widgets/file_chooser.h"
+#include "core/imports/readable_files.h"
 
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_neu_plus.h"
@@ -220,9 +221,10 @@ void arrangeChartAndTop(QBoxLayout *pair, QWidget *chart, QWidget *top, int widt
     }
 }
 
-imports::ImportUi importUi(QWidget *screen, QString chooserFilter, QString chooserTitle)
+imports::ImportUi importUi(QWidget *screen, const QString &chooserLabel, QString chooserTitle)
 {
     QPointer<QWidget> self(screen);
+    const QString chooserFilter = imports::chooserFilter(chooserLabel);
     imports::ImportUi ui;
     ui.pickFile = [self, chooserFilter,
                    chooserTitle](QString startFolder) -> QCoro::Task<std::optional<imports::ImportUi::Picked>> {

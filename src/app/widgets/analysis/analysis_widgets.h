@@ -114,10 +114,10 @@ QStringList droppedPaths(const QMimeData *data);
 void arrangeChartAndTop(QBoxLayout *pair, QWidget *chart, QWidget *top, int widthClass);
 
 // The import flow's dialogs, chooser and snack bars over `screen`; the
-// chooser, titled `chooserTitle`, offers `chooserFilter` ("Prodaja (*.csv
-// *.xls *.xlsx)") and takes one file or, for an import that asks for
-// several, several.
-imports::ImportUi importUi(QWidget *screen, QString chooserFilter,
+// chooser, titled `chooserTitle`, offers the files the import readers read
+// under `chooserLabel` ("Prodaja": imports::chooserFilter) and takes one
+// file or, for an import that asks for several, several.
+imports::ImportUi importUi(QWidget *screen, const QString &chooserLabel,
                            QString chooserTitle = QStringLiteral("Odaberi datoteku"));
 
 // Keeps the page where the user scrolled it: a reload that shortens the

@@ -130,8 +130,10 @@ QCoro::Task<void> SalesImportCard::confirmDelete(Tile t)
     QPointer<SalesImportCard> self(this);
     if (!m_p.confirmDelete || !m_p.onDelete)
         co_return;
-    const QString message = QString::fromUtf8("Želite li izbrisati import:\n") + t.name +
-                            QString::fromUtf8("\n\nOvo briše i sve stavke iz tog importa.");
+    QString message = QString::fromUtf8("Želite li izbrisati import:\n") + t.name +
+                      QString::fromUtf8("\n\nOvo briše i sve stavke iz tog importa.");
+    if (!t.deletionNote.isEmpty())
+        message += QStringLiteral("\n\n") + t.deletionNote;
     QCoro::Task<bool> asking = m_p.confirmDelete(QStringLiteral("Brisanje importa"), message);
     const bool yes = co_await std::move(asking);
     if (!self || !yes)
@@ -192,6 +194,13 @@ QWidget *SalesImportCard::tile(const Tile &t)
                             [](const QWidget *w) { return TesmorTokens::shift1(w); }));
     badges->addWidget(badge(QStringLiteral("inventory_2"), QStringLiteral("%1 art").arg(tesmor::formatIntHr(t.uniqueArticles)),
                             [](const QWidget *w) { return TesmorTokens::shift2(w); }));
+    // The lines of the file that were not stored stay told after the import.
+    if (t.skippedLines > 0) {
+        QWidget *skipped = badge(QStringLiteral("block"), tesmor::formatIntHr(t.skippedLines), errorColor());
+        skipped->setToolTip(QStringLiteral("Preskočeno redaka: %1").arg(tesmor::formatIntHr(t.skippedLines)));
+        skipped->setObjectName(QStringLiteral("skippedLines"));
+        badges->addWidget(skipped);
+    }
     badges->addStretch(1);
     col->addLayout(badges);
     auto *frame = TesmorNeuPlus::frame(body, this, QMargins(12, 10, 12, 10), NeuState::raised, 14);
@@ -269,7 +278,10 @@ void SalesImportCard::rebuild()
     m_rowTitle = new DsText(m_p.title, 13.5, 600, onSurface(235, 230));
     m_rowHint = new DsText(m_p.hint, 12, 500, onSurface(170, 160));
     m_rowTitle->setMaxLines(1);
-    m_rowHint->setMaxLines(1);
+    // The hint names the file's columns: beside the two buttons it wraps
+    // rather than losing its end.
+    m_rowHint->setMaxLines(0);
+    m_rowHint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(m_rowTitle);
     texts->addWidget(m_rowHint);
     row->addLayout(texts, 1);
@@ -395,7 +407,8 @@ QList<SalesImportCard::Tile> importTiles(const std::vector<SalesImport> &imports
         [](const SalesImport &i) { return i.id; },          [](const SalesImport &i) { return i.docName; },
         [](const SalesImport &i) { return i.periodFrom; },  [](const SalesImport &i) { return i.periodTo; },
         [](const SalesImport &i) { return i.workingDays; }, [](const SalesImport &i) { return i.lineCount; },
-        [](const SalesImport &i) { return i.uniqueSkus; }};
+        [](const SalesImport &i) { return i.uniqueSkus; },  [](const SalesImport &i) { return i.deletionNote(); },
+        [](const SalesImport &i) { return i.skippedLines; }};
     return SalesImportCard::tilesOf(imports, acc);
 }
 

@@ -34,6 +34,11 @@ public:
         qint64 workingDays = 0;
         qint64 lineCount = 0;
         qint64 uniqueArticles = 0;
+        // What its deletion takes besides its own lines (other imports'
+        // documents it replaced), said in the question; empty when nothing.
+        QString deletionNote;
+        // The lines of its file that were not stored (shown when any).
+        qint64 skippedLines = 0;
     };
     template <typename T> struct Accessors
     {
@@ -44,13 +49,16 @@ public:
         std::function<qint64(const T &)> workingDays;
         std::function<qint64(const T &)> lineCount;
         std::function<qint64(const T &)> uniqueArticles;
+        std::function<QString(const T &)> deletionNote; // may be empty
+        std::function<qint64(const T &)> skippedLines; // none: 0
     };
     template <typename T> static QList<Tile> tilesOf(const std::vector<T> &items, const Accessors<T> &a)
     {
         QList<Tile> out;
         for (const T &i : items)
             out.append(Tile{a.id(i), a.name(i), a.periodFrom(i), a.periodTo(i), a.workingDays(i), a.lineCount(i),
-                            a.uniqueArticles(i)});
+                            a.uniqueArticles(i), a.deletionNote ? a.deletionNote(i) : QString(),
+                            a.skippedLines ? a.skippedLines(i) : 0});
         return out;
     }
 

@@ -38,10 +38,10 @@ std::optional<QString> DailySalesForm::refusal() const
     for (Employee e : daily_sales::kEmployees)
         for (SalesType t : daily_sales::kSalesTypes)
             if (!reads(e, t))
-                return QStringLiteral("%1, %2: „%3“ nije iznos. Upišite iznos, npr. 1.234,50.")
+                return QStringLiteral("%1, %2: %3 nije iznos. Upišite iznos, npr. 1.234,50.")
                     .arg(daily_sales::label(e),
                          t == SalesType::maloprodaja ? QStringLiteral("maloprodaja") : QStringLiteral("veleprodaja"),
-                         tesmor::trim(get(e, t).shown()));
+                         get(e, t).shown().quoted());
     return std::nullopt;
 }
 

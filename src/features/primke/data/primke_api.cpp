@@ -105,7 +105,7 @@ QCoro::Task<void> PrimkeApi::deleteYear(qint64 year)
 }
 
 Json PrimkeApi::_chunkBody(const QString &filename, const QString &sha256, bool isFirst, bool isLast, qint64 offset,
-                           std::span<const PrimkaLineRow> rows, const Json &shortDocuments)
+                           std::span<const PrimkaLineRow> rows, const Json &shortDocuments, qint64 leftOut)
 {
     Json file = Json::object();
     file["filename"] = s(filename);
@@ -115,6 +115,8 @@ Json PrimkeApi::_chunkBody(const QString &filename, const QString &sha256, bool 
     file["imported_by"] = nullptr;
     if (shortDocuments.is_array() && !shortDocuments.empty())
         file["short_documents"] = shortDocuments;
+    if (leftOut > 0)
+        file["left_out_lines"] = leftOut;
     Json chunk = Json::object();
     chunk["is_first"] = isFirst;
     chunk["is_last"] = isLast;
@@ -130,7 +132,8 @@ Json PrimkeApi::_chunkBody(const QString &filename, const QString &sha256, bool 
 }
 
 QByteArray PrimkeApi::_chunkText(const QString &filename, const QString &sha256, bool isFirst, bool isLast,
-                                 qint64 offset, std::span<const PrimkaLineRow> rows, const Json &shortDocuments)
+                                 qint64 offset, std::span<const PrimkaLineRow> rows, const Json &shortDocuments,
+                                 qint64 leftOut)
 {
     using namespace chunk_text;
     QByteArray out;
@@ -144,6 +147,10 @@ QByteArray PrimkeApi::_chunkText(const QString &filename, const QString &sha256,
     if (shortDocuments.is_array() && !shortDocuments.empty()) {
         out.append(",\"short_documents\":");
         out.append(tesmor::json::dump(shortDocuments));
+    }
+    if (leftOut > 0) {
+        out.append(",\"left_out_lines\":");
+        appendInt(out, leftOut);
     }
     out.append("},\"chunk\":{\"is_first\":");
     appendBool(out, isFirst);
@@ -207,7 +214,8 @@ std::optional<QString> PrimkeApi::_foldMax(const std::optional<QString> &running
 
 QCoro::Task<PrimkeUploadResult> PrimkeApi::uploadPrimkeBatched(QString fileSha256, QString filename,
                                                                chunked_upload::Progress onProgress,
-                                                               std::vector<PrimkaLineRow> rows, Json shortDocuments)
+                                                               std::vector<PrimkaLineRow> rows, Json shortDocuments,
+                                                               qint64 leftOut)
 {
     if (rows.empty())
         throw PrimkeError(QStringLiteral("Nema redova za upload."));
@@ -218,13 +226,18 @@ QCoro::Task<PrimkeUploadResult> PrimkeApi::uploadPrimkeBatched(QString fileSha25
     auto folded = std::make_shared<PrimkeUploadResult>();
     // Copied for every chunk it writes: the documents named once, shared.
     const auto named = std::make_shared<const Json>(std::move(shortDocuments));
-    chunked_upload::WriteChunk write = [all, total, fileSha256, filename, named](qsizetype begin, qsizetype end) {
+    chunked_upload::WriteChunk write = [all, total, fileSha256, filename, named, leftOut](qsizetype begin,
+                                                                                         qsizetype end) {
         return _chunkText(filename, fileSha256, begin == 0, end >= total, begin,
                           std::span<const PrimkaLineRow>(*all).subspan(begin, end - begin),
-                          begin == 0 ? *named : Json::array());
+                          begin == 0 ? *named : Json::array(), begin == 0 ? leftOut : 0);
     };
-    chunked_upload::PostChunk post = [this, folded](QByteArray body) -> QCoro::Task<qint64> {
-        QCoro::Task<Json> posting = m_api.postJsonText(QStringLiteral("/primke_upload_chunk.php"), std::move(body));
+    chunked_upload::PostChunk post = [this, folded](QByteArray body, bool last) -> QCoro::Task<qint64> {
+        // The last chunk ends the upload: the server moves the file's rows
+        // in before it answers.
+        QCoro::Task<Json> posting =
+            m_api.postJsonText(QStringLiteral("/primke_upload_chunk.php"), std::move(body),
+                               last ? std::optional(chunked_upload::finishLimit(m_api.timeout())) : std::nullopt);
         const Json answer = co_await std::move(posting);
         requireOkTrue<PrimkeError>(answer, QStringLiteral("Upload failed"), {"error", "msg"});
         // Only an acknowledged try reaches this point, so a chunk that
@@ -240,10 +253,30 @@ QCoro::Task<PrimkeUploadResult> PrimkeApi::uploadPrimkeBatched(QString fileSha25
         co_return r.processed;
     };
     std::exception_ptr failure;
+    const auto lastSent = std::make_shared<bool>(false);
+    // Every row is on its way once the last chunk goes out; what follows is
+    // the server ending the upload, which the screen says while it waits:
+    // the whole (1) is told then, not again at the last chunk's answer.
+    chunked_upload::PostChunk noting = [post, lastSent, onProgress](QByteArray body, bool last) {
+        if (last && !*lastSent && onProgress)
+            onProgress(1.0);
+        *lastSent = last;
+        return post(std::move(body), last);
+    };
+    chunked_upload::Progress acknowledged = [onProgress](double fraction) {
+        if (fraction < 1.0 && onProgress)
+            onProgress(fraction);
+    };
     try {
-        auto running = chunked_upload::sendInChunks(total, std::move(write), std::move(post), std::move(onProgress),
+        auto running = chunked_upload::sendInChunks(total, std::move(write), std::move(noting), std::move(acknowledged),
                                                     chunked_upload::noPause());
         co_await std::move(running);
+    } catch (const std::exception &e) {
+        // The last chunk unanswered: the server may still be ending the
+        // upload, which is then neither taken back nor said to have failed.
+        if (*lastSent && chunked_upload::unanswered(e))
+            throw chunked_upload::StillFinishing();
+        failure = std::current_exception();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -260,9 +293,14 @@ QCoro::Task<PrimkeUploadResult> PrimkeApi::uploadPrimkeBatched(QString fileSha25
 
 QCoro::Task<std::vector<imports::UnfinishedImport>> PrimkeApi::fetchUnfinishedUploads()
 {
-    const Json answer = co_await m_api.getJson(QStringLiteral("/primke_uploads_unfinished.php"));
-    requireOkTrue<PrimkeError>(answer, kFetchFailed);
-    co_return imports::UnfinishedImport::listFrom(answer);
+    QCoro::Task<std::vector<imports::UnfinishedImport>> listing =
+        imports::UnfinishedImport::everyPage([this](qint64 page) -> QCoro::Task<Json> {
+            const TextPairs query{{"page", page}, {"pageSize", imports::UnfinishedImport::kPageSize}};
+            const Json answer = co_await m_api.getJson(QStringLiteral("/primke_uploads_unfinished.php"), query);
+            requireOkTrue<PrimkeError>(answer, kFetchFailed);
+            co_return answer;
+        });
+    co_return co_await std::move(listing);
 }
 
 QCoro::Task<void> PrimkeApi::discardUpload(qint64 fileId)

@@ -50,7 +50,7 @@ public:
     QCoro::Task<PrimkeUploadResult> uploadPrimkeBatched(QString fileSha256, QString filename,
                                                         chunked_upload::Progress onProgress,
                                                         std::vector<PrimkaLineRow> rows,
-                                                        Json shortDocuments = Json::array());
+                                                        Json shortDocuments = Json::array(), qint64 leftOut = 0);
     // Takes back the unfinished upload `fileId` (its starter's, or any as an
     // administrator).
     QCoro::Task<void> discardUpload(qint64 fileId);
@@ -70,12 +70,14 @@ public:
     // the server tells two chunks of the same rows apart), "rows", written as
     // JSON text straight from the rows; byte for byte the dump of
     // `_chunkBody`, the same chunk as a JSON value.
-    // The file's "short_documents" follow its "imported_by" when not empty.
+    // The file's "short_documents" follow its "imported_by" when not empty,
+    // and its "left_out_lines" (the rows the reader left out) when any.
     static QByteArray _chunkText(const QString &filename, const QString &sha256, bool isFirst, bool isLast,
                                  qint64 offset, std::span<const PrimkaLineRow> rows,
-                                 const Json &shortDocuments = Json::array());
+                                 const Json &shortDocuments = Json::array(), qint64 leftOut = 0);
     static Json _chunkBody(const QString &filename, const QString &sha256, bool isFirst, bool isLast, qint64 offset,
-                           std::span<const PrimkaLineRow> rows, const Json &shortDocuments = Json::array());
+                           std::span<const PrimkaLineRow> rows, const Json &shortDocuments = Json::array(),
+                           qint64 leftOut = 0);
     // The running earliest/latest date folded with a chunk's (empty: absent or "").
     static std::optional<QString> _foldMin(const std::optional<QString> &running, const std::optional<QString> &chunk);
     static std::optional<QString> _foldMax(const std::optional<QString> &running, const std::optional<QString> &chunk);

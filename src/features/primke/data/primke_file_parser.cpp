@@ -143,7 +143,7 @@ std::vector<PrimkaLineRow> parseExcel(const QByteArray &bytes, tesmor::imports::
     tesmor::imports::TextPool texts;
     tesmor::imports::DateCellPool dates;
     QHash<int, QString> headerNames;
-    const tesmor::imports::SheetRead read = tesmor::imports::readFirstSheet(
+    const tesmor::imports::SheetRead read = tesmor::imports::readDataSheet(
         bytes,
         [&](const tesmor::imports::SheetHeader &h) {
             for (auto it = h.columns.begin(); it != h.columns.end(); ++it)

@@ -3,8 +3,6 @@
 #include "features/primke/data/primke_error.h"
 
 using namespace tesmor::json;
-using primke::asDouble;
-using primke::asInt;
 
 void primke::badShape(const char *what)
 {
@@ -15,7 +13,7 @@ void primke::badShape(const char *what)
 PrimkeImport PrimkeImport::fromJson(const Json &j)
 {
     PrimkeImport r;
-    r.id = asInt(at(j, "id"));
+    r.id = primke::asInt(at(j, "id"));
     r.filename = text(at(j, "filename"));
     r.sha256 = text(at(j, "sha256"));
     r.source = textOpt(at(j, "source")).value_or(QStringLiteral("manual"));
@@ -23,18 +21,19 @@ PrimkeImport PrimkeImport::fromJson(const Json &j)
     r.importedBy = textOpt(at(j, "imported_by"));
     r.importedAt = textOpt(at(j, "imported_at"));
     r.parsedOk = primke::asBool(at(j, "parsed_ok"));
-    r.primkeCount = asInt(at(j, "primke_count"));
-    r.stavkeCount = asInt(at(j, "stavke_count"));
+    r.primkeCount = primke::asInt(at(j, "primke_count"));
+    r.stavkeCount = primke::asInt(at(j, "stavke_count"));
     r.periodFrom = textOpt(at(j, "period_from"));
     r.periodTo = textOpt(at(j, "period_to"));
     const auto count = [&j](const char *key) {
         const Json &v = at(j, key);
-        return v.is_null() ? std::nullopt : std::optional<qint64>(asInt(v));
+        return v.is_null() ? std::nullopt : std::optional<qint64>(primke::asInt(v));
     };
     r.yearPrimkeCount = count("year_primke_count");
     r.yearStavkeCount = count("year_stavke_count");
     r.yearPeriodFrom = textOpt(at(j, "year_period_from"));
     r.yearPeriodTo = textOpt(at(j, "year_period_to"));
+    r.skippedLines = asInt(at(j, "skipped_lines"));
     return r;
 }
 
@@ -57,13 +56,16 @@ Json PrimkeImport::toJson() const
     j["year_stavke_count"] = yearStavkeCount ? Json(*yearStavkeCount) : Json();
     j["year_period_from"] = textOrNull(yearPeriodFrom);
     j["year_period_to"] = textOrNull(yearPeriodTo);
+    // Only where rows were skipped: the record's written form stays as it was.
+    if (skippedLines > 0)
+        j["skipped_lines"] = skippedLines;
     return j;
 }
 
 PrimkeSupplier PrimkeSupplier::fromJson(const Json &j)
 {
     PrimkeSupplier r;
-    r.id = asInt(at(j, "id"));
+    r.id = primke::asInt(at(j, "id"));
     r.naziv = text(at(j, "naziv"));
     r.mjesto = textOpt(at(j, "mjesto"));
     r.oib = textOpt(at(j, "oib"));
@@ -83,14 +85,14 @@ Json PrimkeSupplier::toJson() const
 SupplierSummary SupplierSummary::fromJson(const Json &j)
 {
     SupplierSummary r;
-    r.id = asInt(at(j, "id"));
+    r.id = primke::asInt(at(j, "id"));
     r.naziv = text(at(j, "naziv"));
     r.mjesto = textOpt(at(j, "mjesto"));
     r.oib = textOpt(at(j, "oib"));
-    r.primki = asInt(at(j, "primki"));
-    r.stavki = asInt(at(j, "stavki"));
-    r.uniqueSku = asInt(at(j, "unique_sku"));
-    r.nabavnaVrijednost = asDouble(at(j, "nabavna_vrijednost"));
+    r.primki = primke::asInt(at(j, "primki"));
+    r.stavki = primke::asInt(at(j, "stavki"));
+    r.uniqueSku = primke::asInt(at(j, "unique_sku"));
+    r.nabavnaVrijednost = primke::asDouble(at(j, "nabavna_vrijednost"));
     return r;
 }
 
@@ -111,10 +113,10 @@ Json SupplierSummary::toJson() const
 PrimkeStats PrimkeStats::fromJson(const Json &j)
 {
     PrimkeStats r;
-    r.totalPrimke = asInt(at(j, "total_primke"));
-    r.totalStavke = asInt(at(j, "total_stavke"));
-    r.totalNabavnaValue = asDouble(at(j, "total_nabavna_value"));
-    r.totalMpcValue = asDouble(at(j, "total_mpc_value"));
+    r.totalPrimke = primke::asInt(at(j, "total_primke"));
+    r.totalStavke = primke::asInt(at(j, "total_stavke"));
+    r.totalNabavnaValue = primke::asDouble(at(j, "total_nabavna_value"));
+    r.totalMpcValue = primke::asDouble(at(j, "total_mpc_value"));
     return r;
 }
 
@@ -133,14 +135,14 @@ PrimkeMeta PrimkeMeta::fromJson(const Json &j) { return PrimkeMeta{text(at(j, "f
 PrimkaDocRow PrimkaDocRow::fromJson(const Json &j)
 {
     PrimkaDocRow r;
-    r.docNo = asInt(at(j, "doc_no"));
+    r.docNo = primke::asInt(at(j, "doc_no"));
     r.docDate = text(at(j, "doc_date"));
-    r.supplierId = asInt(at(j, "supplier_id"));
+    r.supplierId = primke::asInt(at(j, "supplier_id"));
     r.supplier = text(at(j, "supplier"));
     r.mjesto = textOpt(at(j, "mjesto"));
-    r.stavki = asInt(at(j, "stavki"));
-    r.ukupnoKom = asDouble(at(j, "ukupno_kom"));
-    r.vrijednost = asDouble(at(j, "vrijednost"));
+    r.stavki = primke::asInt(at(j, "stavki"));
+    r.ukupnoKom = primke::asDouble(at(j, "ukupno_kom"));
+    r.vrijednost = primke::asDouble(at(j, "vrijednost"));
     return r;
 }
 
@@ -161,9 +163,9 @@ Json PrimkaDocRow::toJson() const
 PagedPrimkeDocs PagedPrimkeDocs::fromJson(const Json &j)
 {
     PagedPrimkeDocs r;
-    r.page = asInt(at(j, "page"));
-    r.pageSize = asInt(at(j, "pageSize"));
-    r.total = asInt(at(j, "total"));
+    r.page = primke::asInt(at(j, "page"));
+    r.pageSize = primke::asInt(at(j, "pageSize"));
+    r.total = primke::asInt(at(j, "total"));
     r.items = primke::objectList<PrimkaDocRow>(at(j, "items"), "items", &PrimkaDocRow::fromJson);
     return r;
 }
@@ -184,7 +186,7 @@ Json PagedPrimkeDocs::toJson() const
 PrimkaDocHeader PrimkaDocHeader::fromJson(const Json &j)
 {
     PrimkaDocHeader r;
-    r.docNo = asInt(at(j, "doc_no"));
+    r.docNo = primke::asInt(at(j, "doc_no"));
     r.docDate = text(at(j, "doc_date"));
     r.supplier = text(at(j, "supplier"));
     r.mjesto = textOpt(at(j, "mjesto"));
@@ -197,9 +199,9 @@ PrimkaLineDetails PrimkaLineDetails::fromJson(const Json &j)
     r.sku = text(at(j, "sku"));
     r.naziv = textOpt(at(j, "naziv"));
     r.jmj = textOpt(at(j, "jmj"));
-    r.kolicina = asDouble(at(j, "kolicina"));
-    r.nabavna = asDouble(at(j, "nabavna_cijena"));
-    r.mpc = asDouble(at(j, "mpc"));
+    r.kolicina = primke::asDouble(at(j, "kolicina"));
+    r.nabavna = primke::asDouble(at(j, "nabavna_cijena"));
+    r.mpc = primke::asDouble(at(j, "mpc"));
     r.lineValue = _asDoubleN(at(j, "line_value"));
     return r;
 }
@@ -219,10 +221,10 @@ SupplierSkuRow SupplierSkuRow::fromJson(const Json &j)
     r.sku = text(at(j, "sku"));
     r.naziv = textOpt(at(j, "naziv"));
     r.jmj = textOpt(at(j, "jmj"));
-    r.primki = asInt(at(j, "primki"));
-    r.ukupnoKom = asDouble(at(j, "ukupno_kom"));
-    r.ukupnaVrijednost = asDouble(at(j, "ukupna_vrijednost"));
-    r.avgNabavna = asDouble(at(j, "avg_nabavna"));
+    r.primki = primke::asInt(at(j, "primki"));
+    r.ukupnoKom = primke::asDouble(at(j, "ukupno_kom"));
+    r.ukupnaVrijednost = primke::asDouble(at(j, "ukupna_vrijednost"));
+    r.avgNabavna = primke::asDouble(at(j, "avg_nabavna"));
     r.lastDate = textOpt(at(j, "last_date"));
     return r;
 }
@@ -239,7 +241,7 @@ SupplierDetailsResponse SupplierDetailsResponse::fromJson(const Json &j)
     }
     SupplierDetailsResponse r;
     r.supplier = PrimkeSupplier::fromJson(sup);
-    r.total = asInt(at(j, "total"));
+    r.total = primke::asInt(at(j, "total"));
     r.items = primke::objectList<SupplierSkuRow>(at(j, "items"), "items", &SupplierSkuRow::fromJson);
     return r;
 }
@@ -247,11 +249,11 @@ SupplierDetailsResponse SupplierDetailsResponse::fromJson(const Json &j)
 PrimkeUploadResult PrimkeUploadResult::fromJson(const Json &j)
 {
     PrimkeUploadResult r;
-    r.fileId = asInt(at(j, "file_id"));
-    r.processed = asInt(at(j, "processed"));
-    r.skipped = asInt(at(j, "skipped"));
-    r.shortened = asInt(at(j, "shortened"));
-    r.replacedDocuments = asInt(at(j, "replaced_documents"));
+    r.fileId = primke::asInt(at(j, "file_id"));
+    r.processed = primke::asInt(at(j, "processed"));
+    r.skipped = primke::asInt(at(j, "skipped"));
+    r.shortened = primke::asInt(at(j, "shortened"));
+    r.replacedDocuments = primke::asInt(at(j, "replaced_documents"));
     r.minDate = textOpt(at(j, "min_date"));
     r.maxDate = textOpt(at(j, "max_date"));
     return r;

@@ -44,6 +44,9 @@ struct PrimkeImport
     std::optional<qint64> yearStavkeCount;
     std::optional<QString> yearPeriodFrom;
     std::optional<QString> yearPeriodTo;
+    // The rows of its file that were not stored: those the reader left out
+    // and those the server skipped.
+    qint64 skippedLines = 0;
 
     static PrimkeImport fromJson(const Json &j);
     Json toJson() const;

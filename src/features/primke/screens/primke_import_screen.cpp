@@ -133,7 +133,7 @@ PrimkeImportScreen::PrimkeImportScreen(PrimkeApi &api, Preferences &prefs, QWidg
 {
     setObjectName(QStringLiteral("PrimkeImportScreen"));
     m_vm = new PrimkeImportVM(api, prefs, nullptr, this);
-    m_vm->importFlow().setUi(analysis_ui::importUi(this, QStringLiteral("Primke (*.xls *.xlsx *.csv)"),
+    m_vm->importFlow().setUi(analysis_ui::importUi(this, QStringLiteral("Primke"),
                                                    QStringLiteral("Odaberi datoteke primki")));
     QPointer<PrimkeImportScreen> self(this);
     auto run = [self](auto make, const char *what) {

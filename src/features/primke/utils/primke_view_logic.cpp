@@ -117,6 +117,7 @@ YearTiles yearTiles(const std::vector<PrimkeImport> &imports)
     const auto period = [](const PrimkeImport &i) { return i.periodTo.value_or(i.periodFrom.value_or(QString())); };
     YearTiles out;
     std::map<int, PrimkeImport> byYear;
+    std::map<int, qint64> skipped;
     for (const auto &imp : imports) {
         if (!isRealImport(imp))
             continue;
@@ -124,6 +125,7 @@ YearTiles yearTiles(const std::vector<PrimkeImport> &imports)
         const auto y = yearFromImport(imp);
         if (!y)
             continue;
+        skipped[*y] += imp.skippedLines;
         auto it = byYear.find(*y);
         if (it == byYear.end())
             byYear.emplace(*y, imp);
@@ -136,7 +138,8 @@ YearTiles yearTiles(const std::vector<PrimkeImport> &imports)
         const bool ofYear = imp.yearPrimkeCount && imp.yearStavkeCount;
         out.shown.push_back({it->first, imp, ofYear ? *imp.yearPrimkeCount : imp.primkeCount,
                              ofYear ? *imp.yearStavkeCount : imp.stavkeCount,
-                             ofYear ? imp.yearPeriodFrom : imp.periodFrom, ofYear ? imp.yearPeriodTo : imp.periodTo});
+                             ofYear ? imp.yearPeriodFrom : imp.periodFrom, ofYear ? imp.yearPeriodTo : imp.periodTo,
+                             skipped[it->first]});
     }
     return out;
 }

@@ -54,6 +54,8 @@ struct YearTile
     qint64 stavke = 0;
     std::optional<QString> periodFrom;
     std::optional<QString> periodTo;
+    // The rows of the year's files that were not stored.
+    qint64 skipped = 0;
 };
 // "Primki: 195, stavki: 2.000, od 02.01.2024. do 27.12.2024." — what a
 // year's deletion takes.

@@ -27,10 +27,10 @@ QString utcNowIso() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODat
 
 QCoro::Task<imports::ImportOutcome> uploadReceipts(PrimkeApi *api, std::shared_ptr<SalesCacheManager> cache,
                                                    QString sha, QString name, std::function<void(double)> progress,
-                                                   std::vector<PrimkaLineRow> rows, Json shortDocuments)
+                                                   std::vector<PrimkaLineRow> rows, Json shortDocuments, qint64 leftOut)
 {
     QCoro::Task<PrimkeUploadResult> uploading =
-        api->uploadPrimkeBatched(sha, name, progress, std::move(rows), std::move(shortDocuments));
+        api->uploadPrimkeBatched(sha, name, progress, std::move(rows), std::move(shortDocuments), leftOut);
     const PrimkeUploadResult r = co_await std::move(uploading);
     // What the cache held predates these rows, whether or not the screen is still shown.
     QCoro::Task<void> clearing = cache->clearByPrefix(QStringLiteral("primke"));
@@ -112,8 +112,9 @@ imports::ImportConfig PrimkeImportVM::importConfig()
         // Receipts that lost rows to the reader: the server refuses a file
         // that would shrink them where they are stored whole.
         Json shortDocuments = PrimkeApi::shortDocuments(receipts, rows.skipped.lostByDocument);
+        // The rows the reader left out: the import keeps their count.
         return uploadReceipts(api, cache, std::move(sha), std::move(name), std::move(progress), std::move(receipts),
-                              std::move(shortDocuments));
+                              std::move(shortDocuments), rows.skipped.count);
     };
     c.fetchUnfinished = [api] { return api->fetchUnfinishedUploads(); };
     c.discardUnfinished = [api](qint64 id) { return api->discardUpload(id); };
@@ -162,9 +163,7 @@ bool PrimkeImportVM::docsHasNext() const { return m_docsPage < docsPageCount(); 
 
 QString PrimkeImportVM::overlayMessage() const
 {
-    if (uploadProgress())
-        return QStringLiteral("Upload na server…");
-    return prepText().value_or(QStringLiteral("Pripremam…"));
+    return importBusyText(QStringLiteral("Upload na server…"), QStringLiteral("Pripremam…"));
 }
 
 std::optional<double> PrimkeImportVM::overlayProgress() const

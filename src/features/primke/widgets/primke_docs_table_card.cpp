@@ -256,14 +256,17 @@ PrimkeDocsTableCard::PrimkeDocsTableCard(Actions actions, double tableHeight, QW
 void PrimkeDocsTableCard::fitColumns()
 {
     QHeaderView *head = m_table->horizontalHeader();
-    // The receipt number is shown whole: as wide as its widest number or
-    // its heading, whichever is wider.
+    // The figures (the receipt number, the counts and the value) are shown
+    // whole: each column as wide as its widest shown figure or its heading,
+    // whichever is wider; the supplier gives way.
     const QFontMetrics numbers(TesmorMaterialTheme::font(13, 600));
-    int number = PrimkeDocsModel::kWidths[0];
-    for (const PrimkaDocRow &r : m_model->shown())
-        number = std::max(number, numbers.horizontalAdvance(QString::number(r.docNo)) + 2 * 8 + 6);
-    if (head->sectionSize(0) != number)
-        head->resizeSection(0, number);
+    for (int c : {0, 4, 5, 6}) {
+        int width = PrimkeDocsModel::kWidths[c];
+        for (int row = 0; row < m_model->rowCount(); ++row)
+            width = std::max(width, numbers.horizontalAdvance(m_model->index(row, c).data().toString()) + 2 * 8 + 6);
+        if (head->sectionSize(c) != width)
+            head->resizeSection(c, width);
+    }
     int others = 0;
     for (int c = 0; c < 7; ++c)
         if (c != 1)

@@ -5,6 +5,7 @@
 #include "app/theme/tesmor_neu_plus.h"
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/clear_layout.h"
+#include "app/widgets/ds_color.h"
 #include "app/widgets/ds_icon.h"
 #include "app/widgets/ds_surfaces.h"
 #include "app/widgets/ds_text.h"
@@ -115,7 +116,7 @@ QStringList primkeCardShown(const PrimkeImportCard::Inputs &in)
     for (const primke::YearTile &t : tiles.shown)
         out << QString::number(t.year) << QString::number(t.import.id) << QString::number(t.primke)
             << QString::number(t.stavke) << t.periodFrom.value_or(QStringLiteral("-"))
-            << t.periodTo.value_or(QStringLiteral("-"));
+            << t.periodTo.value_or(QStringLiteral("-")) << QString::number(t.skipped);
     return out;
 }
 
@@ -228,6 +229,13 @@ void PrimkeImportCard::setInputs(Inputs in)
                                     TesmorTokens::accent(this)));
         badges->addWidget(miniBadge(QStringLiteral("list"), QStringLiteral("%1 stav").arg(tesmor::formatIntHr(t.stavke)),
                                     QColor(0x69, 0xF0, 0xAE)));
+        // The rows of the year's files that were not stored stay told after the import.
+        if (t.skipped > 0) {
+            QWidget *skipped = miniBadge(QStringLiteral("block"), tesmor::formatIntHr(t.skipped), errorColor()(this));
+            skipped->setToolTip(QStringLiteral("Preskočeno redaka: %1").arg(tesmor::formatIntHr(t.skipped)));
+            skipped->setObjectName(QStringLiteral("skippedLines%1").arg(t.year));
+            badges->addWidget(skipped);
+        }
         badges->addStretch(1);
         tv->addLayout(badges);
         auto *face = TesmorNeuPlus::frame(tile, this, QMargins(12, 10, 12, 10), NeuState::raised, 14);

@@ -301,7 +301,7 @@ std::vector<SaleRecord> SalesFileParser::parseExcel(const QByteArray &bytes, tes
     tesmor::imports::SkippedRows noDate;
     QHash<int, QString> headerNames;
     const auto headerName = [&headerNames](int column) { return headerNames.value(column); };
-    const tesmor::imports::SheetRead read = tesmor::imports::readFirstSheet(
+    const tesmor::imports::SheetRead read = tesmor::imports::readDataSheet(
         bytes,
         [&](const tesmor::imports::SheetHeader &h) {
             tesmor::imports::reserveRecords(out, size_t(std::min(h.declaredRows, 250'000)));

@@ -108,7 +108,7 @@ SalesAnalysisScreen::~SalesAnalysisScreen()
 
 void SalesAnalysisScreen::installImportUi()
 {
-    m_vm->importFlow().setUi(analysis_ui::importUi(this, QStringLiteral("Prodaja (*.csv *.xls *.xlsx)")));
+    m_vm->importFlow().setUi(analysis_ui::importUi(this, QStringLiteral("Prodaja")));
 }
 
 void SalesAnalysisScreen::build()

@@ -50,14 +50,19 @@ imports::ImportConfig retailImportConfig(SalesApi &api)
         // Documents that lost lines to the reader: the server refuses a file
         // that would shrink them where they are stored whole.
         Json shortDocuments = sale_chunk::shortDocuments(records, rows.skipped.lostByDocument, false);
+        // The lines the reader left out: the import keeps their count.
+        const qint64 leftOut = rows.skipped.count;
         return [](SalesApi *a, QString sha, QString name, std::function<void(double)> progress,
-                  std::vector<SaleRecord> rows, Json shortDocuments) -> QCoro::Task<imports::ImportOutcome> {
-            QCoro::Task<UploadSalesResult> uploading = a->uploadSalesBatched(sha, name, progress, std::move(rows), std::move(shortDocuments));
+                  std::vector<SaleRecord> rows, Json shortDocuments,
+                  qint64 leftOut) -> QCoro::Task<imports::ImportOutcome> {
+            QCoro::Task<UploadSalesResult> uploading =
+                a->uploadSalesBatched(sha, name, progress, std::move(rows), std::move(shortDocuments), leftOut);
             const UploadSalesResult r = co_await std::move(uploading);
             imports::ImportOutcome outcome{r.inserted, r.periodFrom, r.periodTo, r.lineCount};
             outcome.replacedDocuments = r.replacedDocuments;
             co_return outcome;
-        }(a, std::move(sha), std::move(name), std::move(progress), std::move(records), std::move(shortDocuments));
+        }(a, std::move(sha), std::move(name), std::move(progress), std::move(records), std::move(shortDocuments),
+          leftOut);
     };
     c.deleteImport = [a](qint64 id) { return a->deleteImport(id); };
     c.fetchUnfinished = [a] { return a->fetchUnfinishedImports(); };
@@ -106,11 +111,7 @@ void SalesAnalysisVM::setSearchTimer(std::unique_ptr<OneShotTimer> timer)
 
 QString SalesAnalysisVM::busyText() const
 {
-    if (uploadProgress())
-        return QString::fromUtf8("Upload na server\u2026");
-    if (prepText())
-        return *prepText();
-    return QString::fromUtf8("Pripremam\u2026");
+    return importBusyText(QString::fromUtf8("Upload na server\u2026"), QString::fromUtf8("Pripremam\u2026"));
 }
 
 QString SalesAnalysisVM::topMetricForRequest() const

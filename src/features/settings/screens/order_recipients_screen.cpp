@@ -36,8 +36,8 @@ NeuSnackType snackOf(OrderRecipientsPageVM::Outcome::Kind k)
 
 } // namespace
 
-OrderRecipientsScreen::OrderRecipientsScreen(StockApi &api, QWidget *parent)
-    : QWidget(parent), m_vm(new OrderRecipientsPageVM(api, this))
+OrderRecipientsScreen::OrderRecipientsScreen(StockApi &api, UserRights rights, QWidget *parent)
+    : QWidget(parent), m_vm(new OrderRecipientsPageVM(api, this)), m_mayEdit(rights.isManager())
 {
     QVBoxLayout *col = settingsPageShell(this, QStringLiteral("Primatelji narudžbi"), QStringLiteral("mail"));
     auto *body = new QWidget;
@@ -78,6 +78,8 @@ OrderRecipientsScreen::OrderRecipientsScreen(StockApi &api, QWidget *parent)
     m_add = new NeuSoftButton(ap);
     inputRow->addWidget(m_add);
     v->addLayout(inputRow);
+    m_input->setVisible(m_mayEdit);
+    m_add->setVisible(m_mayEdit);
     col->addWidget(dsCard(body));
     col->addStretch(1);
 
@@ -160,6 +162,7 @@ void OrderRecipientsScreen::rebuild()
         }, 32);
         remove->setEnabled(!m_vm->busy());
         row->addWidget(remove);
+        remove->setVisible(m_mayEdit);
         m_list->addWidget(rowW);
     }
 }

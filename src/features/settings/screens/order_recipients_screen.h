@@ -1,4 +1,5 @@
 #pragma once
+#include "db/user_rights.h"
 // "Primatelji narudžbi": the server's list of addresses that receive
 // purchase orders, with adding and removing.
 #include <QWidget>
@@ -13,7 +14,9 @@ class OrderRecipientsScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit OrderRecipientsScreen(StockApi &api, QWidget *parent = nullptr);
+    // The shared recipients are a manager's to change: for anyone else the
+    // page only lists them.
+    OrderRecipientsScreen(StockApi &api, UserRights rights, QWidget *parent = nullptr);
     ~OrderRecipientsScreen() override;
     OrderRecipientsPageVM &vm() { return *m_vm; }
     NeuField *input() const { return m_input; }
@@ -28,6 +31,7 @@ private:
     QVBoxLayout *m_list = nullptr;
     NeuField *m_input = nullptr;
     QWidget *m_add = nullptr;
+    bool m_mayEdit = false;
     QWidget *m_refresh = nullptr;
     QStringList m_shown;
 };

@@ -1,4 +1,5 @@
 #include "features/settings/screens/settings_screen.h"
+#include "db/user_rights.h"
 #include "utils/hr_format.h"
 #include "app/widgets/file_chooser.h"
 
@@ -211,8 +212,7 @@ QWidget *SettingsScreen::scheduleEditor()
 {
     auto *page = new DailySalesScheduleScreen(m_s.sales);
     // The server takes a change of the schedule from these roles only.
-    const QString role = m_s.prefs.getString(QStringLiteral("role")).value_or(QString());
-    page->vm().setMayEdit(role == u"admin" || role == u"manager");
+    page->vm().setMayEdit(UserRights::of(m_s.prefs).isManager());
     return page;
 }
 
@@ -283,7 +283,7 @@ QWidget *SettingsScreen::buildOrdersCard()
     m_ordersCard->content()->addWidget(dsInset(panel, QMargins(12, 10, 12, 10)));
     addTile(m_ordersCard, QStringLiteral("contact_mail"), QStringLiteral("Uredi primatelje narudžbi"), QString(),
             [this] {
-                open(new OrderRecipientsScreen(m_s.stock), [vm = QPointer<SettingsHubVM>(m_vm)] {
+                open(new OrderRecipientsScreen(m_s.stock, UserRights::of(m_s.prefs)), [vm = QPointer<SettingsHubVM>(m_vm)] {
                     if (vm)
                         tesmor::fireAndForget(vm->loadOrderRecipientsSummary(), "settings recipients after editor");
                 });

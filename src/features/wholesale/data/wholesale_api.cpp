@@ -110,9 +110,14 @@ QCoro::Task<std::vector<SalesImport>> WholesaleApi::fetchImports()
 
 QCoro::Task<std::vector<imports::UnfinishedImport>> WholesaleApi::fetchUnfinishedImports()
 {
-    const Json answer = co_await m_api.getJson(QStringLiteral("/wholesale_import_unfinished.php"));
-    acceptedOrThrow<SalesApiException>(answer, kApiError);
-    co_return imports::UnfinishedImport::listFrom(answer);
+    QCoro::Task<std::vector<imports::UnfinishedImport>> listing =
+        imports::UnfinishedImport::everyPage([this](qint64 page) -> QCoro::Task<Json> {
+            const TextPairs query{{"page", page}, {"pageSize", imports::UnfinishedImport::kPageSize}};
+            const Json answer = co_await m_api.getJson(QStringLiteral("/wholesale_import_unfinished.php"), query);
+            acceptedOrThrow<SalesApiException>(answer, kApiError);
+            co_return answer;
+        });
+    co_return co_await std::move(listing);
 }
 
 QCoro::Task<void> WholesaleApi::discardImport(qint64 importId)
@@ -169,11 +174,13 @@ QCoro::Task<void> WholesaleApi::deleteExclusionRule(qint64 id)
     acceptedOrThrow<SalesApiException>(answer, kApiError);
 }
 
-QCoro::Task<qint64> WholesaleApi::startImport(QString fileSha256, QString filename, Json shortDocuments)
+QCoro::Task<qint64> WholesaleApi::startImport(QString fileSha256, QString filename, Json shortDocuments, qint64 leftOut)
 {
     Json body{{"filename", s(filename)}, {"file_sha256", s(fileSha256)}};
     if (!shortDocuments.empty())
         body["short_documents"] = std::move(shortDocuments);
+    if (leftOut > 0)
+        body["left_out_lines"] = leftOut;
     const Json answer = co_await m_api.postJson(QStringLiteral("/wholesale_import_start.php"), body);
     acceptedOrThrow<SalesApiException>(answer, kApiError);
     co_return intFromText(at(asMap(payload(answer)), "import_id")).value_or(0);
@@ -197,23 +204,27 @@ QCoro::Task<qint64> WholesaleApi::postWholesaleChunk(QByteArray body)
 QCoro::Task<Json> WholesaleApi::finalizeImport(qint64 importId)
 {
     TextPairs query{{"import_id", num(importId)}};
-    const Json answer = co_await m_api.getJson(QStringLiteral("/wholesale_import_finalize.php"), query);
+    const Json answer = co_await m_api.getJson(QStringLiteral("/wholesale_import_finalize.php"), query,
+                                               chunked_upload::finishLimit(m_api.timeout()));
     acceptedOrThrow<SalesApiException>(answer, kApiError);
     co_return asMap(at(asMap(payload(answer)), "stats"));
 }
 
 QCoro::Task<UploadWholesaleResult> WholesaleApi::uploadWholesaleBatched(QString fileSha256, QString filename,
                                                                         chunked_upload::Progress onProgress,
-                                                                        std::vector<SaleRecord> records, Json shortDocuments)
+                                                                        std::vector<SaleRecord> records, Json shortDocuments,
+                                 qint64 leftOut)
 {
     // The rows stay in this frame while the protocol borrows them chunk by chunk.
     const auto rows = std::make_shared<const std::vector<SaleRecord>>(std::move(records));
     chunked_upload::ImportCalls calls;
-    calls.start = [this, fileSha256, filename, shortDocuments] { return startImport(fileSha256, filename, shortDocuments); };
+    calls.start = [this, fileSha256, filename, shortDocuments, leftOut] {
+        return startImport(fileSha256, filename, shortDocuments, leftOut);
+    };
     calls.write = [filename, rows](qint64 id, qsizetype begin, qsizetype end) {
         return sale_chunk::write(filename, id, begin, std::span<const SaleRecord>(*rows).subspan(begin, end - begin));
     };
-    calls.post = [this](QByteArray body) { return postWholesaleChunk(std::move(body)); };
+    calls.post = [this](QByteArray body, bool) { return postWholesaleChunk(std::move(body)); };
     calls.finalize = [this](qint64 id) { return finalizeImport(id); };
     calls.discard = [this](qint64 id) { return discardImport(id); };
     auto running =

@@ -52,8 +52,11 @@ public:
     QCoro::Task<void> deleteExclusionRule(qint64 id);
 
     // The import protocol's steps, and the whole upload on them.
-    // `shortDocuments`: what sale_chunk::shortDocuments names, when any.
-    QCoro::Task<qint64> startImport(QString fileSha256, QString filename, Json shortDocuments = Json::array());
+    // `shortDocuments`: what sale_chunk::shortDocuments names, when any;
+    // `leftOut`: the lines of the file its reader left out (the import
+    // keeps their count).
+    QCoro::Task<qint64> startImport(QString fileSha256, QString filename, Json shortDocuments = Json::array(),
+                                    qint64 leftOut = 0);
     // `records` must stay alive until the task ends; they are encoded here.
     // `offset`: the place of the first record among the file's records.
     QCoro::Task<qint64> uploadWholesaleChunk(QString filename, qint64 importId, qint64 offset,
@@ -68,7 +71,7 @@ public:
     QCoro::Task<UploadWholesaleResult> uploadWholesaleBatched(QString fileSha256, QString filename,
                                                               chunked_upload::Progress onProgress,
                                                               std::vector<SaleRecord> records,
-        Json shortDocuments = Json::array());
+        Json shortDocuments = Json::array(), qint64 leftOut = 0);
 
     // 600 ms × k before retry k; tests replace it.
     void setRetryPause(chunked_upload::RetryPause pause) { m_retryPause = std::move(pause); }

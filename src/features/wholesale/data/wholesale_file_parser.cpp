@@ -262,7 +262,7 @@ std::vector<SaleRecord> WholesaleFileParser::parseExcel(const QByteArray &bytes,
     tesmor::imports::SkippedRows left;
     QHash<int, QString> headerNames;
     const auto headerName = [&headerNames](int column) { return headerNames.value(column); };
-    const tesmor::imports::SheetRead read = tesmor::imports::readFirstSheet(
+    const tesmor::imports::SheetRead read = tesmor::imports::readDataSheet(
         bytes,
         [&](const tesmor::imports::SheetHeader &h) {
             for (auto it = h.columns.begin(); it != h.columns.end(); ++it)

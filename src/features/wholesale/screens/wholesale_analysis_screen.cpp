@@ -283,7 +283,7 @@ WholesaleAnalysisScreen::WholesaleAnalysisScreen(WholesaleApi &api, std::unique_
     m_dragOverlay = new analysis_ui::DragOverlay(m_body);
     m_dragOverlay->hide();
     m_overlay = NeuUploadOverlay::create(m_body);
-    m_vm->importFlow().setUi(analysis_ui::importUi(this, QStringLiteral("Veleprodaja (*.csv *.xls *.xlsx)")));
+    m_vm->importFlow().setUi(analysis_ui::importUi(this, QStringLiteral("Veleprodaja")));
 
     connect(m_vm.get(), &SafeChangeNotifier::changed, this, [this] { render(); });
     render();
@@ -660,7 +660,7 @@ QCoro::Task<void> WholesaleAnalysisScreen::openRules()
 {
     if (m_vm->uploading())
         co_return;
-    co_await WholesaleExclusionRulesDialog::open(this, m_api);
+    co_await WholesaleExclusionRulesDialog::open(this, m_api, m_vm->importFlow().rights());
 }
 
 void WholesaleAnalysisScreen::keyPressEvent(QKeyEvent *e)

@@ -587,9 +587,7 @@ void WholesaleAnalysisVM::setDragging(bool on)
 
 QString WholesaleAnalysisVM::busyText() const
 {
-    if (uploadProgress())
-        return QStringLiteral("Upload na server...");
-    return prepText().value_or(QStringLiteral("Pripremam..."));
+    return importBusyText(QStringLiteral("Upload na server..."), QStringLiteral("Pripremam..."));
 }
 
 imports::ImportConfig WholesaleAnalysisVM::importConfig(WholesaleApi &api)
@@ -619,15 +617,19 @@ imports::ImportConfig WholesaleAnalysisVM::importConfig(WholesaleApi &api)
         // Documents that lost lines to the reader: the server refuses a file
         // that would shrink them where they are stored whole.
         Json shortDocuments = sale_chunk::shortDocuments(records, rows.skipped.lostByDocument, true);
+        // The lines the reader left out: the import keeps their count.
+        const qint64 leftOut = rows.skipped.count;
         return [](WholesaleApi *a, QString sha, QString name, std::function<void(double)> progress,
-                  std::vector<SaleRecord> rows, Json shortDocuments) -> QCoro::Task<imports::ImportOutcome> {
+                  std::vector<SaleRecord> rows, Json shortDocuments,
+                  qint64 leftOut) -> QCoro::Task<imports::ImportOutcome> {
             QCoro::Task<UploadWholesaleResult> uploading =
-                a->uploadWholesaleBatched(sha, name, progress, std::move(rows), std::move(shortDocuments));
+                a->uploadWholesaleBatched(sha, name, progress, std::move(rows), std::move(shortDocuments), leftOut);
             const UploadWholesaleResult r = co_await std::move(uploading);
             imports::ImportOutcome outcome{r.inserted, r.periodFrom, r.periodTo, r.lineCount};
             outcome.replacedDocuments = r.replacedDocuments;
             co_return outcome;
-        }(a, std::move(sha), std::move(name), std::move(progress), std::move(records), std::move(shortDocuments));
+        }(a, std::move(sha), std::move(name), std::move(progress), std::move(records), std::move(shortDocuments),
+          leftOut);
     };
     c.deleteImport = [a](qint64 id) { return a->deleteImport(id); };
     c.fetchUnfinished = [a] { return a->fetchUnfinishedImports(); };

@@ -89,9 +89,16 @@ WholesaleExclusionRulesDialog::WholesaleExclusionRulesDialog(WholesaleApi &api, 
 
 WholesaleExclusionRulesDialog::~WholesaleExclusionRulesDialog() { m_vm->dispose(); }
 
-QCoro::Task<void> WholesaleExclusionRulesDialog::open(const QWidget *context, WholesaleApi &api)
+void WholesaleExclusionRulesDialog::setMayChange(bool may)
+{
+    m_mayChange = may;
+    rebuild();
+}
+
+QCoro::Task<void> WholesaleExclusionRulesDialog::open(const QWidget *context, WholesaleApi &api, UserRights rights)
 {
     auto *body = new WholesaleExclusionRulesDialog(api);
+    body->setMayChange(rights.isManager());
     auto close = std::make_shared<std::function<void()>>();
     auto *closeButton = flatButton(QStringLiteral("Zatvori"), [close] {
         if (*close)
@@ -120,6 +127,7 @@ void WholesaleExclusionRulesDialog::rebuild()
             tesmor::fireAndForget(self->createRule(), "wholesale rule create");
     })
                              : std::function<void()>());
+    m_add->setVisible(m_mayChange);
     auto *errorText = static_cast<DsText *>(m_errorLine);
     errorText->setText(failure ? QStringLiteral("Greška: ") + *failure : QString());
     m_errorLine->setVisible(bool(failure));
@@ -198,6 +206,12 @@ QWidget *WholesaleExclusionRulesDialog::ruleRow(const WholesaleExclusionRule &ru
                                   36);
     buttons->addWidget(edit);
     buttons->addWidget(del);
+    // Hidden only: shown while still without a parent, a button would open
+    // as a window of its own.
+    if (!m_mayChange) {
+        edit->hide();
+        del->hide();
+    }
     buttons->addStretch(1);
     row->addLayout(buttons);
     m_rowButtons << edit << del;

@@ -1,4 +1,5 @@
 #pragma once
+#include "db/user_rights.h"
 #include "features/wholesale/models/wholesale_models.h"
 #include "features/wholesale/utils/wholesale_format.h"
 #include "features/wholesale/vm/wholesale_exclusion_rules_vm.h"
@@ -26,7 +27,10 @@ public:
     ~WholesaleExclusionRulesDialog() override;
 
     // Opens the dialog over the window of `context` and waits until it closes.
-    static QCoro::Task<void> open(const QWidget *context, WholesaleApi &api);
+    // The rules are shared settings: only a manager is offered to change them.
+    static QCoro::Task<void> open(const QWidget *context, WholesaleApi &api, UserRights rights);
+    // Whether adding, editing and deleting are offered (they are by default).
+    void setMayChange(bool may);
 
     // Stores a draft for the editor: no value once stored, else the refusal
     // the editor shows while it stays open.
@@ -72,4 +76,5 @@ private:
     QWidget *m_errorLine = nullptr;
     QVBoxLayout *m_listArea = nullptr;
     QList<NeuIconAction *> m_rowButtons;
+    bool m_mayChange = true;
 };

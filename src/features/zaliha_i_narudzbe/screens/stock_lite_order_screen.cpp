@@ -462,6 +462,10 @@ QWidget *StockLiteOrderScreen::buildFiltersCard()
     m_dirChip = new TesmorMetricChip({});
     m_dirChip->setObjectName(QStringLiteral("SortDirChip"));
     wrap->addWidget(m_dirChip);
+    // In the wrap each choice is as wide as its longest entry, so that none
+    // is cut ("Svi priorit…"); a row that has no room moves it to the next.
+    for (auto *d : {m_class, m_priority, m_sort})
+        d->setWideAsEntries(true);
     col->addWidget(wrap);
     return cardWith(inner, QStringLiteral("LiteFiltersCard"));
 }

@@ -612,7 +612,7 @@ QWidget *StockOrdersAdminScreen::buildLinesCard()
                                             .textAlign = Qt::AlignRight});
                 field->setObjectName(QStringLiteral("QtyField"));
                 field->setFixedWidth(92);
-                field->setText(m_vm->qtyText(id));
+                m_vm->qtyText(id).showIn(field);
                 m_qtyFields.append({id, field});
                 top->addWidget(field);
                 top->addWidget(new DsText(unit, 13, 600, onSurface(200, 180)));

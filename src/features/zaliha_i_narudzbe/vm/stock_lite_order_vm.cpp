@@ -2,7 +2,6 @@
 #include "utils/hr_format.h"
 #include "core/api/api_exception.h"
 #include "core/stock/stock_api.h"
-#include "core/stock/stock_to_order.h"
 #include "utils/coro_utils.h"
 #include "utils/qt_one_shot_timer.h"
 #include "utils/text_utils.h"
@@ -96,15 +95,24 @@ QCoro::Task<void> StockLiteOrderVM::fetch()
     co_await op;
     if (!self || !alive())
         co_return;
-    // Then the count of articles to order, the stock's whatever the filters.
-    // It shows no busy state; a failure shows no count ("—"), the list's own
-    // failure says why.
+    // Then the count of articles to order and of the urgent ones among what
+    // the filters show, beside the list's "Ukupno": the server's own flags
+    // (the figure the dashboard and the stock overview count), narrowed as
+    // the list is; without a filter they are the whole stock's. It shows no
+    // busy state; a failure shows no count ("—"), the list's own failure
+    // says why.
     const quint64 generation = ++m_toOrderGeneration;
     auto counted = std::make_shared<std::optional<std::pair<qint64, qint64>>>();
-    auto count = [this, counted]() -> QCoro::Task<void> {
-        QCoro::Task<StockKpis> asking = m_api.fetchKpis();
-        const StockKpis kpis = co_await std::move(asking);
-        *counted = std::pair{stock_to_order::count(kpis), stock_to_order::urgentCount(kpis)};
+    auto count = [this, counted, filters, q = m_q, sortBy = m_sortBy, dir]() -> QCoro::Task<void> {
+        StockListFilters toOrder = filters;
+        toOrder.onlyReorder = true;
+        StockListFilters urgent = filters;
+        urgent.onlyUrgent = true;
+        QCoro::Task<StockPage> askingToOrder = m_api.fetchStockList(1, 1, q, sortBy, dir, toOrder);
+        const StockPage toOrderPage = co_await std::move(askingToOrder);
+        QCoro::Task<StockPage> askingUrgent = m_api.fetchStockList(1, 1, q, sortBy, dir, urgent);
+        const StockPage urgentPage = co_await std::move(askingUrgent);
+        *counted = std::pair{toOrderPage.total, urgentPage.total};
     };
     QCoro::Task<std::optional<QString>> counting = m_ops.attempt(QString(), count, {}, VmOperations::Busy::hidden);
     co_await counting;

@@ -115,9 +115,9 @@ public:
     std::optional<QString> classAbc() const { return m_classAbc; }
     bool onlyUrgent() const { return m_onlyUrgent; }
     bool onlyReorder() const { return m_onlyReorder; }
-    // The articles to order over the whole stock (stock_to_order::count, the
-    // figure the dashboard and the stock overview show), once the server told
-    // it; and the urgent ones, counted alike (stock_to_order::urgentCount).
+    // The articles to order among what the filters list (the server's flag
+    // that the dashboard and the stock overview count; without a filter the
+    // whole stock's), once the server told it; and the urgent ones alike.
     std::optional<qint64> toOrderCount() const { return m_toOrder; }
     std::optional<qint64> urgentCount() const { return m_urgent; }
 

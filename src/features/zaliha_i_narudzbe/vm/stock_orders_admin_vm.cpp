@@ -92,7 +92,7 @@ bool StockOrdersAdminVM::hasUnsavedWork() const
         return true;
     for (const OrderAdminLine &l : m_detail->lines) {
         const QString loaded = QString::number(l.qty);
-        if (tesmor::trim(m_qtyTexts.value(l.id, loaded).shown()) != loaded)
+        if (m_qtyTexts.value(l.id, loaded).shown().trimmed() != loaded)
             return true;
     }
     return false;

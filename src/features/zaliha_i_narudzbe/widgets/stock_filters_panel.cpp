@@ -1,4 +1,5 @@
 #include "features/zaliha_i_narudzbe/widgets/stock_filters_panel.h"
+#include "app/widgets/focus_in_view.h"
 #include "app/theme/tesmor_icons.h"
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/ds_color.h"
@@ -44,6 +45,7 @@ QWidget *labelledFilter(const QString &label, QWidget *control)
     col->setSpacing(4);
     col->addWidget(new DsText(label, 11.5, 600, onSurface(160, 140)));
     col->addWidget(control);
+    showWholeWithFocus(box);
     return box;
 }
 

@@ -308,13 +308,17 @@ private slots:
     // The documents' columns follow the card's width both ways: built
     // narrow and widened to a 1600 window, the supplier column takes the
     // rest (it stayed at 240 px, the table filling 60 % of the card), and a
-    // long receipt number is shown whole ("18620…").
+    // long receipt number and large figures are shown whole ("18620…", a
+    // value of millions cut at 1100 px).
     void docsColumnsFollowTheWidth()
     {
         PrimkeDocsTableCard card({[] {}, [] {}, [] {}, {}, {}});
         PrimkeDocsTableCard::State s;
         PrimkaDocRow longNumber = doc(1, "Split");
         longNumber.docNo = 186204417;
+        longNumber.vrijednost = 12345678.91;
+        longNumber.ukupnoKom = 1234567.25;
+        longNumber.stavki = 123456;
         longNumber.supplier = QStringLiteral("Elektromaterijal Veleprodaja Sjever d.o.o. – skladište Dugopolje");
         s.docs = {doc(2, "Zagreb"), longNumber};
         s.total = 2;
@@ -344,6 +348,11 @@ private slots:
             }
             const QFontMetrics numbers(card.model()->data(card.model()->index(1, 0), Qt::FontRole).value<QFont>());
             QVERIFY(head->sectionSize(0) >= numbers.horizontalAdvance(QStringLiteral("186204417")) + 2 * 8);
+            for (int c : {4, 5, 6}) {
+                const QString figure = card.model()->index(1, c).data().toString();
+                QVERIFY2(head->sectionSize(c) >= numbers.horizontalAdvance(figure) + 2 * 8,
+                         qPrintable(QStringLiteral("%1 in %2 px").arg(figure).arg(head->sectionSize(c))));
+            }
         }
     }
 

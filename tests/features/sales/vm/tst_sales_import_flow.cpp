@@ -12,6 +12,7 @@
 #include "utils/coro_utils.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 #include <tuple>
@@ -419,8 +420,10 @@ private slots:
             << "sales_import_start.php" << 409
             << QString::fromUtf8("Ovu datoteku upravo uvozi drugi korisnik. Pokušajte ponovno kad taj uvoz završi.");
     }
-    // What the server refuses to store is told once, in its own words,
-    // where the import was started: not again in a message of its own.
+    // What the server refuses to store is told in its own words where the
+    // import was started: in the screen's error and, like a success, in a
+    // snack bar over the screen (seen however the page is scrolled); never
+    // in a message of the client's own.
     void refusalsOfTheServerAreSaidOnce()
     {
         QFETCH(QString, path);
@@ -434,8 +437,40 @@ private slots:
         const QString file = write(QDir(files->path()), QStringLiteral("promet.csv"), tillCsv(9));
         await(vm->importFlow().uploadDroppedPaths({file}));
         QCOMPARE(vm->error(), std::optional<QString>(refusal));
-        QCOMPARE(shown.snacks, QStringList());
+        QCOMPARE(shown.snacks, QStringList{QStringLiteral("error 5000: ") + refusal});
         QCOMPARE(shown.dialogs, QStringList());
+        QVERIFY(!vm->uploading());
+    }
+
+    // A finalize that the server works on longer than a request may take
+    // (a large replacing file on a busy server) is awaited: the screen says
+    // the import is being finished, never that it failed, nothing is taken
+    // back, and its outcome is told once it is stored.
+    void aLongFinalizeIsAwaitedAndSaidToBeFinishing()
+    {
+        constexpr int limitMs = 1500;
+        client->setTimeout(std::chrono::milliseconds(limitMs));
+        fake->holdFinalize = true;
+        QStringList busy;
+        connect(vm.get(), &SafeChangeNotifier::changed, this, [&] {
+            if (vm->uploading() && (busy.isEmpty() || busy.last() != vm->busyText()))
+                busy << vm->busyText();
+        });
+        const QString file = write(QDir(files->path()), QStringLiteral("veliki_promet.csv"), tillCsv(3));
+        QCoro::Task<void> running = vm->importFlow().uploadDroppedPaths({file});
+        QTRY_COMPARE(fake->finalizeGate.held(), 1);
+        QTRY_VERIFY(busy.contains(QString::fromUtf8("Uvoz se dovršava na poslužitelju\u2026")));
+        // Well past the limit of an ordinary request.
+        QElapsedTimer held;
+        held.start();
+        QTRY_VERIFY_WITH_TIMEOUT(held.elapsed() > 2 * limitMs, 4 * limitMs + 5000);
+        QVERIFY(vm->uploading());
+        QVERIFY2(!vm->error(), qPrintable(vm->error().value_or(QString())));
+        QCOMPARE(shown.snacks, QStringList());
+        fake->finalizeGate.open();
+        await(std::move(running));
+        QCOMPARE(shown.snacks, QStringList{QStringLiteral("ok: Uspješno učitano: 3 zapisa (linije: 3)")});
+        QVERIFY(fake->requestsTo("/public/sales_import_discard.php").empty());
         QVERIFY(!vm->uploading());
     }
 

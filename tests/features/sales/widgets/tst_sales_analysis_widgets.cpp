@@ -12,6 +12,7 @@
 #include "app/widgets/analysis/sales_import_card.h"
 #include "features/sales/widgets/sales_table.h"
 #include "app/widgets/analysis/top_card.h"
+#include "core/sales/sale_models.h"
 #include "support/widgets/test_shots.h"
 #include "support/widgets/user_input.h"
 
@@ -154,6 +155,47 @@ private slots:
         QVERIFY(nameShown);
     }
 
+    // The upload row's hint names the file's columns: beside the two buttons
+    // at the widths the analyses' card has in a 1100 to 1920 px window it is
+    // shown whole, wrapped (the wholesale one lost its end).
+    void importHintShownWhole_data()
+    {
+        QTest::addColumn<QString>("hint");
+        QTest::addColumn<int>("width");
+        const QString wholesale = QString::fromUtf8("Otpremnice (.xls/.xlsx/.csv) • Kupac, SKU, Količina, Cijena, Rabat, Neto");
+        const QString retail = QString::fromUtf8("QMR_promet.xls / CSV • Šifra, Naziv, Količina, Datum");
+        for (int width : {560, 760, 1000, 1600}) {
+            QTest::newRow(qPrintable(QStringLiteral("wholesale, %1 px").arg(width))) << wholesale << width;
+            QTest::newRow(qPrintable(QStringLiteral("retail, %1 px").arg(width))) << retail << width;
+        }
+    }
+    void importHintShownWhole()
+    {
+        QFETCH(QString, hint);
+        QFETCH(int, width);
+        SalesImportCard::Params p;
+        p.title = QStringLiteral("Uvoz veleprodaje");
+        p.hint = hint;
+        p.quickImportLabel = QString::fromUtf8("Direktno učitavanje");
+        p.onPickFile = [] {};
+        p.onQuickImport = [] {};
+        p.onRefresh = [] {};
+        SalesImportCard card(p);
+        card.resize(width, 400);
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        DsText *shown = nullptr;
+        for (DsText *t : card.findChildren<DsText *>())
+            if (t->text() == hint && t->isVisible())
+                shown = t;
+        QVERIFY(shown);
+        QTRY_VERIFY(shown->width() > 0);
+        const QStringList lines = shown->shownLines(shown->width());
+        QVERIFY2(!lines.join(u' ').contains(QChar(0x2026)), qPrintable(lines.join(u'|')));
+        QTRY_VERIFY2(shown->height() >= shown->heightForWidth(shown->width()),
+                     qPrintable(QStringLiteral("%1 px high for %2").arg(shown->height()).arg(shown->heightForWidth(shown->width()))));
+    }
+
     // Busy (a load) keeps the chooser, withdraws refresh and quick import;
     // an upload disables the chooser too.
     void importCardWhileBusy_data()
@@ -257,6 +299,39 @@ private slots:
         QCOMPARE(asked, QString::fromUtf8("Brisanje importa|Želite li izbrisati import:\nQMR_promet_1.csv\n\n"
                                           "Ovo briše i sve stavke iz tog importa."));
         QCOMPARE(deleted, answer ? QList<qint64>{1} : QList<qint64>{});
+    }
+
+    // An import that took over documents of earlier imports (the server
+    // keeps a document once) takes them along when it is deleted: the
+    // question names how many of which import, counted as Croatian counts.
+    void deletingNamesTheDocumentsTakenOver()
+    {
+        SalesImport taker;
+        taker.id = 7;
+        taker.docName = QStringLiteral("maloprodaja_zapisi_broja.csv");
+        taker.replacedFrom = {{QStringLiteral("maloprodaja_dvije_godine.csv"), QStringLiteral("2026-12-17 09:30:00"), 802},
+                              {QStringLiteral("blagajna_1.csv"), QString(), 1}};
+        QString asked;
+        SalesImportCard::Params p;
+        p.items = analysis_ui::importTiles({taker});
+        p.onDelete = [](qint64) -> QCoro::Task<void> { co_return; };
+        p.confirmDelete = [&](QString title, QString message) -> QCoro::Task<bool> {
+            asked = title + QLatin1Char('|') + message;
+            co_return false;
+        };
+        SalesImportCard card(p);
+        card.resize(800, 300);
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        auto *del = static_cast<NeuIconAction *>(card.deleteButtons().at(0));
+        QTRY_COMPARE(del->size(), del->sizeHint());
+        userClickCentre(del, del->faceRect());
+        QTRY_VERIFY(!asked.isEmpty());
+        QCOMPARE(asked, QString::fromUtf8("Brisanje importa|Želite li izbrisati import:\nmaloprodaja_zapisi_broja.csv\n\n"
+                                          "Ovo briše i sve stavke iz tog importa.\n\n"
+                                          "Ovaj import je zamijenio dokumente ranijih importa; brisanjem nestaju i oni:\n"
+                                          "• 802 dokumenta iz importa „maloprodaja_dvije_godine.csv“ (uvezen 17.12.2026.)\n"
+                                          "• 1 dokument iz importa „blagajna_1.csv“"));
     }
 
     // One deletion at a time: while one runs, the list reloads and the card

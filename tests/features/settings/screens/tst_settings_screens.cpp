@@ -2,6 +2,7 @@
 // and editors on the page stack, the theme tiles, the schedule editor's
 // leaving dialog and held-press removals, the busy captions while the
 // server works, the mail switches and the typed wipe confirmation.
+#include "db/user_rights.h"
 #include "app/theme/theme_controller.h"
 #include "app/widgets/neu_field.h"
 #include "app/widgets/neu_dialog.h"
@@ -213,7 +214,7 @@ private slots:
     void refusedRecipientKeepsTheFocus()
     {
         Fixture f;
-        auto *page = new OrderRecipientsScreen(f.stock);
+        auto *page = new OrderRecipientsScreen(f.stock, UserRights(false, true, 1));
         f.show(page);
         QTRY_VERIFY(allAnswered(*f.client));
         auto *field = page->findChild<NeuField *>();

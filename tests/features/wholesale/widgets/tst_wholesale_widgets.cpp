@@ -1,6 +1,7 @@
 // The wholesale analysis's widgets offscreen: the customers panel's top
 // cards at the width threshold, the documents table's pager and sorting, the
 // screen's controls while busy, and the rules dialog while it saves.
+#include "db/user_rights.h"
 #include "app/widgets/ds_text.h"
 #include "app/widgets/neu_overlay.h"
 #include "app/widgets/neu_dropdown.h"
@@ -547,6 +548,46 @@ private slots:
         QCOMPARE(draft->id, std::optional<qint64>(4));
     }
 
+    // The exclusion rules are shared settings: a manager or an administrator
+    // is offered to add, edit and delete them; anyone else sees the list
+    // only, never a button whose change the server then refuses.
+    void rulesOfferedToChangeByRole_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("mayChange");
+        QTest::newRow("manager") << QStringLiteral("manager") << true;
+        QTest::newRow("administrator") << QStringLiteral("admin") << true;
+        QTest::newRow("plain user") << QStringLiteral("user") << false;
+        QTest::newRow("no role") << QString() << false;
+    }
+    void rulesOfferedToChangeByRole()
+    {
+        QFETCH(QString, role);
+        QFETCH(bool, mayChange);
+        Backend b;
+        TestEnv env;
+        if (!role.isEmpty())
+            env.prefs->setString(QStringLiteral("role"), role);
+        auto client = env.client(b.server.baseUrl());
+        WholesaleApi api(*client);
+        QWidget host;
+        host.resize(1366, 768);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        auto opening = WholesaleExclusionRulesDialog::open(&host, api, UserRights::of(*env.prefs));
+        WholesaleExclusionRulesDialog *rules = nullptr;
+        QTRY_VERIFY((rules = host.findChild<WholesaleExclusionRulesDialog *>()));
+        QTRY_COMPARE(rules->rules().size(), size_t(1));
+        QTRY_COMPARE(rules->rowButtons().size(), 2);
+        // A row built anew shows once the event loop runs.
+        QTRY_COMPARE(rules->addButton()->isVisible(), mayChange);
+        for (NeuIconAction *b : rules->rowButtons())
+            QTRY_COMPARE(b->isVisible(), mayChange);
+        userKey(&host, Qt::Key_Escape);
+        QTRY_VERIFY(!NeuModalOverlay::topmost(&host));
+        await(std::move(opening));
+    }
+
     // A rule the server refuses leaves its editor open over the list, with
     // what was typed and the server's reason; Escape then closes only the
     // editor, and the list stays.
@@ -561,7 +602,7 @@ private slots:
         host.resize(1366, 768);
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
-        auto opening = WholesaleExclusionRulesDialog::open(&host, api);
+        auto opening = WholesaleExclusionRulesDialog::open(&host, api, UserRights(false, true, 1));
         WholesaleExclusionRulesDialog *rules = nullptr;
         QTRY_VERIFY((rules = host.findChild<WholesaleExclusionRulesDialog *>()));
         QTRY_VERIFY(rules->addButton()->isActive());
@@ -612,7 +653,7 @@ private slots:
         host.resize(1366, 768);
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
-        auto opening = WholesaleExclusionRulesDialog::open(&host, api);
+        auto opening = WholesaleExclusionRulesDialog::open(&host, api, UserRights(false, true, 1));
         WholesaleExclusionRulesDialog *rules = nullptr;
         QTRY_VERIFY((rules = host.findChild<WholesaleExclusionRulesDialog *>()));
         QTRY_VERIFY(rules->addButton()->isActive());

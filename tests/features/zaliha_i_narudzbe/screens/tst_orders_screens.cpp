@@ -1,6 +1,7 @@
 // The quick order screen and the orders administration as a user meets
 // them: rows picked with the mouse into the draft, the layouts by width, the
 // status buttons, and a refused change that stays visible.
+#include "support/shown_text.h"
 #include "core/files/file_shown.h"
 #include "app/theme/tesmor_material_theme.h"
 #include "app/widgets/neu_dropdown.h"
@@ -40,6 +41,7 @@
 #include <QVBoxLayout>
 #include <functional>
 #include <atomic>
+#include <QStyleOptionComboBox>
 #include <QtTest>
 
 namespace {
@@ -52,7 +54,15 @@ struct Backend
         server.get("/public/stock_kpis.php", [](const httplib::Request &, httplib::Response &res) {
             TestServer::json(res, Json{{"ok", true}, {"data", {{"need_total_lines", 449}, {"suggested_lines", 1044}, {"urgent_lines", 433}}}});
         });
-        server.get("/public/stock_list.php", [](const httplib::Request &, httplib::Response &res) {
+        server.get("/public/stock_list.php", [](const httplib::Request &req, httplib::Response &res) {
+            // The summary's counts: the articles to order and the urgent ones
+            // among what the filters list.
+            if (req.get_param_value("page_size") == "1") {
+                const qint64 total = req.get_param_value("only_urgent") == "1" ? 433 : 449;
+                return TestServer::json(res, Json{{"ok", true},
+                                                  {"data", {{"items", Json::array()}, {"page", 1}, {"page_size", 1},
+                                                            {"total", total}}}});
+            }
             Json items = Json::array();
             for (int i = 1; i <= 4; ++i)
                 items.push_back(Json{{"sku", "K" + std::to_string(i)},
@@ -403,8 +413,8 @@ private slots:
     }
 
     // The quick order speaks the server's priorities under their Croatian
-    // names, and its "Za naručiti" and "Hitno" are the stock's counts, not the page's
-    // (one row of the page is urgent).
+    // names, and its "Za naručiti" and "Hitno" are the server's counts of
+    // what the filters list, not the page's (one row of the page is urgent).
     void quickOrderSpeaksTheServersPriorities()
     {
         QuickOrder q;
@@ -422,6 +432,16 @@ private slots:
         for (int i = 0; i < priority->count(); ++i)
             offered << priority->itemText(i);
         QCOMPARE(offered, (QStringList{"Svi prioriteti", "Kritično", "Visoko", "Srednje", "Nisko"}));
+        // Each choice reads whole in its box, beside its drop arrow (it was "Svi priorit…").
+        QTRY_VERIFY(viewSettled(&screen));
+        // As the box draws it: cut to its text field less 4 px.
+        QStyleOptionComboBox box;
+        box.initFrom(priority);
+        const QRect field = priority->style()->subControlRect(QStyle::CC_ComboBox, &box, QStyle::SC_ComboBoxEditField,
+                                                              priority);
+        for (const QString &choice : offered)
+            QVERIFY2(priority->fontMetrics().elidedText(choice, Qt::ElideRight, field.width() - 4) == choice,
+                     qPrintable(QStringLiteral("%1 in %2 px").arg(choice).arg(field.width())));
         // Chosen with the keyboard, "Kritično" asks the server for its value.
         priority->setFocus();
         QTRY_VERIFY(priority->hasFocus());
@@ -587,7 +607,7 @@ private slots:
         QTRY_VERIFY(screen.qtyField(70)->isVisible());
         screen.qtyField(70)->setText(QString());
         QTest::keyClicks(screen.qtyField(70)->editor(), QStringLiteral("-3"));
-        QCOMPARE(screen.vm().qtyText(70), QStringLiteral("-3"));
+        QCOMPARE(tesmor::test::shownText(screen.vm().qtyText(70)), QStringLiteral("-3"));
         auto *save = named<TesmorPrimaryButton>(screen.detailPanel(), "SaveLines");
         QVERIFY(save);
         QTRY_VERIFY(save->isVisible());

@@ -1,3 +1,7 @@
+#include "app/widgets/ds_text.h"
+#include "app/widgets/focus_ring.h"
+#include <QVBoxLayout>
+#include <QScrollArea>
 #include "app/widgets/neu_dropdown.h"
 #include "app/widgets/neu_field.h"
 #include "app/widgets/tesmor_kpi_wrap.h"
@@ -84,6 +88,8 @@ private slots:
     void maxCoverParse_data();
     void maxCoverParse();
     void filtersPanelFollowsTheState();
+    void focusedFilterShowsItsLabel_data();
+    void focusedFilterShowsItsLabel();
 };
 
 void TstStockWidgets::columnsAddUpAndHeaderAligns()
@@ -567,3 +573,60 @@ void TstStockWidgets::filtersPanelFollowsTheState()
 
 QTEST_MAIN(TstStockWidgets)
 #include "tst_stock_widgets.moc"
+
+// A drop-down of the filters that takes the focus from the keyboard comes
+// into view with its label above it, from below and from above the view
+// (the label of "Razred" stayed under the top edge, beneath the tab bar).
+void TstStockWidgets::focusedFilterShowsItsLabel_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<bool>("fromBelow");
+    QTest::newRow("Razred, scrolled past") << QStringLiteral("Razred") << false;
+    QTest::newRow("Prioritet, scrolled past") << QStringLiteral("Prioritet") << false;
+    QTest::newRow("Razred, below the view") << QStringLiteral("Razred") << true;
+}
+
+void TstStockWidgets::focusedFilterShowsItsLabel()
+{
+    QFETCH(QString, label);
+    QFETCH(bool, fromBelow);
+    TestServer server;
+    TestEnv env;
+    auto client = env.client(server.baseUrl());
+    StockApi api(*client);
+    StockOverviewVM vm(api, *env.prefs);
+    installKeyboardFocusRules();
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    auto *page = new QWidget;
+    auto *col = new QVBoxLayout(page);
+    auto *panel = new StockFiltersPanel(vm);
+    col->addSpacing(600);
+    col->addWidget(panel);
+    col->addSpacing(900);
+    area.setWidget(page);
+    area.resize(900, 300);
+    area.show();
+    area.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&area));
+    NeuDropdown *drop = label == QLatin1String("Razred") ? panel->classDropdown() : panel->priorityDropdown();
+    DsText *caption = nullptr;
+    for (DsText *t : panel->findChildren<DsText *>())
+        if (t->text() == label)
+            caption = t;
+    QVERIFY(caption);
+    // The drop-down just in view at the top (its label above the edge), or
+    // below the view.
+    QTRY_VERIFY(viewSettled(&area));
+    const int dropTop = drop->mapTo(page, QPoint(0, 0)).y();
+    area.verticalScrollBar()->setValue(fromBelow ? 0 : dropTop - 2);
+    QTRY_VERIFY(viewSettled(&area));
+    drop->combo()->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(drop->combo()->hasFocus());
+    QTRY_VERIFY(viewSettled(&area));
+    const QRect seen(QPoint(0, 0), area.viewport()->size());
+    const QRect captionRect(caption->mapTo(area.viewport(), QPoint(0, 0)), caption->size());
+    const QRect dropRect(drop->mapTo(area.viewport(), QPoint(0, 0)), drop->size());
+    QVERIFY2(seen.contains(captionRect), qPrintable(QStringLiteral("label at %1").arg(captionRect.top())));
+    QVERIFY2(seen.contains(dropRect), qPrintable(QStringLiteral("field at %1").arg(dropRect.top())));
+}

@@ -33,7 +33,7 @@ MoneyCell::MoneyCell(const leave_guard::GuardedPage &, const tesmor::TypedAmount
     m_edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     m_edit->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
-    m_edit->setText(prettyFromStorage(value));
+    showStored(value);
     m_edit->installEventFilter(this);
     // textEdited fires only for the user's own edits, never for setText.
     connect(m_edit, &QLineEdit::textEdited, this, [this](const QString &t) {
@@ -52,21 +52,29 @@ MoneyCell::MoneyCell(const leave_guard::GuardedPage &, const tesmor::TypedAmount
 
 QString MoneyCell::text() const { return m_edit->text(); }
 
-QString MoneyCell::prettyFromStorage(const tesmor::TypedAmount &value)
+void MoneyCell::showStored(const tesmor::TypedAmount &value)
 {
-    if (value.isBlank())
-        return QString();
+    const std::optional<double> amount = value.isBlank() ? std::nullopt : value.value();
+    if (amount) {
+        const QString pretty = tesmor::formatMoneyHr(*amount);
+        if (pretty != m_edit->text())
+            setTextProgrammatically(pretty);
+        return;
+    }
     // A text that is no amount stays as typed, for the user to mend.
-    const std::optional<double> amount = value.value();
-    return amount ? tesmor::formatMoneyHr(*amount) : tesmor::trim(value.shown());
+    const tesmor::AmountText typed = value.shown().trimmed();
+    if (typed == m_edit->text())
+        return;
+    typed.showIn(m_edit);
+    m_edit->setCursorPosition(int(m_edit->text().size()));
 }
 
 void MoneyCell::showRefusal()
 {
     const tesmor::TypedAmount typed(m_edit->text());
     const bool refused = !typed.isBlank() && !typed.value();
-    const QString t = tesmor::trim(typed.shown());
-    const QString why = refused ? QStringLiteral("„%1“ nije iznos. Upišite iznos, npr. 1.234,50.").arg(t) : QString();
+    const QString why =
+        refused ? QStringLiteral("%1 nije iznos. Upišite iznos, npr. 1.234,50.").arg(typed.shown().quoted()) : QString();
     if (refused == m_refused && m_edit->toolTip() == why)
         return;
     m_refused = refused;
@@ -106,9 +114,7 @@ void MoneyCell::commitCurrentText()
     if (!self)
         return;
     showRefusal();
-    const QString pretty = prettyFromStorage(normalized);
-    if (pretty != m_edit->text())
-        setTextProgrammatically(pretty);
+    showStored(normalized);
 }
 
 void MoneyCell::setValue(const tesmor::TypedAmount &value)
@@ -118,9 +124,7 @@ void MoneyCell::setValue(const tesmor::TypedAmount &value)
     if (value == m_value)
         return;
     m_value = value;
-    const QString pretty = prettyFromStorage(value);
-    if (pretty != m_edit->text())
-        setTextProgrammatically(pretty);
+    showStored(value);
 }
 
 void MoneyCell::setAccentFunction(std::function<QColor(const QWidget *)> f)

@@ -29,9 +29,6 @@ public:
     QLineEdit *lineEdit() const { return m_edit; }
     QString text() const;
 
-    // Display form of a stored text: empty stays empty, an amount is shown
-    // in the Croatian form (1.234,50), a text that is no amount as it is.
-    static QString prettyFromStorage(const tesmor::TypedAmount &value);
     // Whether the cell holds a text that is no amount (its border says so,
     // its tooltip why).
     bool refused() const { return m_refused; }
@@ -45,6 +42,9 @@ protected:
 
 private:
     void setTextProgrammatically(const QString &t);
+    // Shows a stored text in its display form: empty stays empty, an amount
+    // in the Croatian form (1.234,50), a text that is no amount as it is.
+    void showStored(const tesmor::TypedAmount &value);
     void showRefusal();
 
     tesmor::TypedAmount m_value;

@@ -1,0 +1,53 @@
+#pragma once
+// Where the keyboard goes back to. A dialog, a page, a chooser or a message
+// that closes gives the focus back to the control that opened it; a control
+// that a reload rebuilt or hid meanwhile is found again by its twin (the
+// control of the same kind and name the rebuild put in its place), else the
+// keyboard goes to the first control of the nearest part of the screen still
+// shown round it. Never to the window's start, and never to sign-out.
+#include <QByteArray>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class FocusPlace
+{
+public:
+    FocusPlace() = default;
+    // The place of `control` (nothing for none).
+    static FocusPlace of(QWidget *control);
+    // The place of the control that has the focus now.
+    static FocusPlace current();
+
+    bool isEmpty() const { return m_around.isEmpty() && !m_control; }
+    QWidget *control() const { return m_control; }
+    // The control the focus would go to now, inside `within` when one is
+    // given; nullptr when nothing of the place is left shown.
+    QWidget *target(const QWidget *within = nullptr) const;
+    // The control itself while it can take the focus, else its twin a
+    // rebuild put in its place; nullptr when neither is there.
+    QWidget *exact() const;
+    // Gives the focus to target(within); false when there is none.
+    bool restore(const QWidget *within = nullptr, Qt::FocusReason reason = Qt::OtherFocusReason) const;
+
+private:
+    QPointer<QWidget> m_control;
+    // The widgets round the control, its parent first, up to its window.
+    QList<QPointer<QWidget>> m_around;
+    QString m_identity;
+    // Which of the window's shown controls of that identity it was.
+    int m_twinIndex = -1;
+};
+
+// `w` (the rail's sign-out) takes the focus only from the user's own Tab,
+// Shift+Tab or click: a control that hides, a page or tab that switches or a
+// message that closes never hands the focus on to it.
+void focusOnlyByUser(QWidget *w);
+
+// The keyboard's place kept for the whole application: a focus that a hidden
+// or deleted control drops goes back to its place (FocusPlace) instead of to
+// nobody, and a control marked with focusOnlyByUser is passed over unless
+// the user moved there. Installed once (installKeyboardFocusRules); calling
+// it again does nothing.
+void keepKeyboardPlace();

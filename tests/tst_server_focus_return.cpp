@@ -1,0 +1,288 @@
+// Where the keyboard goes when something the user opened closes, against the
+// stand-in server's demo data in the application's own window: a page, a
+// dialog, a busy layer or a chooser gives the focus back to the control that
+// opened it (its twin when a reload rebuilt it), a field done with Enter
+// keeps it, a tab switch or a message never hands it to sign-out, and the
+// ring shows where it is. Each case is reached with the keys a user presses.
+#include "app/root/tesmor_app.h"
+#include "app/theme/tesmor_material_theme.h"
+#include "app/widgets/focus_ring.h"
+#include "app/widgets/neu_field.h"
+#include "app/widgets/neu_overlay.h"
+#include "app/widgets/neu_upload_overlay.h"
+#include "app/widgets/page_stack.h"
+#include "features/settings/widgets/settings_tiles.h"
+#include "glavni.h"
+#include "ponude/screens/kupci_screen.h"
+#include "ponude/vm/kupci_vm.h"
+#include "ponude/screens/pregled_ponuda_screen.h"
+#include "ponude/screens/pregled_stavki_screen.h"
+#include "ponude/widgets/neu_ponuda_card.h"
+#include "ponude/widgets/pregled_stavki_row.h"
+#include "core/preferences.h"
+#include "support/widgets/demo_app.h"
+#include "support/widgets/test_shots.h"
+#include "support/widgets/user_input.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QTest>
+#include <functional>
+#include <map>
+
+namespace {
+
+QWidget *signOut(QWidget *window) { return window->findChild<QWidget *>(QStringLiteral("logoutButton")); }
+
+// The application's window opened on the rail entry `key`, its screen loaded.
+struct Shell
+{
+    DemoApp &demo;
+    std::unique_ptr<TesmorApp> app;
+    MainScreen *main = nullptr;
+
+    Shell(DemoApp &d, const QString &key) : demo(d)
+    {
+        demo.env.prefs->setString(QStringLiteral("last_screen"), key);
+        app = std::make_unique<TesmorApp>(demo.theme.get());
+        app->resize(1366, 768);
+        main = new MainScreen(*demo.services);
+        app->setHome(main);
+        app->show();
+        app->activateWindow();
+    }
+    bool ready()
+    {
+        return QTest::qWaitFor([this] { return app->isActiveWindow() && main->shownScreen(); }, 15000) &&
+               QTest::qWaitFor([this] { return viewSettled(app.get()); }, 15000);
+    }
+    QWidget *window() const { return app.get(); }
+};
+
+// A settings tile by its title, shown and scrolled into view as a user
+// scrolls to it.
+SettingsNavTile *tile(QWidget *root, const QString &title)
+{
+    SettingsNavTile *found = nullptr;
+    (void)QTest::qWaitFor([&] {
+        for (SettingsNavTile *t : root->findChildren<SettingsNavTile *>())
+            if (t->title() == title && t->isVisible() && t->focusPolicy() != Qt::NoFocus)
+                found = t;
+        return found != nullptr;
+    }, 15000);
+    return found;
+}
+
+struct Case
+{
+    QString key; // the rail entry the window opens on
+    // Does what the user does up to the moment the thing closes; answers the
+    // control that must hold the focus afterwards (nullptr: failed).
+    std::function<QWidget *(Shell &)> run;
+};
+
+// A page opened from a tile with Space and left with Escape.
+QWidget *tilePageAndBack(Shell &s, const QString &title)
+{
+    SettingsNavTile *t = tile(s.main, title);
+    if (!t)
+        return nullptr;
+    t->setFocus(Qt::TabFocusReason);
+    userKey(t, Qt::Key_Space);
+    PageStack *stack = s.main->shownStack();
+    if (!QTest::qWaitFor([stack] { return stack && stack->depth() == 2; }, 15000))
+        return nullptr;
+    (void)QTest::qWaitFor([&s] { return viewSettled(s.window()); }, 15000);
+    userKey(s.window(), Qt::Key_Escape);
+    if (!QTest::qWaitFor([stack] { return stack->depth() == 1; }, 15000))
+        return nullptr;
+    // The hub reloads what the page changed: the focus stays through it.
+    (void)QTest::qWaitFor([&s] { return viewSettled(s.window()); }, 15000);
+    QTest::qWait(0);
+    return tile(s.main, title);
+}
+
+// The first offer's details opened from its card with Space and unlocked
+// with Space on the lock (an administrator unlocks at once).
+PregledStavkiScreen *unlockedDetails(Shell &s)
+{
+    auto *list = qobject_cast<PregledPonudaScreen *>(s.main->shownScreen());
+    if (!list || !QTest::qWaitFor([list] { return !list->cards().isEmpty(); }, 15000))
+        return nullptr;
+    (void)QTest::qWaitFor([&s] { return viewSettled(s.window()); }, 15000);
+    QWidget *face = list->cards().first()->face();
+    face->setFocus(Qt::TabFocusReason);
+    userKey(face, Qt::Key_Space);
+    PregledStavkiScreen *details = nullptr;
+    if (!QTest::qWaitFor([&] { return (details = s.main->findChild<PregledStavkiScreen *>()) && details->isVisible() &&
+                                      !details->rows().isEmpty(); }, 15000))
+        return nullptr;
+    (void)QTest::qWaitFor([&s] { return viewSettled(s.window()); }, 15000);
+    details->lockButton()->setFocus(Qt::TabFocusReason);
+    userKey(details->lockButton(), Qt::Key_Space);
+    return QTest::qWaitFor([details] { return details->unlocked(); }, 15000) ? details : nullptr;
+}
+
+std::map<QString, Case> cases()
+{
+    std::map<QString, Case> t;
+    t[QStringLiteral("schedule editor, back to its tile")] = {
+        QStringLiteral("settings"),
+        [](Shell &s) { return tilePageAndBack(s, QStringLiteral("Postavke automatskog izvještavanja")); }};
+    t[QStringLiteral("offer PDF folder page, back to its tile")] = {
+        QStringLiteral("settings"), [](Shell &s) { return tilePageAndBack(s, QStringLiteral("Spremanje PDF ponuda")); }};
+    t[QStringLiteral("customer added, back on the add button")] = {
+        QStringLiteral("ponude_customers"), [](Shell &s) -> QWidget * {
+            auto *screen = qobject_cast<KupciScreen *>(s.main->shownScreen());
+            if (!screen)
+                return nullptr;
+            QWidget *add = screen->addButton();
+            if (!QTest::qWaitFor([add] { return add->isVisible() && add->focusPolicy() != Qt::NoFocus; }, 15000))
+                return nullptr;
+            add->setFocus(Qt::TabFocusReason);
+            userKey(add, Qt::Key_Space);
+            if (!QTest::qWaitFor([&] { return screen->openDialog() && screen->openDialog()->isOpen(); }, 15000))
+                return nullptr;
+            userTypeFocused(s.window(), QStringLiteral("Kupac s tipkovnice"));
+            userKey(s.window(), Qt::Key_Return);
+            if (!QTest::qWaitFor([&] { return !screen->openDialog()->isOpen(); }, 15000))
+                return nullptr;
+            // The list reloads with the new customer.
+            (void)QTest::qWaitFor([&] { return !screen->vm()->loading() && viewSettled(s.window()); }, 15000);
+            return screen->addButton();
+        }};
+    t[QStringLiteral("service form, Enter in a field keeps the keyboard there")] = {
+        QStringLiteral("servisni_obrazac"), [](Shell &s) -> QWidget * {
+            auto *field = s.main->findChild<NeuField *>(QStringLiteral("prodajnoMjesto"));
+            if (!field)
+                return nullptr;
+            userType(field->editor(), QStringLiteral("Trgovina Centar"));
+            userKey(s.window(), Qt::Key_Return);
+            QTest::qWait(0);
+            return field->lineEdit();
+        }};
+    t[QStringLiteral("stock export, back on its button after the busy layer")] = {
+        QStringLiteral("stock"), [](Shell &s) -> QWidget * {
+            QWidget *action = nullptr;
+            (void)QTest::qWaitFor([&] {
+                for (QWidget *w : s.main->findChildren<QWidget *>())
+                    if (w->toolTip() == QStringLiteral("Export u XLSX") && w->isVisible() &&
+                        w->focusPolicy() != Qt::NoFocus)
+                        action = w;
+                return action != nullptr;
+            }, 15000);
+            if (!action)
+                return nullptr;
+            action->setFocus(Qt::TabFocusReason);
+            userKey(action, Qt::Key_Space);
+            // The export runs under its busy layer, then says where it wrote.
+            const auto layerShown = [&s] {
+                for (NeuUploadOverlay *o : s.main->findChildren<NeuUploadOverlay *>())
+                    if (o->overlayVisible())
+                        return true;
+                return false;
+            };
+            if (!QTest::qWaitFor(layerShown, 15000))
+                return nullptr;
+            if (!QTest::qWaitFor([&] { return !layerShown() && viewSettled(s.window()); }, 60000))
+                return nullptr;
+            return action;
+        }};
+    t[QStringLiteral("offer details saved, back on the offer's card")] = {
+        QStringLiteral("ponude_list"), [](Shell &s) -> QWidget * {
+            auto *list = qobject_cast<PregledPonudaScreen *>(s.main->shownScreen());
+            if (!list || !QTest::qWaitFor([list] { return !list->cards().isEmpty(); }, 15000))
+                return nullptr;
+            const QString offer = list->cards().first()->offer().brojPonude;
+            PregledStavkiScreen *details = unlockedDetails(s);
+            if (!details)
+                return nullptr;
+            userType(details->rows().first()->cell(PregledStavkiRow::kolicina), QStringLiteral("4"));
+            QWidget *save = details->saveButton();
+            if (!QTest::qWaitFor([save] { return save->isVisible() && save->focusPolicy() != Qt::NoFocus; }, 15000))
+                return nullptr;
+            save->setFocus(Qt::TabFocusReason);
+            userKey(save, Qt::Key_Space);
+            if (!QTest::qWaitFor([&s] { return s.main->shownStack()->depth() == 1; }, 15000))
+                return nullptr;
+            // The list reloads after the save: the card is built anew.
+            (void)QTest::qWaitFor([&] { return !list->cards().isEmpty() && viewSettled(s.window()); }, 15000);
+            for (NeuPonudaCard *card : list->cards())
+                if (card->offer().brojPonude == offer)
+                    return card->face();
+            return nullptr;
+        }};
+    t[QStringLiteral("offer item saved, back on its edit button")] = {
+        QStringLiteral("ponude_list"), [](Shell &s) -> QWidget * {
+            PregledStavkiScreen *details = unlockedDetails(s);
+            if (!details)
+                return nullptr;
+            const auto editButton = [details]() -> QWidget * {
+                for (QWidget *w : details->findChildren<QWidget *>())
+                    if (w->toolTip() == QStringLiteral("Uredi stavku") && w->isVisible() &&
+                        w->focusPolicy() != Qt::NoFocus)
+                        return w;
+                return nullptr;
+            };
+            QWidget *edit = nullptr;
+            if (!QTest::qWaitFor([&] { return (edit = editButton()) != nullptr; }, 15000))
+                return nullptr;
+            edit->setFocus(Qt::TabFocusReason);
+            userKey(edit, Qt::Key_Space);
+            NeuModalOverlay *layer = nullptr;
+            if (!QTest::qWaitFor([&] { return (layer = NeuModalOverlay::topmost(s.window())) && viewSettled(s.window()); },
+                                 15000))
+                return nullptr;
+            // "Spremi stavku" with what the item holds.
+            QPointer<NeuModalOverlay> shown(layer);
+            if (QWidget *saveItem = layer->defaultControl()) {
+                saveItem->setFocus(Qt::TabFocusReason);
+                userKey(saveItem, Qt::Key_Space);
+            }
+            if (!QTest::qWaitFor([&] { return !shown || shown->isFinished(); }, 15000))
+                return nullptr;
+            (void)QTest::qWaitFor([&s] { return viewSettled(s.window()); }, 15000);
+            return editButton();
+        }};
+    return t;
+}
+
+} // namespace
+
+class TstServerFocusReturn : public QObject
+{
+    Q_OBJECT
+    DemoApp m_demo;
+
+private slots:
+    void initTestCase()
+    {
+        TesmorMaterialTheme::ensureFonts();
+        QVERIFY(m_demo.start());
+    }
+
+    void focusGoesBack_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const auto &[name, c] : cases())
+            QTest::newRow(qPrintable(name)) << name;
+    }
+    void focusGoesBack()
+    {
+        QFETCH(QString, name);
+        const Case c = cases().at(name);
+        Shell s(m_demo, c.key);
+        QVERIFY(s.ready());
+        QPointer<QWidget> expected = c.run(s);
+        QVERIFY2(expected, "the case ran");
+        QTRY_COMPARE(QApplication::focusWidget(), expected.data());
+        QVERIFY(QApplication::focusWidget() != signOut(s.window()));
+        // The ring shows it (round the field's frame for a text field).
+        QTRY_VERIFY(focusRingTarget() &&
+                    (focusRingTarget() == expected.data() || focusRingTarget()->isAncestorOf(expected.data())));
+    }
+};
+
+QTEST_MAIN(TstServerFocusReturn)
+#include "tst_server_focus_return.moc"
