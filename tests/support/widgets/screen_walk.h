@@ -27,12 +27,14 @@
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDebug>
 #include <QHash>
 #include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -118,7 +120,8 @@ inline bool isButton(const QWidget *w)
 
 // The controls that handle a pointer press and are known to the keyboard:
 // the application's pressables, soft-shadow surfaces and controls of parts,
-// and the toolkit's buttons, lists, fields, boxes and sliders.
+// and the toolkit's buttons, lists, fields, boxes, sliders and labels (text
+// the pointer selects, a link the keyboard reaches as the label says).
 inline bool knownPressKind(const QWidget *w)
 {
     return qobject_cast<const TesmorPressable *>(w) || qobject_cast<const NeuTapSurface *>(w) ||
@@ -126,7 +129,8 @@ inline bool knownPressKind(const QWidget *w)
            qobject_cast<const QAbstractItemView *>(w) || qobject_cast<const QLineEdit *>(w) ||
            qobject_cast<const QTextEdit *>(w) || qobject_cast<const QPlainTextEdit *>(w) ||
            qobject_cast<const QAbstractSpinBox *>(w) || qobject_cast<const QComboBox *>(w) ||
-           qobject_cast<const QAbstractSlider *>(w) || qobject_cast<const QTabBar *>(w);
+           qobject_cast<const QAbstractSlider *>(w) || qobject_cast<const QTabBar *>(w) ||
+           qobject_cast<const QLabel *>(w);
 }
 
 // Inside one of the toolkit's compound controls (a list's viewport, a
@@ -139,7 +143,8 @@ inline bool insideToolkitControl(const QWidget *w, const QWidget *area)
     for (const QWidget *p = w->parentWidget(); p && p != area; p = p->parentWidget())
         if (qobject_cast<const QAbstractItemView *>(p) || qobject_cast<const QLineEdit *>(p) ||
             qobject_cast<const QTextEdit *>(p) || qobject_cast<const QPlainTextEdit *>(p) ||
-            qobject_cast<const QAbstractSpinBox *>(p) || qobject_cast<const QComboBox *>(p) || ringsFocusInsideOf(p))
+            qobject_cast<const QAbstractSpinBox *>(p) || qobject_cast<const QComboBox *>(p) ||
+            qobject_cast<const QCalendarWidget *>(p) || ringsFocusInsideOf(p))
             return true;
     return false;
 }
@@ -170,6 +175,23 @@ inline bool takesPress(QWidget *w)
     if (guard)
         w->setAttribute(Qt::WA_NoMousePropagation, kept);
     return taken;
+}
+
+// Whether `w` takes a pointer press for a control of its own: a press that
+// puts the keyboard into the text field it frames, or leaves it there (a
+// field's face round its editor), is the field's. The focus is left where
+// it was.
+inline bool takesPressOfItsOwn(QWidget *w)
+{
+    const QPointer<QWidget> had = QApplication::focusWidget();
+    const bool taken = takesPress(w);
+    QWidget *now = QApplication::focusWidget();
+    const bool intoItsField = now && w->isAncestorOf(now) &&
+                              (qobject_cast<QLineEdit *>(now) || qobject_cast<QPlainTextEdit *>(now) ||
+                               qobject_cast<QTextEdit *>(now));
+    if (had && now != had)
+        had->setFocus(Qt::OtherFocusReason);
+    return taken && !intoItsField;
 }
 
 // Where a stop is seen in the window: a control's rectangle, a part's face
@@ -445,7 +467,7 @@ inline QStringList walk(QWidget *window, QWidget *area, QWidget *parking, Option
     for (const Stop &s : std::as_const(reached))
         reachedControls.insert(s.first);
     for (const auto &[w, part] : std::as_const(actions)) {
-        if (!w || !shown(w) || reached.contains(Stop{w, part}))
+        if (!w || !shown(w) || reached.contains(Stop{w, part}) || insideToolkitControl(w, area))
             continue;
         // A larger face of a control (a row that flips its switch) is
         // reached with the control it hands the focus to.
@@ -458,7 +480,7 @@ inline QStringList walk(QWidget *window, QWidget *area, QWidget *parking, Option
     for (const QPointer<QWidget> &w : std::as_const(all)) {
         if (!w || !shown(w) || knownPressKind(w) || insideToolkitControl(w, area))
             continue;
-        if (takesPress(w))
+        if (takesPressOfItsOwn(w))
             problems << QStringLiteral("%1 takes a pointer press, but is no control the keyboard knows").arg(nameOf(w));
     }
     return problems;
