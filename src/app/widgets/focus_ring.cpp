@@ -36,7 +36,11 @@ public:
     }
     void follow(QWidget *target)
     {
+        disconnect(m_partMoves);
         m_target = target;
+        // A control of parts moves its keyboard place without a focus change.
+        if (auto *parts = qobject_cast<PressableParts *>(target))
+            m_partMoves = connect(parts, &PressableParts::viewStateChanged, this, [this] { place(); });
         place();
         show();
         raise();
@@ -92,6 +96,7 @@ protected:
 private:
     static constexpr int kGap = 2;
     QPointer<QWidget> m_target;
+    QMetaObject::Connection m_partMoves;
     double m_radius = 8;
 };
 
@@ -222,12 +227,6 @@ void drawsOwnFocus(QWidget *w)
 {
     if (w)
         w->setProperty(kOwnProperty, true);
-}
-
-void refreshFocusRing(QWidget *w)
-{
-    if (g_focus && g_focus->ring && w && g_focus->ring->target() == w)
-        g_focus->ring->place();
 }
 
 QWidget *focusRingTarget() { return g_focus && g_focus->ring ? g_focus->ring->target() : nullptr; }

@@ -24,9 +24,5 @@ bool ringsFocusInsideOf(const QWidget *w);
 // `w` shows its focus itself (a list that rings the card it is on).
 void drawsOwnFocus(QWidget *w);
 
-// The part of `w` its ring goes round moved (a control of several parts
-// whose keyboard place moved on): the ring follows, when `w` carries it.
-void refreshFocusRing(QWidget *w);
-
 // The control the ring is drawn round now (tests), or nullptr.
 QWidget *focusRingTarget();

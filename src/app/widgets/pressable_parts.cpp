@@ -1,7 +1,5 @@
 #include "app/widgets/pressable_parts.h"
 
-#include "app/widgets/focus_ring.h"
-
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -58,7 +56,6 @@ void PressableParts::partsChanged()
     }
     if (!m_press.busy())
         setCursor(m_hover >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    refreshFocusRing(this);
     onPartsViewState();
     emit viewStateChanged();
 }
@@ -68,7 +65,6 @@ void PressableParts::setCurrent(int i)
     if (i == m_current)
         return;
     m_current = i;
-    refreshFocusRing(this);
     onPartsViewState();
     emit viewStateChanged();
 }
