@@ -190,6 +190,15 @@ void pauseInReadForTest(Db &db, const ServerConfig &cfg, const std::string &name
         db.one("SELECT test_pause(?) AS held", {name});
 }
 
+std::optional<std::string> openImportsRefusal(const ServerConfig &cfg, long long open)
+{
+    const auto cap = (long long)cfg.openImportsPerUser;
+    if (open < cap)
+        return std::nullopt;
+    return "Već imate " + countText(open) + " nedovršenih uvoza ove vrste, a smije ih biti najviše " + countText(cap) +
+           ". Dovršite ili obrišite nedovršene uvoze, pa pokušajte ponovno.";
+}
+
 std::optional<std::string> roomRefusal(ServerContext &ctx, unsigned long long adding)
 {
     const auto free = freeDiskBytes(ctx.db.path());
@@ -1970,17 +1979,13 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
             // A user's imports under way are few (those of this file, which
             // this one takes the place of, aside): each holds staged lines
             // and work beside the requests.
-            const auto cap = (long long)ctx.cfg.openImportsPerUser;
-            const long long open = db.one("SELECT COUNT(*) AS n FROM " + kind.imports() +
-                                              " WHERE state = ? AND user_id IS ? AND doc_sha256 IS NOT ?",
-                                          {kOpen, userId, digest})
-                                       ->at("n")
-                                       .get<long long>();
-            if (open >= cap)
-                return {429,
-                        "Već imate " + countText(open) + " nedovršenih uvoza ove vrste, a smije ih biti najviše " +
-                            countText(cap) + ". Dovršite ili obrišite nedovršene uvoze, pa pokušajte ponovno.",
-                        {}};
+            if (auto refusal = openImportsRefusal(ctx.cfg, db.one("SELECT COUNT(*) AS n FROM " + kind.imports() +
+                                                                      " WHERE state = ? AND user_id IS ? AND "
+                                                                      "doc_sha256 IS NOT ?",
+                                                                  {kOpen, userId, digest})
+                                                               ->at("n")
+                                                               .get<long long>()))
+                return {429, std::move(*refusal), {}};
             // A finalize under way, or one a stopped server left, is
             // superseded too (its next step sees it and stops).
             db.run("UPDATE " + kind.imports() + " SET state = ? WHERE state IN (?, ?) AND doc_sha256 = ?",

@@ -154,6 +154,10 @@ void pauseInReadForTest(Db &db, const ServerConfig &cfg, const std::string &name
 // which sign-ins and small saves need; nullopt when they may. Asked before a
 // chunk is staged and before its lines are moved in.
 std::optional<std::string> roomRefusal(ServerContext &ctx, unsigned long long adding);
+// Why a user who has `open` imports of a kind under way (other files') may
+// not start another (--open-imports-per-user): each holds staged lines and
+// work beside the requests. nullopt when they may.
+std::optional<std::string> openImportsRefusal(const ServerConfig &cfg, long long open);
 // Gives the room of deleted rows of `staging` back to the disk, in steps of a
 // few megabytes (incremental auto-vacuum; a file made without it is changed
 // to it once it holds little).

@@ -1017,6 +1017,13 @@ TESMOR_ROUTES(primke)
                             endUpload(db, stale.at("id").get<long long>(),
                                       {409, stale.at("same") == 1 ? imports::kSupersededRefusal : imports::kAbandonedRefusal,
                                        {}});
+                        if (auto refusal = imports::openImportsRefusal(
+                                ctx.cfg, db.one("SELECT COUNT(*) AS n FROM primke_files WHERE complete = 0 AND ended IS "
+                                                "NULL AND moving = 0 AND user_id IS ?",
+                                                {userId})
+                                             ->at("n")
+                                             .get<long long>()))
+                            return imports::Outcome{429, std::move(*refusal), {}};
                         fileId = db.insert(
                             "INSERT INTO primke_files(filename, sha256, source, note, imported_by, imported_at, "
                             "session_key, last_seen_at, user_id, short_documents, left_out_lines) "
