@@ -4,6 +4,9 @@
 // opened it (its twin when a reload rebuilt it), a field done with Enter
 // keeps it, a tab switch or a message never hands it to sign-out, and the
 // ring shows where it is. Each case is reached with the keys a user presses.
+#include "app/widgets/neu_icon_action.h"
+#include "app/widgets/neu_primary_button.h"
+#include "ponude/widgets/catalogue_dialogs.h"
 #include "app/root/tesmor_app.h"
 #include "app/theme/tesmor_material_theme.h"
 #include "app/widgets/focus_ring.h"
