@@ -14,6 +14,7 @@
 #include "app/widgets/tesmor_metric_chip.h"
 #include "app/widgets/tesmor_neu_app_bar.h"
 #include "app/widgets/tesmor_paint_util.h"
+#include "app/widgets/tesmor_pressable.h"
 #include "app/widgets/tesmor_primary_button.h"
 #include "app/widgets/tesmor_screen_shell.h"
 #include "app/widgets/tesmor_soft_background.h"
@@ -29,9 +30,9 @@
 #include "utils/coro_utils.h"
 #include "utils/text_utils.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
@@ -69,18 +70,22 @@ QColor priorityColorOf(const QWidget *w, const std::optional<QString> &priority)
 }
 
 // One stock row: tick box, badges, SKU, name, supplier and the figures; a
-// press anywhere on it selects or unselects the row.
-class LiteRowCard : public QWidget
+// press anywhere on it, Space or Enter selects or unselects the row.
+class LiteRowCard : public TesmorPressable
 {
 public:
     LiteRowCard(StockRow row, bool selected, std::function<void()> onToggle, QWidget *parent = nullptr)
-        : QWidget(parent), m_row(std::move(row)), m_selected(selected), m_onToggle(std::move(onToggle))
+        : TesmorPressable(parent), m_row(std::move(row)), m_selected(selected)
     {
         setObjectName(QStringLiteral("LiteRowCard"));
-        setCursor(Qt::PointingHandCursor);
         setFixedHeight(150);
         setAccessibleName(m_row.sku);
         setAccessibleDescription((badges() + pills()).join(QStringLiteral(", ")));
+        // Each press flips the row: none waits for another's work.
+        setEachPressCounts(true);
+        // Tab reaches it; a click ticks without taking the keyboard there.
+        setTakesFocus(true, false);
+        setOnPressed(std::move(onToggle));
     }
     const StockRow &row() const { return m_row; }
     bool isSelected() const { return m_selected; }
@@ -108,13 +113,6 @@ public:
     }
 
 protected:
-    // Taking the press makes the release come here too.
-    void mousePressEvent(QMouseEvent *e) override { e->accept(); }
-    void mouseReleaseEvent(QMouseEvent *e) override
-    {
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_onToggle)
-            m_onToggle();
-    }
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
@@ -186,7 +184,6 @@ protected:
 private:
     StockRow m_row;
     bool m_selected;
-    std::function<void()> m_onToggle;
 };
 
 TesmorMetricChipParams chip(const QString &label, const QString &icon, bool selected, const QColor &color,
@@ -592,10 +589,20 @@ void StockLiteOrderScreen::rebuildList()
         return;
     m_listSignature = signature;
     m_listRows = rows;
+    // The cards are made anew: a keyboard user who ticked one stays on it.
+    std::optional<QString> focused;
+    for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget())
+        if (auto *card = dynamic_cast<LiteRowCard *>(w)) {
+            focused = card->row().sku;
+            break;
+        }
     clearLayout(m_listColumn);
     for (const StockRow &r : rows) {
         const QString sku = r.sku;
-        m_listColumn->addWidget(new LiteRowCard(r, m_vm->isSelected(sku), [this, sku] { m_vm->toggleSelected(sku); }));
+        auto *card = new LiteRowCard(r, m_vm->isSelected(sku), [this, sku] { m_vm->toggleSelected(sku); });
+        m_listColumn->addWidget(card);
+        if (focused && *focused == sku)
+            card->setFocus(Qt::OtherFocusReason);
     }
     // Room under the last card for the selection bar while it shows.
     m_listColumn->addSpacing(m_vm->hasSelection() ? 124 : 12);
