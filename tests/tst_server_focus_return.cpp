@@ -3,8 +3,11 @@
 // dialog, a busy layer or a chooser gives the focus back to the control that
 // opened it (its twin when a reload rebuilt it), a field done with Enter
 // keeps it, a tab switch or a message never hands it to sign-out, and the
-// ring shows where it is. Each case is reached with the keys a user presses.
+// ring shows where it is, seen against the dark theme's surfaces. Each case
+// is reached with the keys a user presses.
 #include "app/root/tesmor_app.h"
+#include "app/theme/theme_controller.h"
+#include "app/widgets/analysis/sales_import_card.h"
 #include "app/theme/tesmor_material_theme.h"
 #include "app/widgets/focus_ring.h"
 #include "app/widgets/neu_field.h"
@@ -20,6 +23,10 @@
 #include "ponude/widgets/neu_ponuda_card.h"
 #include "ponude/widgets/pregled_stavki_row.h"
 #include "core/preferences.h"
+#include "features/sales/screens/sales_analysis_screen.h"
+#include "features/sales/vm/sales_analysis_vm.h"
+#include "utils/coro_utils.h"
+#include "support/widgets/screen_walk.h"
 #include "support/widgets/demo_app.h"
 #include "support/widgets/test_shots.h"
 #include "support/widgets/user_input.h"
@@ -122,6 +129,19 @@ PregledStavkiScreen *unlockedDetails(Shell &s)
     details->lockButton()->setFocus(Qt::TabFocusReason);
     userKey(details->lockButton(), Qt::Key_Space);
     return QTest::qWaitFor([details] { return details->unlocked(); }, 15000) ? details : nullptr;
+}
+
+// The sales analysis of the window once its import history shows its tiles.
+SalesAnalysisScreen *salesWithImports(Shell &s)
+{
+    auto *screen = qobject_cast<SalesAnalysisScreen *>(s.main->shownScreen());
+    if (!screen || !QTest::qWaitFor([screen] {
+            const QList<QWidget *> dels = screen->importCard()->deleteButtons();
+            return !dels.isEmpty() && dels.first()->isVisible() && !screen->viewModel()->importsLoading();
+        }, 15000))
+        return nullptr;
+    (void)QTest::qWaitFor([&s] { return viewSettled(s.window()); }, 15000);
+    return screen;
 }
 
 std::map<QString, Case> cases()
@@ -245,6 +265,22 @@ std::map<QString, Case> cases()
             (void)QTest::qWaitFor([&s] { return viewSettled(s.window()); }, 15000);
             return editButton();
         }};
+    t[QStringLiteral("sales import history rebuilt, kept on the delete button")] = {
+        QStringLiteral("analysis"), [](Shell &s) -> QWidget * {
+            SalesAnalysisScreen *screen = salesWithImports(s);
+            if (!screen)
+                return nullptr;
+            const QPointer<QWidget> del = screen->importCard()->deleteButtons().first();
+            del->setFocus(Qt::TabFocusReason);
+            // The history reloads as a change on the server makes it: its
+            // tiles are built anew under the user's place.
+            tesmor::fireAndForget(screen->viewModel()->refreshImports(), "test: imports");
+            if (!QTest::qWaitFor([&] { return !del; }, 15000))
+                return nullptr;
+            if (!salesWithImports(s))
+                return nullptr;
+            return screen->importCard()->deleteButtons().first();
+        }};
     return t;
 }
 
@@ -260,6 +296,9 @@ private slots:
     {
         TesmorMaterialTheme::ensureFonts();
         QVERIFY(m_demo.start());
+        // The ring's colour must stand out against the dark theme's surfaces,
+        // where a faint one was missed.
+        await(m_demo.theme->setMode(ThemeModeSetting::dark));
     }
 
     void focusGoesBack_data()
@@ -281,6 +320,12 @@ private slots:
         // The ring shows it (round the field's frame for a text field).
         QTRY_VERIFY(focusRingTarget() &&
                     (focusRingTarget() == expected.data() || focusRingTarget()->isAncestorOf(expected.data())));
+        // And it is seen: the control looks different without the focus
+        // (parked on the rail's search field).
+        QWidget *rail = s.window()->findChild<QWidget *>(QStringLiteral("navPanel"));
+        QWidget *parking = rail ? rail->findChild<QLineEdit *>() : nullptr;
+        QVERIFY(parking);
+        QVERIFY2(screen_walk::showsFocus(s.window(), expected, parking), "the ring is seen");
     }
 };
 
