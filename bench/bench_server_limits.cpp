@@ -16,6 +16,9 @@
 // - 80 and 1,000 slow heads without the token beside a signed-in user's reads,
 //   the server held to 4 GB of address space (every read answered, each
 //   under 1 s);
+// - 400 signed-in connections reading statistics at once over a database
+//   larger than a connection's map (the server's address space; target
+//   under 2 GB);
 // - 700 connections that send nothing, from three addresses, while a client
 //   sends an import chunk of about 1 MB at 150 KB/s and a normal client
 //   reads a list every 100 ms (the chunk must be stored; the normal p99
@@ -32,11 +35,13 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <QFileInfo>
 #include <QStringList>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <sys/resource.h>
 #include <memory>
@@ -322,6 +327,122 @@ void BM_SignedInBesideSlowClientsIn4GB(benchmark::State &state)
     }
 }
 BENCHMARK(BM_SignedInBesideSlowClientsIn4GB)->Arg(80)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The server's address space under 400 signed-in keep-alive connections that
+// read at once, twice (every 20th a whole range's retail statistics, the
+// others a day's takings), over a database of `state.range(0)` imported
+// lines (larger than what a connection maps: each map is as large as it may
+// be),
+// the server held to 4 GB of address space (as `ulimit -v`). Target: the
+// largest address space (VmPeak) under 2 GB, and no request refused once the
+// load has fallen (`errors_after`: 20 reads one after another); its threads
+// beside it.
+// Figures (RelWithDebInfo, 8 cores shared with other builds, load 17 to 19;
+// a 105 MB database of 600,000 lines), the server before and after its maps
+// were bounded (TESMOR_SERVER_BINARY names the earlier build):
+//   256 MB maps on every connection: VmPeak 2,340 MB (missed), VmSize
+//     2,119 MB, 403 threads, no read refused, none after;
+//   32 MB maps (--map-mb): VmPeak 1,231 MB (met), VmSize 1,124 MB, 407
+//     threads, no read refused, none after.
+void BM_AddressSpaceUnder400Connections(benchmark::State &state)
+{
+    constexpr int kConnections = 400, kChunk = 5000;
+    for (auto _ : state) {
+        DemoServer server;
+        if (!server.start()) {
+            state.SkipWithError("server did not start");
+            return;
+        }
+        auto importer = server.http("admin");
+        importer->set_read_timeout(600, 0);
+        const int lines = int(state.range(0));
+        auto start = importer->Post("/public/sales_import_start.php",
+                                    Json{{"filename", "adresni_prostor.csv"}, {"file_sha256", std::string(64, 'a')}}.dump(),
+                                    "application/json");
+        if (!start || start->status != 200) {
+            state.SkipWithError("import start failed");
+            return;
+        }
+        const long long id = Json::parse(start->body)["data"]["import_id"].get<long long>();
+        for (int at = 0; at < lines; at += kChunk) {
+            Json records = Json::array();
+            for (int i = at; i < at + kChunk && i < lines; ++i) {
+                char date[16];
+                std::snprintf(date, sizeof date, "2067-%02d-%02d", 1 + (i / 1000) % 12, 1 + (i / 12000) % 28);
+                records.push_back(Json{{"date", date}, {"docNo", 1 + i / 3}, {"sku", "AS-" + std::to_string(i % 3000)},
+                                       {"productName", "Kabel PP-Y 3x1,5 " + std::to_string(i % 3000)},
+                                       {"quantity", 1.0 + i % 4}, {"revenue", 2.5}, {"baseAmount", 2.0}});
+            }
+            auto res = importer->Post("/public/sales_upsert_lines.php",
+                                      Json{{"import_id", id}, {"offset", at}, {"records", records}}.dump(), "application/json");
+            if (!res || res->status != 200) {
+                state.SkipWithError("a chunk failed");
+                return;
+            }
+        }
+        auto done = importer->Get(("/public/sales_import_finalize.php?import_id=" + std::to_string(id)).c_str());
+        if (!done || done->status != 200) {
+            state.SkipWithError("the finalize failed");
+            return;
+        }
+        // A session each, signed in before the connections open: one address
+        // holds 256 connections, past which only requests with a session
+        // are served, 16 connections of a user at most.
+        constexpr int kUsers = 25;
+        std::vector<std::unique_ptr<httplib::Client>> clients;
+        for (int i = 0; i < kConnections; ++i) {
+            const std::string name = "prostor" + std::to_string(i % kUsers);
+            const std::string cookie = i < kUsers ? server.newUserCookie(name) : server.sessionCookie(name.c_str());
+            if (cookie.empty()) {
+                state.SkipWithError("a sign-in failed");
+                return;
+            }
+            clients.push_back(std::make_unique<httplib::Client>("127.0.0.1", server.port()));
+            clients.back()->set_keep_alive(true);
+            clients.back()->set_read_timeout(300, 0);
+            clients.back()->set_default_headers({{"Authorization", "Bearer srv-token"}, {"Cookie", cookie}});
+        }
+        const rlimit fourGb{rlim_t(4) << 30, rlim_t(4) << 30};
+        if (::prlimit(pid_t(server.pid()), RLIMIT_AS, &fourGb, nullptr) != 0) {
+            state.SkipWithError("no limit");
+            return;
+        }
+        std::atomic<int> errors{0};
+        double threads = 0;
+        const auto t0 = Clock::now();
+        for (int round = 0; round < 2; ++round) {
+            std::vector<std::thread> reads;
+            for (int i = 0; i < kConnections; ++i)
+                reads.emplace_back([&, i] {
+                    auto res = clients[size_t(i)]->Get(i % 20 == 0
+                                                           ? "/public/sales_stats.php?from=2000-01-01&to=2100-01-01"
+                                                           : "/public/daily_sales_day.php?date=2026-12-01");
+                    if (!res || res->status != 200)
+                        ++errors;
+                });
+            for (int n = 0; n < 20; ++n) {
+                threads = std::max(threads, statusMb(server.pid(), "Threads") * 1024.0);
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            for (auto &t : reads)
+                t.join();
+        }
+        state.SetIterationTime(msSince(t0) / 1000.0);
+        int errorsAfter = 0;
+        for (int n = 0; n < 20; ++n) {
+            auto res = clients[size_t(n)]->Get("/public/daily_sales_day.php?date=2026-12-01");
+            if (!res || res->status != 200)
+                ++errorsAfter;
+        }
+        state.counters["errors_after"] = errorsAfter;
+        state.counters["db_mb"] = double(QFileInfo(server.dbPath()).size()) / (1024.0 * 1024.0);
+        state.counters["server_vm_peak_mb"] = statusMb(server.pid(), "VmPeak");
+        state.counters["server_vm_mb"] = statusMb(server.pid(), "VmSize");
+        state.counters["server_threads"] = threads;
+        state.counters["read_errors"] = errors.load();
+    }
+}
+BENCHMARK(BM_AddressSpaceUnder400Connections)->Arg(600000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // A normal client beside an attack: every 100 ms it signs in (or, with
 // `signIn` false, reads a list), until `done`; its answer times.

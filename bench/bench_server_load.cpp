@@ -3,7 +3,8 @@
 // route and to an upsert route. Prints requests per second and the 50th and
 // 99th percentile latency of each. Then another user's small write beside 16
 // clients saving the largest offers, its p99 beside theirs; and beside the
-// finalize of a large import, with the largest write-ahead log seen meanwhile.
+// finalize of a large import, with the largest write-ahead log seen meanwhile;
+// and the largest log under two imports beside long reads without a pause.
 #include "support/demo_db.h"
 #include "support/demo_server.h"
 
@@ -404,6 +405,103 @@ BENCHMARK(BM_SmallWriteBesideLargeImport)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// The write-ahead log under mixed load with long reads: two users import
+// files of `state.range(0)` lines at once (each file sent twice, the second
+// replacing the first), while eight users read a whole range's retail
+// statistics without a pause (long reads that follow one another) and a
+// manager saves a small write every 100 ms. Target: the largest log under
+// 256 MB (the bound is 128 MB; a long read that still holds it a second
+// later is ended and asked again, counted in `reads_ended`); the small
+// write's slowest beside it.
+// Figures (RelWithDebInfo, 8 cores shared with other builds, load 15 to 30,
+// 300,000 lines each), the server before and after long reads were bounded
+// (TESMOR_SERVER_BINARY names the earlier build):
+//   before: the largest log 2,955 MB (missed), 6,268 reads, none ended, 2
+//     of the 4 imports failed; small write p99 1.19 s, slowest 20.0 s.
+//   after: the largest log 163 MB (met), 6,147 reads of which 137 ended at
+//     the log's limit and asked again, no import failed; small write p99
+//     1.38 s, slowest 19.8 s (the slowest as before: the machine's load;
+//     that run emptied the log holding the writers while it copied all of
+//     it, the copy now comes before the hold, not measured again).
+void BM_WalUnderMixedLoadWithLongReads(benchmark::State &state)
+{
+    const int lines = int(state.range(0));
+    static int round = 0;
+    for (auto _ : state) {
+        ++round;
+        const std::string wal = (g_server->dbPath() + QStringLiteral("-wal")).toStdString();
+        const auto walSize = [&] {
+            std::error_code ec;
+            const auto bytes = std::filesystem::file_size(wal, ec);
+            return ec ? 0.0 : double(bytes) / (1024.0 * 1024.0);
+        };
+        std::atomic<bool> done{false};
+        std::atomic<int> importErrors{0}, readsEnded{0}, readErrors{0}, reads{0};
+        std::vector<std::thread> importers;
+        for (int who = 0; who < 2; ++who)
+            importers.emplace_back([&, who] {
+                auto importer = g_server->http(who == 0 ? "manager" : "admin");
+                importer->set_read_timeout(900, 0);
+                for (int pass = 0; pass < 2; ++pass) {
+                    char digest[65];
+                    std::snprintf(digest, sizeof digest, "%061x%d%d%d", 0xc00 + round, who, pass, 7);
+                    const std::string name = "mjesano_" + std::to_string(round) + "_" + std::to_string(who) + ".csv";
+                    const long long id = stageImport(*importer, digest, name, lines, 2080 + who);
+                    if (!id) {
+                        ++importErrors;
+                        continue;
+                    }
+                    auto res = importer->Get(("/public/sales_import_finalize.php?import_id=" + std::to_string(id)).c_str());
+                    if (!res || res->status != 200)
+                        ++importErrors;
+                }
+            });
+        std::vector<std::thread> readers;
+        for (int r = 0; r < 8; ++r)
+            readers.emplace_back([&] {
+                auto reader = g_server->http("korisnik");
+                reader->set_read_timeout(120, 0);
+                while (!done) {
+                    auto res = reader->Get("/public/sales_stats.php?from=2000-01-01&to=2100-01-01");
+                    ++reads;
+                    if (res && res->status == 503)
+                        ++readsEnded;
+                    else if (!res || res->status != 200)
+                        ++readErrors;
+                }
+            });
+        auto small = g_server->http("manager");
+        std::vector<double> smallMs;
+        double walMb = 0;
+        const auto began = Clock::now();
+        std::thread waiter([&] {
+            for (auto &t : importers)
+                t.join();
+            done = true;
+        });
+        for (int n = 0; !done; ++n) {
+            const Json visitors{{"date", "2025-08-0" + std::to_string(1 + n % 9)}, {"jutro", n}, {"poslijepodne", 2}};
+            const auto t0 = Clock::now();
+            small->Post("/public/daily_sales_visitors.php", visitors.dump(), "application/json");
+            smallMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            walMb = std::max(walMb, walSize());
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        waiter.join();
+        for (auto &t : readers)
+            t.join();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - began).count());
+        state.counters["wal_max_mb"] = walMb;
+        state.counters["import_errors"] = importErrors.load();
+        state.counters["reads"] = reads.load();
+        state.counters["reads_ended"] = readsEnded.load();
+        state.counters["read_errors"] = readErrors.load();
+        state.counters["small_write_max_ms"] = *std::max_element(smallMs.begin(), smallMs.end());
+        state.counters["small_write_p99_ms"] = percentile(smallMs, 0.99);
+    }
+}
+BENCHMARK(BM_WalUnderMixedLoadWithLongReads)->Arg(300000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 namespace imports {
@@ -37,6 +38,11 @@ constexpr const char *kReplaced = "replaced";
 // lines removed in steps like a replaced import's. Unlike a replaced one,
 // the lines it had marked as replaced (below) stay seen.
 constexpr const char *kDropped = "dropped";
+
+// The refusal of a finalize that would take the disk's reserve.
+constexpr const char *kNoRoomToFinishRefusal =
+    "Na poslužitelju nema dovoljno mjesta da se uvoz završi: uvoz još nije vidljiv. Javite administratoru "
+    "poslužitelja da oslobodi prostor na disku, pa pokušajte ponovno.";
 
 // An import left open or superseded this long ago is dropped with its staged
 // lines when the next import starts.
@@ -176,21 +182,62 @@ void letOthersWrite(Db &db)
         db.awaitCheckpoint(std::chrono::seconds(2));
 }
 
-void pauseForTest(const ServerConfig &cfg, const std::string &name)
+void pauseForTest(const ServerConfig &cfg, const std::string &name) { holdForTest(cfg.testPauses, name); }
+
+void pauseInReadForTest(Db &db, const ServerConfig &cfg, const std::string &name)
 {
-    if (cfg.testPauses.empty())
+    if (!cfg.testPauses.empty())
+        db.one("SELECT test_pause(?) AS held", {name});
+}
+
+std::optional<std::string> openImportsRefusal(const ServerConfig &cfg, long long open)
+{
+    const auto cap = (long long)cfg.openImportsPerUser;
+    if (open < cap)
+        return std::nullopt;
+    return "Već imate " + countText(open) + " nedovršenih uvoza ove vrste, a smije ih biti najviše " + countText(cap) +
+           ". Dovršite ili obrišite nedovršene uvoze, pa pokušajte ponovno.";
+}
+
+std::optional<std::string> roomRefusal(ServerContext &ctx, unsigned long long adding)
+{
+    const auto free = freeDiskBytes(ctx.db.path());
+    const unsigned long long reserve = ctx.cfg.diskReserveBytes;
+    if (!free || *free >= reserve + adding)
+        return std::nullopt;
+    constexpr unsigned long long kMb = 1024 * 1024;
+    return "Na poslužitelju je ponestalo mjesta za nedovršene uvoze (slobodno " + countText((long long)(*free / kMb)) +
+           " MB, a " + countText((long long)(reserve / kMb)) +
+           " MB čuva se za prijave i spremanje ostalih podataka): ovaj dio uvoza nije spremljen. Obrišite nedovršene "
+           "uvoze koji više nisu potrebni ili javite administratoru poslužitelja da oslobodi prostor na disku, pa "
+           "pokušajte ponovno.";
+}
+
+void giveRoomBack(Db &staging)
+{
+    // A step frees at most this many pages (8 MB of 4 KB pages), each one a
+    // transaction of its own whose pages the log takes, which is then
+    // copied and started over before the next (letOthersWrite).
+    constexpr int kPagesPerStep = 2048;
+    const bool incremental = staging.one("PRAGMA auto_vacuum")->at("auto_vacuum") == 2;
+    if (!incremental) {
+        // Turned on for a file made before it was: that takes a vacuum,
+        // which writes every page still used again (done only while they
+        // are few: 16 MB).
+        constexpr long long kMostUsedPages = 4096;
+        const long long used = staging.one("PRAGMA page_count")->at("page_count").get<long long>() -
+                               staging.one("PRAGMA freelist_count")->at("freelist_count").get<long long>();
+        if (used <= kMostUsedPages)
+            staging.exec("PRAGMA auto_vacuum=INCREMENTAL; VACUUM");
         return;
-    const std::string hold = cfg.testPauses + "/" + name + ".hold", reached = cfg.testPauses + "/" + name + ".reached";
-    if (!std::filesystem::exists(hold))
-        return;
-    // One line for each arrival: a test counts the requests held.
-    if (std::FILE *f = std::fopen(reached.c_str(), "a")) {
-        std::fputs("reached\n", f);
-        std::fclose(f);
     }
-    // A test that never lets go ends before this does.
-    for (int i = 0; i < 30000 && std::filesystem::exists(hold); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto freePages = [&] { return staging.one("PRAGMA freelist_count")->at("freelist_count").get<long long>(); };
+    // As many steps as the pages free now take (pages freed meanwhile wait
+    // for the next removal).
+    for (long long steps = freePages() / kPagesPerStep + 1; steps > 0 && freePages() > 0; --steps) {
+        staging.exec("PRAGMA incremental_vacuum(" + std::to_string(kPagesPerStep) + ")");
+        letOthersWrite(staging);
+    }
 }
 
 std::string hrDate(const std::string &isoDate)
@@ -884,18 +931,30 @@ long long moveStagedStep(Db &db, const LineImport &kind, long long importId, lon
 
 } // namespace
 
+// With none under way the tables are emptied whole: the staged lines' table
+// is dropped and made again (t.create), which frees its pages at once and
+// writes a few of them to the log (emptied row by row, a database that frees
+// its pages writes each one, as much log as the table: more than a nearly full
+// disk has). Else each import's lines go in windows of their ids, `step` at a
+// time. Either way the room is given back to the disk (giveRoomBack).
 void purgeStaged(Db &staging, const StagedTables &t, long long step)
 {
     const bool whole = inTransaction(staging, [&] {
         if (staging.one("SELECT 1 AS held FROM " + t.counts + " WHERE import_id IN (" + t.underWay + ") LIMIT 1"))
             return false;
-        staging.run("DELETE FROM " + t.staged);
-        staging.run("DELETE FROM " + t.counts);
-        staging.run("DELETE FROM import_chunks WHERE kind = ?", {t.kind});
+        // (Nothing is written where nothing is left: a start on a full disk.)
+        if (staging.one("SELECT 1 AS held FROM " + t.staged + " LIMIT 1"))
+            staging.exec("DROP TABLE " + t.staged + "; " + t.create);
+        if (staging.one("SELECT 1 AS held FROM " + t.counts + " LIMIT 1"))
+            staging.run("DELETE FROM " + t.counts);
+        if (staging.one("SELECT 1 AS held FROM import_chunks WHERE kind = ? LIMIT 1", {t.kind}))
+            staging.run("DELETE FROM import_chunks WHERE kind = ?", {t.kind});
         return true;
     });
-    if (whole)
+    if (whole) {
+        giveRoomBack(staging);
         return;
+    }
     for (const auto &r :
          staging.query("SELECT import_id FROM " + t.counts + " WHERE import_id NOT IN (" + t.underWay + ")")) {
         const Json id = r.at("import_id");
@@ -921,9 +980,12 @@ void purgeStaged(Db &staging, const StagedTables &t, long long step)
             return true;
         });
     }
+    giveRoomBack(staging);
 }
 
 namespace {
+
+std::string tableSql(const LineImport &kind, const std::string &table, bool staged);
 
 // The staged lines, chunk answers and counts of the line imports no longer
 // under way (done, dropped, superseded or gone).
@@ -932,7 +994,8 @@ void purgeStaged(Db &staging, const LineImport &kind, long long step)
     purgeStaged(staging,
                 StagedTables{kind.name, kind.staged(), kind.stagedCounts(), "import_id",
                              "SELECT id FROM " + kind.imports() + " WHERE state IN ('" + kOpen + "', '" + kMoving +
-                                 "')"},
+                                 "')",
+                             tableSql(kind, kind.staged(), true)},
                 step);
 }
 
@@ -952,8 +1015,9 @@ void hideImport(Db &db, const LineImport &kind, long long id)
 // transaction so that others' writes come between, then the imports
 // themselves. Run after a replacement or a deletion, and at the start for
 // what a stopped server left.
-void purgeReplaced(Db &db, const LineImport &kind, long long step, long long maxStep)
+void purgeReplaced(Db &db, const ServerConfig &cfg, const LineImport &kind, long long step, long long maxStep)
 {
+    pauseForTest(cfg, kind.name + "_purge");
     // The lines other imports replaced first: an import is removed only
     // once no line it replaced is left, or that line would be seen again.
     const std::string replacedLines = "SELECT rowid FROM " + kind.lineRows() + " WHERE replaced_by IN (SELECT id FROM " +
@@ -989,93 +1053,139 @@ void purgeReplaced(Db &db, const LineImport &kind, long long step, long long max
     }
 }
 
-// purgeReplaced and purgeStaged on a thread of their own, so that the
-// request's answer does not wait for them.
+// purgeReplaced and purgeStaged beside the requests (ServerContext::work,
+// one at a time for a kind), so that the request's answer does not wait for
+// them. Also at the start, for what a stopped server left.
 void purgeReplacedAfter(ServerContext &ctx, const LineImport &kind, long long step, long long maxStep)
 {
-    std::thread([&ctx, kind, step, maxStep] {
+    ctx.work.post(kind.name + " purge", [&ctx, kind, step, maxStep] {
         try {
             purgeStaged(ctx.staging, kind, step);
-            purgeReplaced(ctx.db, kind, step, maxStep);
+            purgeReplaced(ctx.db, ctx.cfg, kind, step, maxStep);
         } catch (const std::exception &e) {
             // Left for the next replacement, deletion or start.
             std::cerr << "removing replaced lines: " << e.what() << std::endl;
         }
-    }).detach();
+    });
 }
 
-// Moves an import's lines in while its chunks still come, on a thread of
-// its own, in steps of at least kEarlyStepLines (smaller steps would write
-// the articles' index again for every few chunks): the finalize then finds
-// most of them moved. Beside others' writes it gives way: after a step that
-// another write waited for it pauses kGiveWay, so that those writes and the
-// log's copy come first (the finalize's steps then move the rest, as they
-// would). A thread per import under way; it ends once no chunk came for
-// kIdle, or the import is no longer open (its finalize moves the rest).
+// Moves an import's lines in while its chunks still come, beside the
+// requests (ServerContext::work: one job at a time for an import, on the
+// server's few threads of background work, never a thread of its own), in
+// steps of at least kEarlyStepLines (smaller steps would write the articles'
+// index again for every few chunks): the finalize then finds most of them
+// moved. Beside others' writes it gives way: after a step that another write
+// waited for, its next step comes kGiveWay later (the worker serves other
+// work meanwhile), so that those writes and the log's copy come first (the
+// finalize's steps then move the rest, as they would). Nothing is moved
+// while the disk would keep less than its reserve (roomRefusal).
 class EarlyMoves : public std::enable_shared_from_this<EarlyMoves>
 {
 public:
     static constexpr long long kEarlyStepLines = 20000;
     static constexpr std::chrono::seconds kIdle{10};
     static constexpr std::chrono::seconds kGiveWay{1};
-    // A chunk of import `id` was staged, up to staged id `lastId`.
-    void staged(ServerContext &ctx, const LineImport &kind, long long id, long long lastId, long long step,
-                long long maxStep)
+    // About what a moved line takes of the disk, with its indexes and its
+    // place in the log.
+    static constexpr unsigned long long kBytesPerLine = 1024;
+    EarlyMoves(ServerContext &ctx, LineImport kind, long long step, long long maxStep)
+        : m_ctx(ctx), m_kind(std::move(kind)), m_step(step), m_maxStep(maxStep)
     {
-        std::lock_guard lock(m_mutex);
-        auto [at, isNew] = m_staged.try_emplace(id, lastId);
-        at->second = std::max(at->second, lastId);
-        if (!isNew) {
-            m_arrived.notify_all();
-            return;
+    }
+    // A chunk of import `id` was staged, up to staged id `lastId`.
+    void staged(long long id, long long lastId)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            const auto now = Clock::now();
+            // An import no chunk came for a while, with no move of it under
+            // way, is forgotten (its finalize moves the rest).
+            for (auto it = m_imports.begin(); it != m_imports.end();)
+                it = it->first != id && now - it->second.lastChunk > kIdle && !m_ctx.work.pending(keyOf(it->first))
+                         ? m_imports.erase(it)
+                         : std::next(it);
+            Import &i = m_imports.try_emplace(id, m_step, m_maxStep).first->second;
+            i.staged = std::max(i.staged, lastId);
+            i.lastChunk = now;
+            if (i.movedTo >= 0 && !i.enough())
+                return;
         }
-        std::thread([self = shared_from_this(), &ctx, kind, id, step, maxStep] {
-            try {
-                self->run(ctx.db, kind, id, step, maxStep);
-            } catch (const std::exception &e) {
-                // The finalize moves what is left.
-                std::cerr << "moving staged lines: " << e.what() << std::endl;
-                std::lock_guard lock(self->m_mutex);
-                self->m_staged.erase(id);
-            }
-        }).detach();
+        post(id, std::chrono::milliseconds(0));
     }
 
 private:
-    void run(Db &db, const LineImport &kind, long long id, long long step, long long maxStep)
+    using Clock = std::chrono::steady_clock;
+    struct Import
     {
-        long long movedTo = db.one("SELECT moved_to FROM " + kind.imports() + " WHERE id = ?", {id})->at("moved_to");
-        for (StepSize moving(step, maxStep);;) {
+        Import(long long step, long long maxStep) : moving(step, maxStep), stepLines(moving.lines()) {}
+        long long staged = 0;
+        long long movedTo = -1; // the import's mark, once read
+        Clock::time_point lastChunk;
+        StepSize moving;     // used by the import's one job only
+        long long stepLines; // its size after the last step
+        bool enough() const { return staged - movedTo >= std::min(stepLines, kEarlyStepLines); }
+    };
+    std::string keyOf(long long id) const { return m_kind.name + " early moves " + std::to_string(id); }
+    void post(long long id, std::chrono::milliseconds delay)
+    {
+        m_ctx.work.post(keyOf(id), [self = shared_from_this(), id] { self->move(id); }, delay);
+    }
+    // Steps while enough lines wait; the next chunk asks again.
+    void move(long long id)
+    {
+        Db &db = m_ctx.db;
+        Import *import = nullptr; // stays while its job runs: forgotten only without one
+        {
+            std::lock_guard lock(m_mutex);
+            const auto it = m_imports.find(id);
+            if (it == m_imports.end())
+                return;
+            import = &it->second;
+        }
+        const Json movedAtFirst = db.one("SELECT moved_to FROM " + m_kind.imports() + " WHERE id = ?", {id})->at("moved_to");
+        {
+            std::lock_guard lock(m_mutex);
+            import->movedTo = std::max(import->movedTo, movedAtFirst.get<long long>());
+        }
+        for (;;) {
             {
-                std::unique_lock lock(m_mutex);
-                const auto enough = [&] { return m_staged.at(id) - movedTo >= std::min(moving.lines(), kEarlyStepLines); };
-                if (!m_arrived.wait_for(lock, kIdle, enough)) {
-                    m_staged.erase(id);
+                std::lock_guard lock(m_mutex);
+                if (!import->enough())
                     return;
-                }
             }
+            if (roomRefusal(m_ctx, (unsigned long long)import->moving.lines() * kBytesPerLine))
+                return;
             const unsigned long long waits = db.mutex().waitsSoFar();
-            const std::optional<long long> moved = moving.step(db, [&]() -> std::optional<long long> {
-                const auto s = db.one("SELECT state FROM " + kind.imports() + " WHERE id = ?", {id});
+            long long movedTo = 0;
+            const std::optional<long long> moved = import->moving.step(db, [&]() -> std::optional<long long> {
+                const auto s = db.one("SELECT state FROM " + m_kind.imports() + " WHERE id = ?", {id});
                 if (!s || s->at("state") != kOpen)
                     return std::nullopt;
-                const long long n = moveStagedStep(db, kind, id, moving.lines());
-                movedTo = db.one("SELECT moved_to FROM " + kind.imports() + " WHERE id = ?", {id})->at("moved_to");
+                const long long n = moveStagedStep(db, m_kind, id, import->moving.lines());
+                movedTo = db.one("SELECT moved_to FROM " + m_kind.imports() + " WHERE id = ?", {id})->at("moved_to");
                 return n;
             });
-            if (!moved) {
+            {
                 std::lock_guard lock(m_mutex);
-                m_staged.erase(id);
-                return;
+                if (!moved) {
+                    m_imports.erase(id);
+                    return;
+                }
+                import->movedTo = movedTo;
+                import->stepLines = import->moving.lines();
             }
+            if (*moved == 0)
+                return;
             letOthersWrite(db);
             if (db.mutex().waitsSoFar() != waits)
-                std::this_thread::sleep_for(kGiveWay);
+                return post(id, kGiveWay);
         }
     }
+    ServerContext &m_ctx;
+    const LineImport m_kind;
+    const long long m_step, m_maxStep;
     std::mutex m_mutex;
-    std::condition_variable m_arrived;
-    std::map<long long, long long> m_staged; // import -> last staged id
+    std::map<long long, Import> m_imports;
 };
 
 } // namespace
@@ -1120,6 +1230,10 @@ Outcome finalizeInSteps(ServerContext &ctx, Finalizing &f, bool replacing)
     // The lines are moved in unseen, each step only while the import is
     // still this finalize's.
     for (StepSize moving(step, maxStep);;) {
+        // Not into the room kept for sign-ins and small saves: asked again,
+        // the finalize goes on from here.
+        if (roomRefusal(ctx, (unsigned long long)moving.lines() * EarlyMoves::kBytesPerLine))
+            return {507, kNoRoomToFinishRefusal, {}};
         const std::optional<long long> moved = moving.step(db, [&]() -> std::optional<long long> {
             if (!f.stillMoving(db))
                 return std::nullopt;
@@ -1585,7 +1699,7 @@ public:
     // were moved in.
     void moved(Db &db) override
     {
-        m_summary = m_stagedSummary.get();
+        m_summary = m_stagedSummary.valid() ? m_stagedSummary.get() : std::nullopt;
         if (!m_summary)
             m_summary = summaryOf(db, m_kind, m_id);
     }
@@ -1784,10 +1898,16 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
     // A line a finished import replaced is unseen too ("replaced_by").
     addColumnIfMissing(db, kind.lineRows(), "replaced_by", "INTEGER");
     db.exec("CREATE INDEX IF NOT EXISTS " + kind.lineRows() + "_replaced ON " + kind.lineRows() +
-            "(replaced_by) WHERE replaced_by IS NOT NULL; DROP VIEW IF EXISTS " + kind.lines() + "; CREATE VIEW " +
-            kind.lines() + " AS SELECT * FROM " + kind.lineRows() + " WHERE import_id IN (SELECT id FROM " +
-            kind.imports() + " WHERE state = '" + kDone + "') AND (replaced_by IS NULL OR replaced_by NOT IN (SELECT id FROM " + kind.imports() +
-            " WHERE state IN ('" + kDone + "', '" + kReplaced + "')))");
+            "(replaced_by) WHERE replaced_by IS NOT NULL");
+    // Made again only when it changed: a start writes nothing it need not
+    // (on a full disk it could not).
+    const std::string view = "CREATE VIEW " + kind.lines() + " AS SELECT * FROM " + kind.lineRows() +
+                             " WHERE import_id IN (SELECT id FROM " + kind.imports() + " WHERE state = '" + kDone +
+                             "') AND (replaced_by IS NULL OR replaced_by NOT IN (SELECT id FROM " + kind.imports() +
+                             " WHERE state IN ('" + kDone + "', '" + kReplaced + "')))";
+    if (const auto stored = db.one("SELECT sql FROM main.sqlite_schema WHERE type = 'view' AND name = ?", {kind.lines()});
+        !stored || stored->at("sql") != view)
+        db.exec("DROP VIEW IF EXISTS " + kind.lines() + "; " + view);
     const long long step = (long long)ctx.cfg.importStepLines;
     const long long maxStep = (long long)ctx.cfg.importStepMaxLines;
     // A database of before the staging database kept the staged lines of
@@ -1810,10 +1930,11 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
         db.run("DELETE FROM main.import_chunks WHERE kind = ?", {kind.name});
         db.exec("DROP TABLE main." + kind.staged());
     }
-    purgeStaged(staging, kind, step);
-    purgeReplaced(db, kind, step, maxStep);
+    // What a stopped server left is removed beside the requests: the server
+    // listens at once, however much there is.
+    purgeReplacedAfter(ctx, kind, step, maxStep);
     const std::string prefix = "/" + kind.name;
-    const auto early = std::make_shared<EarlyMoves>();
+    const auto early = std::make_shared<EarlyMoves>(ctx, kind, step, maxStep);
 
     const std::string deleteRoute = "DELETE " + prefix + "_import_delete.php";
     ctx.route("POST", prefix + "_import_start.php", [&ctx, &db, kind, deleteRoute, step, maxStep](const httplib::Request &req,
@@ -1855,6 +1976,16 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
                                          " WHERE state IN (?, ?) AND doc_sha256 = ? AND user_id IS NOT ? LIMIT 1",
                                      {kOpen, kMoving, digest, userId}))
                 return {409, kOtherUploadRefusal, {}};
+            // A user's imports under way are few (those of this file, which
+            // this one takes the place of, aside): each holds staged lines
+            // and work beside the requests.
+            if (auto refusal = openImportsRefusal(ctx.cfg, db.one("SELECT COUNT(*) AS n FROM " + kind.imports() +
+                                                                      " WHERE state = ? AND user_id IS ? AND "
+                                                                      "doc_sha256 IS NOT ?",
+                                                                  {kOpen, userId, digest})
+                                                               ->at("n")
+                                                               .get<long long>()))
+                return {429, std::move(*refusal), {}};
             // A finalize under way, or one a stopped server left, is
             // superseded too (its next step sees it and stops).
             db.run("UPDATE " + kind.imports() + " SET state = ? WHERE state IN (?, ?) AND doc_sha256 = ?",
@@ -1924,6 +2055,12 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
             if (auto refusal = stagingRefusal(ctx, tx, import->at("user_id"), (long long)chunk.lines.size(), bytes))
                 return {409, std::move(*refusal), {}};
             pauseForTest(ctx.cfg, kind.name + "_chunk_checked");
+            // Asked while this holds the staging database's writer: chunks
+            // staged one after another each see the room the last one took.
+            // A chunk takes about three times its body: its lines, their
+            // place in the log and their copy into the database.
+            if (auto refusal = roomRefusal(ctx, 3 * (unsigned long long)req.body.size()))
+                return {507, std::move(*refusal), {}};
             Db::Statement &insert = staging.prepared(insertSql);
             long long firstId = 0;
             for (const LineValues &line : chunk.lines) {
@@ -1949,7 +2086,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
         });
         outcome.send(res);
         if (lastId && outcome.status == 200)
-            early->staged(ctx, kind, id, lastId, step, maxStep);
+            early->staged(id, lastId);
     }, 16u * 1024 * 1024);
 
     ctx.route("GET", prefix + "_import_finalize.php", [&ctx, &db, kind, deleteRoute, step, maxStep](
@@ -2000,16 +2137,22 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
                 return std::move(*begun);
             }
             // Its summary is read from its staged lines while the last of
-            // them are moved in.
-            auto stagedSummary = std::async(std::launch::async, [&ctx, &kind, id = *id]() -> std::optional<Db::Row> {
-                Db::readLong(true);
-                try {
-                    return stagedSummaryOf(ctx.staging, kind, id);
-                } catch (const std::exception &e) {
-                    std::cerr << "reading the staged lines' summary: " << e.what() << std::endl;
-                    return std::nullopt;
-                }
-            });
+            // them are moved in (when a thread can be had for it: else it is
+            // read from the moved lines after).
+            std::future<std::optional<Db::Row>> stagedSummary;
+            try {
+                stagedSummary = std::async(std::launch::async, [&ctx, &kind, id = *id]() -> std::optional<Db::Row> {
+                    Db::readLong(true);
+                    try {
+                        return stagedSummaryOf(ctx.staging, kind, id);
+                    } catch (const std::exception &e) {
+                        std::cerr << "reading the staged lines' summary: " << e.what() << std::endl;
+                        return std::nullopt;
+                    }
+                });
+            } catch (const std::system_error &e) {
+                std::cerr << "reading the staged lines' summary after the move: " << e.what() << std::endl;
+            }
             LineFinalizing finalizing(ctx, kind, *id, userId, std::move(stagedSummary));
             return finalizeInSteps(ctx, finalizing, replacing);
         });
@@ -2101,7 +2244,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
         const auto i = db.one("SELECT COALESCE(MAX(id), 0) AS max_id, COALESCE(MAX(uploaded_at_utc), '') AS at FROM " +
                                   kind.imports() + " WHERE state = ?",
                               {kDone});
-        pauseForTest(ctx.cfg, kind.name + "_meta");
+        pauseInReadForTest(db, ctx.cfg, kind.name + "_meta");
         const auto l = db.one("SELECT COUNT(*) AS n, COALESCE(MAX(uploaded_at_utc), '') AS at FROM " + kind.lines());
         const std::string fingerprint = kind.fingerprintLetter + std::to_string(revisionOf(db, kind.state())) + "-i" +
                                         std::to_string(i->at("max_id").get<long long>()) + "-n" +

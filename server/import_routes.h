@@ -145,6 +145,23 @@ void letOthersWrite(Db &db);
 // the point `name`: while the folder holds "<name>.hold", having added a
 // line to "<name>.reached" there. Nothing otherwise.
 void pauseForTest(const ServerConfig &cfg, const std::string &name);
+// The same inside a read of `db` (a statement on the read connection the
+// request's reads take), so that a test holds the read itself, as a long
+// statement holds it.
+void pauseInReadForTest(Db &db, const ServerConfig &cfg, const std::string &name);
+// Why `adding` more bytes of an import under way may not be written now: the
+// disk would keep less room than its reserve (ServerConfig::diskReserveBytes),
+// which sign-ins and small saves need; nullopt when they may. Asked before a
+// chunk is staged and before its lines are moved in.
+std::optional<std::string> roomRefusal(ServerContext &ctx, unsigned long long adding);
+// Why a user who has `open` imports of a kind under way (other files') may
+// not start another (--open-imports-per-user): each holds staged lines and
+// work beside the requests. nullopt when they may.
+std::optional<std::string> openImportsRefusal(const ServerConfig &cfg, long long open);
+// Gives the room of deleted rows of `staging` back to the disk, in steps of a
+// few megabytes (incremental auto-vacuum; a file made without it is changed
+// to it once it holds little).
+void giveRoomBack(Db &staging);
 // The refusal of a file some of whose lines the client left out (a quantity
 // of 0, a number it could not read) when a stored document those lines
 // belong to holds more lines than the file keeps of it: importing the file
@@ -190,6 +207,7 @@ Json unfinishedPage(Db &db, const httplib::Request &req, const std::string &sele
 struct StagedTables
 {
     std::string kind, staged, counts, idColumn, underWay;
+    std::string create; // the statement that makes the staged table anew
 };
 // What the imports no longer under way (done, dropped, superseded or gone)
 // left staged, removed: with none under way the tables are emptied whole,

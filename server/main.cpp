@@ -37,6 +37,7 @@ void usage()
                  "              [--max-upload-mb N] [--head-limit-s N] [--busy-wait-ms N] [--import-step-lines N]\n"
                  "              [--write-gate FIFO] [--test-pauses DIR] [--staged-lines-per-user N]\n"
                  "              [--staged-bytes-per-user SIZE] [--staged-bytes-total SIZE] [--sign-in-pace-ms N]\n"
+                 "              [--open-imports-per-user N] [--disk-reserve-mb N] [--map-mb N] [--wal-limit-mb N]\n"
                  "              [--list-routes] [--list-writes]\n"
                  "  The bearer token comes from TESMOR_SERVER_TOKEN, the demo users' password\n"
                  "  from TESMOR_DEMO_PASSWORD (both required). TESMOR_PONUDE_EDIT_CODE lets users\n"
@@ -51,6 +52,17 @@ void usage()
                  "  most --staged-lines-per-user lines (3000000) and --staged-bytes-per-user bytes (2G)\n"
                  "  of one user, and --staged-bytes-total bytes (8G) of all users; a SIZE is bytes, or\n"
                  "  a number with K, M or G (1024-based). A chunk past a cap is refused.\n"
+                 "  A user may have --open-imports-per-user imports of a kind under way (64). Imports under\n"
+                 "  way never take the last --disk-reserve-mb of the disk (64): sign-ins and small saves\n"
+                 "  keep that room. The write-ahead log is emptied past --wal-limit-mb (128); long reads\n"
+                 "  that still hold it a second later are ended (answered 503, to be asked again).\n"
+                 "  Address space: each of the 16 database connections (13 to the database, 3 to the\n"
+                 "  staging one) maps at most --map-mb of its file (32: 512 MB in all); the connections\n"
+                 "  take at most 1024 threads of 512 KB of stack (512 MB), the allocator at most 8 arenas\n"
+                 "  of 64 MB (512 MB), the work beside the requests 4 threads and the log's copies 2 of\n"
+                 "  8 MB (48 MB): about 1.6 GB with the defaults, beside the program itself and what the\n"
+                 "  requests under way hold. A request for which no thread or memory can be had is\n"
+                 "  answered 503.\n"
                  "  --sign-in-pace-ms: the wait after a wrong password for a name (1000); each further\n"
                  "  failure of the name within 15 minutes doubles it, up to 60 times that.\n";
 }
@@ -959,6 +971,10 @@ int main(int argc, char **argv)
         else if (a == "--staged-lines-per-user") cfg.stagedLinesPerUser = size_t(std::max(1, std::stoi(next())));
         else if (a == "--staged-bytes-per-user") cfg.stagedBytesPerUser = sizeOf(next());
         else if (a == "--staged-bytes-total") cfg.stagedBytesTotal = sizeOf(next());
+        else if (a == "--open-imports-per-user") cfg.openImportsPerUser = size_t(std::max(1, std::stoi(next())));
+        else if (a == "--disk-reserve-mb") cfg.diskReserveBytes = (unsigned long long)std::max(0, std::stoi(next())) << 20;
+        else if (a == "--map-mb") cfg.mapBytes = (unsigned long long)std::max(0, std::stoi(next())) << 20;
+        else if (a == "--wal-limit-mb") cfg.walLimitBytes = (unsigned long long)std::max(9, std::stoi(next())) << 20;
         else if (a == "--head-limit-s") {
             kHeadLimit = std::chrono::seconds(std::max(1, std::stoi(next())));
             kReadPause = std::max(kReadPause, kHeadLimit);
@@ -1001,10 +1017,26 @@ int main(int argc, char **argv)
         cfg.publicUrl.pop_back();
 
     const bool fresh = !listRoutes && !std::filesystem::exists(cfg.dbPath);
-    Db db(cfg.dbPath, cfg.busyWaitMs);
+    Db db(cfg.dbPath, cfg.busyWaitMs, cfg.mapBytes);
     db.setWriteGate(writeGate);
-    Db staging(cfg.dbPath + "-staging", cfg.busyWaitMs);
+    db.setWalLimit(cfg.walLimitBytes);
+    db.setTestPauses(cfg.testPauses);
+    Db staging(cfg.dbPath + "-staging", cfg.busyWaitMs, cfg.mapBytes);
     staging.setWriteGate(writeGate);
+    staging.setWalLimit(cfg.walLimitBytes);
+    // The room its deleted lines took goes back to the disk
+    // (imports::giveRoomBack): set before its first table is made (a file
+    // made without it is changed once it holds little). Only then: setting
+    // it writes, and a start writes nothing it need not (a full disk).
+    if (staging.one("SELECT COUNT(*) AS n FROM sqlite_schema")->at("n") == 0)
+        staging.exec("PRAGMA auto_vacuum=INCREMENTAL");
+    // A page its lines leave is not overwritten with zeros (this SQLite's
+    // default), only the content of pages written anyway: the staged lines
+    // of an import taken back would otherwise go through the log again, as
+    // much of it as they took, before their room comes back; on a nearly
+    // full disk that room is not there. The pages go back to the disk, and
+    // the main database holds the same lines once they are imported.
+    staging.exec("PRAGMA secure_delete=FAST");
     // Its readers are the steps that move an import's lines in: the emptying
     // of its log does not wait for them while the chunks wait for it.
     staging.setTruncateWait(0);
@@ -1039,13 +1071,23 @@ int main(int argc, char **argv)
     // A sender that pauses longer than this inside a request loses the connection.
     http.set_read_timeout(time_t(kReadPause.count()), 0);
     http.set_write_timeout(5, 0);
-    ServerContext ctx(http, db, staging, cfg);
+    BackgroundWork work;
+    ServerContext ctx(http, db, staging, cfg, work);
+    // The work under way ends before what it uses goes.
+    const struct StopWork
+    {
+        BackgroundWork &work;
+        ~StopWork() { work.stop(); }
+    } stopWork{work};
     http.setTokenCheck([&ctx](const std::string &authorization) { return ctx.carriesToken(authorization); });
-    // Route installers create their tables first; seeders then fill a new database.
+    // Route installers create their tables first; seeders then fill a new
+    // database. On a database that has them they write nothing (a full disk
+    // does not keep the server from starting); what a stopped server left is
+    // removed beside the requests.
     try {
         for (const auto &install : routeInstallers())
             install(ctx);
-    } catch (const std::logic_error &e) {
+    } catch (const std::exception &e) {
         std::cerr << e.what() << "\n";
         return 3;
     }

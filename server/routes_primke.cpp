@@ -208,11 +208,18 @@ void bindOptional(Db::Statement &st, int index, const std::optional<std::string>
 // ended when it was given up, taken back or refused at its switch ("ended"
 // keeps why, for the requests after; its lines go in steps).
 constexpr const char *kUnderWay = "SELECT id FROM primke_files WHERE complete = 0 AND ended IS NULL";
+// An upload's rows as they wait in the staging database, without an index.
+constexpr const char *kStagedRowsTable =
+    "CREATE TABLE IF NOT EXISTS primke_lines_staged(id INTEGER PRIMARY KEY, file_id INTEGER NOT NULL, "
+    "doc_no INTEGER NOT NULL, doc_date TEXT NOT NULL, supplier TEXT NOT NULL, supplier_oib TEXT, "
+    "supplier_mjesto TEXT, sku TEXT NOT NULL, naziv TEXT, jmj TEXT, kolicina REAL NOT NULL, "
+    "nabavna REAL NOT NULL, mpc REAL NOT NULL, line_value REAL)";
 
 // The tables of the uploads' rows in the staging database.
 imports::StagedTables stagedTables()
 {
-    return imports::StagedTables{kChunkKind, "primke_lines_staged", "primke_staged_counts", "file_id", kUnderWay};
+    return imports::StagedTables{kChunkKind, "primke_lines_staged", "primke_staged_counts", "file_id", kUnderWay,
+                                 kStagedRowsTable};
 }
 
 // An unfinished upload given up (`why`), in the caller's transaction: its
@@ -256,17 +263,18 @@ void removeEnded(ServerContext &ctx)
     });
 }
 
-// removeEnded on a thread of its own, so that the request's answer does not wait for it.
+// removeEnded beside the requests (ServerContext::work), so that the
+// request's answer does not wait for it.
 void removeEndedAfter(ServerContext &ctx)
 {
-    std::thread([&ctx] {
+    ctx.work.post("primke ended", [&ctx] {
         try {
             removeEnded(ctx);
         } catch (const std::exception &e) {
             // Left for the next upload's end or the next start.
             std::fprintf(stderr, "removing ended receipt uploads: %s\n", e.what());
         }
-    }).detach();
+    });
 }
 
 // For a user who may not replace what other files stored: why the rows
@@ -642,10 +650,7 @@ TESMOR_ROUTES(primke)
     // An upload's rows wait in the staging database (ServerContext::staging)
     // like the line imports' lines, without an index: written there beside
     // the main database's writes, moved in by its last chunk's finalize.
-    ctx.staging.exec("CREATE TABLE IF NOT EXISTS primke_lines_staged(id INTEGER PRIMARY KEY, file_id INTEGER NOT NULL, "
-                     "doc_no INTEGER NOT NULL, doc_date TEXT NOT NULL, supplier TEXT NOT NULL, supplier_oib TEXT, "
-                     "supplier_mjesto TEXT, sku TEXT NOT NULL, naziv TEXT, jmj TEXT, kolicina REAL NOT NULL, "
-                     "nabavna REAL NOT NULL, mpc REAL NOT NULL, line_value REAL); "
+    ctx.staging.exec(std::string(kStagedRowsTable) + "; "
                      "CREATE TABLE IF NOT EXISTS primke_staged_counts(import_id INTEGER PRIMARY KEY, "
                      "lines INTEGER NOT NULL DEFAULT 0, skipped INTEGER NOT NULL DEFAULT 0, "
                      "bytes INTEGER NOT NULL DEFAULT 0)");
@@ -677,8 +682,9 @@ TESMOR_ROUTES(primke)
                               "primke_staged_counts c JOIN primke_files f ON f.id = c.import_id WHERE f.complete = 0 "
                               "AND f.ended IS NULL AND (?1 OR (f.moving = 0 AND f.user_id IS ?2))");
     imports::createChunkTable(ctx.staging);
-    // What a stopped server left of uploads that ended.
-    removeEnded(ctx);
+    // What a stopped server left of uploads that ended, removed beside the
+    // requests: the server listens at once (and starts on a full disk).
+    removeEndedAfter(ctx);
     Db &db = ctx.db;
 
     ctx.route("GET", "/primke_meta.php", [&db](const httplib::Request &, httplib::Response &res) {
@@ -1011,6 +1017,13 @@ TESMOR_ROUTES(primke)
                             endUpload(db, stale.at("id").get<long long>(),
                                       {409, stale.at("same") == 1 ? imports::kSupersededRefusal : imports::kAbandonedRefusal,
                                        {}});
+                        if (auto refusal = imports::openImportsRefusal(
+                                ctx.cfg, db.one("SELECT COUNT(*) AS n FROM primke_files WHERE complete = 0 AND ended IS "
+                                                "NULL AND moving = 0 AND user_id IS ?",
+                                                {userId})
+                                             ->at("n")
+                                             .get<long long>()))
+                            return imports::Outcome{429, std::move(*refusal), {}};
                         fileId = db.insert(
                             "INSERT INTO primke_files(filename, sha256, source, note, imported_by, imported_at, "
                             "session_key, last_seen_at, user_id, short_documents, left_out_lines) "
@@ -1063,6 +1076,10 @@ TESMOR_ROUTES(primke)
                             return std::move(*again);
                         if (auto refusal = imports::stagingRefusal(ctx, tx, userId, (long long)staged.size(), bytes))
                             return {409, std::move(*refusal), {}};
+                        // Asked while this holds the staging database's
+                        // writer, as the line imports' chunks ask it.
+                        if (auto refusal = imports::roomRefusal(ctx, 3 * (unsigned long long)req.body.size()))
+                            return {507, std::move(*refusal), {}};
                         imports::pauseForTest(ctx.cfg, std::string(kChunkKind) + "_chunk_checked");
                         Db::Statement &insert = ctx.staging.prepared(
                             "INSERT INTO primke_lines_staged(file_id, doc_no, doc_date, supplier, supplier_oib, "

@@ -25,6 +25,9 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <new>
+#include <system_error>
+#include <thread>
 #include <tuple>
 
 // ---- Db
@@ -74,6 +77,9 @@ const char *const kStorageFullError =
     "Na poslužitelju nema mjesta za spremanje podataka: ništa nije spremljeno. Javite administratoru "
     "poslužitelja da oslobodi prostor na disku, pa pokušajte ponovno.";
 const char *const kDatabaseBusyError = "Baza je zauzeta, pokušajte ponovno.";
+const char *const kReadEndedError = "Poslužitelj je upravo zauzet spremanjem velike količine podataka pa je čitanje "
+                                    "prekinuto. Pokušajte ponovno za trenutak.";
+const char *const kOverloadedError = "Poslužitelj je trenutno preopterećen; pokušajte ponovno za trenutak";
 
 void WriterMutex::lock()
 {
@@ -161,7 +167,8 @@ void addFunctions(sqlite3 *db)
 }
 } // namespace
 
-Db::Db(const std::string &path, int busyWaitMs) : m_path(path), m_busyWaitMs(busyWaitMs)
+Db::Db(const std::string &path, int busyWaitMs, unsigned long long mapBytes)
+    : m_path(path), m_busyWaitMs(busyWaitMs), m_mapBytes(mapBytes)
 {
     // URIs let a database be attached read-only (attachReadOnly); a plain
     // path opens as before.
@@ -171,12 +178,15 @@ Db::Db(const std::string &path, int busyWaitMs) : m_path(path), m_busyWaitMs(bus
     addFunctions(m_db);
     // A page cache of 64 MB and reads through a memory map: with SQLite's
     // default of 2 MB an import of a few hundred thousand lines spent most of
-    // its time copying pages in and out of the kernel. In WAL mode a commit
+    // its time copying pages in and out of the kernel. The map is bounded
+    // (every connection maps the file on its own: at 256 MB each, a large
+    // database took the address space every thread needs). In WAL mode a commit
     // is synced at checkpoints rather than one by one (every upload chunk is
     // a commit): the database stays whole and keeps every commit when the
     // server is killed; only a power cut may take the last few.
     exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; PRAGMA cache_size=-65536; "
-         "PRAGMA mmap_size=268435456; PRAGMA journal_size_limit=" + std::to_string(kWalKeptBytes) + ";");
+         "PRAGMA mmap_size=" + std::to_string(m_mapBytes) + "; PRAGMA journal_size_limit=" +
+         std::to_string(kWalKeptBytes) + ";");
     sqlite3_busy_timeout(m_db, m_busyWaitMs);
     // SQLite copies the log back into the database (a checkpoint, with its
     // syncs) inside the commit that fills the log past 1,000 pages, so every
@@ -191,7 +201,9 @@ Db::Db(const std::string &path, int busyWaitMs) : m_path(path), m_busyWaitMs(bus
     // The checkpoint that empties the log waits only this long for readers
     // (and the writers wait for it meanwhile); it is tried again later.
     sqlite3_busy_timeout(m_checkpointDb, kTruncateWaitMs);
-    sqlite3_exec(m_checkpointDb, ("PRAGMA journal_size_limit=" + std::to_string(kWalKeptBytes)).c_str(), nullptr,
+    // (It maps nothing: it reads only the log.)
+    sqlite3_exec(m_checkpointDb,
+                 ("PRAGMA mmap_size=0; PRAGMA journal_size_limit=" + std::to_string(kWalKeptBytes)).c_str(), nullptr,
                  nullptr, nullptr);
     // A connection that never read the database has not opened its log yet,
     // and a checkpoint on it does nothing: read once.
@@ -246,22 +258,37 @@ void Db::checkpointLoop()
         //
         // A passive checkpoint never waits for a reader, so under steady
         // reading it may not copy the whole log, and SQLite then writes on
-        // at its end: the log grows without bound. Past kWalPinnedBytes it is
-        // copied whole and emptied, between two writes (it takes the write
-        // connection's lock, so that no request meets SQLite's own busy
-        // wait); readers are waited for a moment, and writers wait for the
-        // checkpoint meanwhile.
+        // at its end; nor is a log copied whole started over while a reader
+        // that began before the copy still reads it: under long reads that
+        // follow one another the log grows without bound. Past its limit it
+        // is copied whole and emptied, between two writes (it takes the
+        // write connection's lock, so that no request meets SQLite's own
+        // busy wait); new long reads wait, those under way are given
+        // kReadGrace and then ended (endLongReads), quick readers are waited
+        // for a moment, and writers wait for the checkpoint meanwhile.
         const auto logBytes = walBytes();
         const bool copied = logPages >= 0 && copiedPages == logPages;
         const auto idle = [&] { return m_commits.load() == commitsBefore; };
-        if (copied ? (idle() && logBytes > kWalKeptBytes) : logBytes > kWalPinnedBytes) {
+        const bool pastLimit = logBytes > m_walLimit.load();
+        if (pastLimit || (copied && idle() && logBytes > kWalKeptBytes)) {
+            if (pastLimit) {
+                endLongReads();
+                // What the ended reads kept from being copied is copied
+                // first without the writers, so that they wait only for
+                // the rest.
+                sqlite3_wal_checkpoint_v2(m_checkpointDb, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            }
             // Between two transactions, behind the requests that wait.
             m_mutex.lockBehindOthers();
-            std::lock_guard writer(m_mutex, std::adopt_lock);
-            // (A write that came meanwhile would have its pages copied under
-            // the lock; it starts the log over itself.)
-            if (!copied || idle())
-                sqlite3_wal_checkpoint_v2(m_checkpointDb, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+            {
+                std::lock_guard writer(m_mutex, std::adopt_lock);
+                // (A write that came meanwhile would have its pages copied
+                // under the lock; it starts the log over itself.)
+                if (pastLimit || idle())
+                    sqlite3_wal_checkpoint_v2(m_checkpointDb, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+            }
+            if (pastLimit)
+                openReadGate();
         }
         lock.lock();
     }
@@ -319,9 +346,11 @@ void Db::openReaders(size_t count, size_t quick)
             attachTo(r, uri, schema);
         sqlite3_busy_timeout(r, m_busyWaitMs);
         addFunctions(r);
+        addTestPause(r);
         // A smaller page cache each: the pages themselves come through the
         // shared memory map.
-        sqlite3_exec(r, "PRAGMA cache_size=-16384; PRAGMA mmap_size=268435456;", nullptr, nullptr, nullptr);
+        sqlite3_exec(r, ("PRAGMA cache_size=-16384; PRAGMA main.mmap_size=" + std::to_string(m_mapBytes)).c_str(),
+                     nullptr, nullptr, nullptr);
         m_readers.push_back(r);
         if (i < count) {
             m_freeReaders.push_back(r);
@@ -335,13 +364,19 @@ void Db::openReaders(size_t count, size_t quick)
 sqlite3 *Db::takeReader()
 {
     std::unique_lock lock(m_readerMutex);
-    // A long read waits for a long read's connection; a quick one takes its
-    // own kind first, else a free one of the long reads.
+    // A long read waits for a long read's connection, and while the log is
+    // being emptied (endLongReads); a quick one takes its own kind first,
+    // else a free one of the long reads.
     const bool quick = !t_readsLong;
-    m_readerFree.wait(lock, [&] { return !m_freeReaders.empty() || (quick && !m_freeQuickReaders.empty()); });
+    m_readerFree.wait(lock, [&] {
+        return quick ? !m_freeReaders.empty() || !m_freeQuickReaders.empty()
+                     : !m_readGateClosed && !m_freeReaders.empty();
+    });
     auto &from = quick && !m_freeQuickReaders.empty() ? m_freeQuickReaders : m_freeReaders;
     sqlite3 *r = from.back();
     from.pop_back();
+    if (!quick)
+        m_longReads.insert(r);
     return r;
 }
 
@@ -349,9 +384,193 @@ void Db::giveBack(sqlite3 *reader)
 {
     {
         std::lock_guard lock(m_readerMutex);
+        m_longReads.erase(reader);
+        m_revoked.erase(reader);
         (m_quickReaders.count(reader) ? m_freeQuickReaders : m_freeReaders).push_back(reader);
     }
     m_readerFree.notify_all();
+}
+
+bool Db::revoked(sqlite3 *reader)
+{
+    std::lock_guard lock(m_readerMutex);
+    return m_revoked.count(reader) > 0;
+}
+
+void Db::endLongReads()
+{
+    std::unique_lock lock(m_readerMutex);
+    m_readGateClosed = true;
+    if (m_readerFree.wait_for(lock, kReadGrace, [this] { return m_longReads.empty(); }))
+        return;
+    // Ended: a statement running is interrupted, and the read's next
+    // statement is refused (Db::query), so that it never reads on from
+    // another state. A statement that begins just after an interrupt is not
+    // interrupted by it: asked again until the connection is given back.
+    m_revoked.insert(m_longReads.begin(), m_longReads.end());
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!m_longReads.empty() && std::chrono::steady_clock::now() < giveUp) {
+        for (sqlite3 *r : m_longReads)
+            sqlite3_interrupt(r);
+        m_readerFree.wait_for(lock, std::chrono::milliseconds(10));
+    }
+}
+
+void Db::openReadGate()
+{
+    {
+        std::lock_guard lock(m_readerMutex);
+        m_readGateClosed = false;
+    }
+    m_readerFree.notify_all();
+}
+
+void Db::setTestPauses(std::string folder)
+{
+    m_testPauses = std::move(folder);
+    addTestPause(m_db);
+}
+
+void Db::addTestPause(sqlite3 *connection)
+{
+    if (m_testPauses.empty())
+        return;
+    sqlite3_create_function_v2(
+        connection, "test_pause", 1, SQLITE_UTF8, this,
+        [](sqlite3_context *context, int, sqlite3_value **args) {
+            Db &db = *static_cast<Db *>(sqlite3_user_data(context));
+            sqlite3 *on = sqlite3_context_db_handle(context);
+            const auto *name = reinterpret_cast<const char *>(sqlite3_value_text(args[0]));
+            bool ended = false;
+            holdForTest(db.m_testPauses, name ? name : "", [&] { return ended = db.revoked(on); });
+            if (ended)
+                sqlite3_result_error_code(context, SQLITE_INTERRUPT);
+            else
+                sqlite3_result_null(context);
+        },
+        nullptr, nullptr, nullptr);
+}
+
+void holdForTest(const std::string &folder, const std::string &name, const std::function<bool()> &letGo)
+{
+    if (folder.empty())
+        return;
+    const std::string hold = folder + "/" + name + ".hold", reached = folder + "/" + name + ".reached";
+    if (!std::filesystem::exists(hold))
+        return;
+    // One line for each arrival: a test counts the requests held.
+    if (std::FILE *f = std::fopen(reached.c_str(), "a")) {
+        std::fputs("reached\n", f);
+        std::fclose(f);
+    }
+    // A test that never lets go ends before this does.
+    for (int i = 0; i < 30000 && std::filesystem::exists(hold) && !(letGo && letGo()); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+BackgroundWork::BackgroundWork(size_t workers)
+{
+    for (size_t i = 0; i < workers; ++i)
+        m_workers.emplace_back([this] { work(); });
+}
+
+void BackgroundWork::stop()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    for (auto &t : m_workers)
+        if (t.joinable())
+            t.join();
+}
+
+void BackgroundWork::post(const std::string &key, std::function<void()> job, std::chrono::milliseconds delay) noexcept
+{
+    try {
+        {
+            std::lock_guard lock(m_mutex);
+            auto [at, isNew] = m_keys.try_emplace(key);
+            Entry &e = at->second;
+            if (e.running) {
+                e.again = true;
+                e.job = std::move(job);
+                e.delay = delay;
+                return;
+            }
+            if (!isNew)
+                return; // waits already
+            e.job = std::move(job);
+            try {
+                m_due.emplace(Clock::now() + delay, key);
+            } catch (...) {
+                m_keys.erase(at);
+                throw;
+            }
+        }
+        m_wake.notify_one();
+    } catch (const std::exception &e) {
+        std::cerr << "background work " << key << " not kept: " << e.what() << std::endl;
+    }
+}
+
+bool BackgroundWork::pending(const std::string &key)
+{
+    std::lock_guard lock(m_mutex);
+    return m_keys.count(key) > 0;
+}
+
+void BackgroundWork::work()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        if (m_stopping)
+            return;
+        if (m_due.empty()) {
+            m_wake.wait(lock);
+            continue;
+        }
+        const auto first = m_due.begin();
+        if (first->first > Clock::now()) {
+            m_wake.wait_until(lock, first->first);
+            continue;
+        }
+        const std::string key = first->second;
+        m_due.erase(first);
+        Entry &e = m_keys.at(key);
+        e.running = true;
+        std::function<void()> job = std::move(e.job);
+        lock.unlock();
+        try {
+            job();
+        } catch (const std::exception &ex) {
+            std::cerr << "background work " << key << ": " << ex.what() << std::endl;
+        } catch (...) {
+            std::cerr << "background work " << key << " failed" << std::endl;
+        }
+        job = nullptr;
+        lock.lock();
+        Entry &done = m_keys.at(key);
+        if (!done.again) {
+            m_keys.erase(key);
+            continue;
+        }
+        done.running = done.again = false;
+        try {
+            m_due.emplace(Clock::now() + done.delay, key);
+        } catch (const std::exception &) {
+            m_keys.erase(key); // no memory: left for the next post of its key
+        }
+    }
+}
+
+std::optional<unsigned long long> freeDiskBytes(const std::string &path)
+{
+    struct statvfs fs{};
+    if (::statvfs(path.c_str(), &fs) != 0)
+        return std::nullopt;
+    return static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize;
 }
 
 Db::ReadSnapshot::ReadSnapshot(Db &db) : m_db(db)
@@ -455,6 +674,9 @@ void Db::attachTo(sqlite3 *connection, const std::string &uri, const std::string
     sqlite3_finalize(st);
     if (!attached)
         throw DbError(connection);
+    // Read through the page cache: a map of the other database on every
+    // connection would double the address space the maps take.
+    sqlite3_exec(connection, ("PRAGMA " + schema + ".mmap_size=0").c_str(), nullptr, nullptr, nullptr);
 }
 
 void Db::attachReadOnly(const std::string &path, const std::string &schema)
@@ -555,6 +777,10 @@ std::vector<Db::Row> rowsOf(sqlite3 *db, sqlite3_stmt *s)
 std::vector<Db::Row> Db::query(const std::string &sql, const std::vector<Json> &params)
 {
     if (!m_readers.empty() && !m_mutex.heldHere()) {
+        // A snapshot ended at the log's limit reads no more: its next read
+        // would see another state of the data.
+        if (t_snapshotReader && revoked(t_snapshotReader))
+            throw DbError("long read ended at the log's limit", SQLITE_INTERRUPT);
         // The snapshot's connection, or one for this statement alone.
         sqlite3 *reader = t_snapshotReader ? t_snapshotReader : takeReader();
         struct Lease
@@ -839,6 +1065,8 @@ void sendException(httplib::Response &res, std::exception_ptr ep)
             return sendError(res, 507, kStorageFullError);
         if (e.isBusy())
             return sendError(res, 503, kDatabaseBusyError);
+        if ((e.code & 0xff) == SQLITE_INTERRUPT)
+            return sendError(res, 503, kReadEndedError);
     } catch (const StorageFull &e) {
         std::cerr << "no room: " << e.what() << std::endl;
         return sendError(res, 507, kStorageFullError);
@@ -851,6 +1079,14 @@ void sendException(httplib::Response &res, std::exception_ptr ep)
             return sendError(res, 507, kStorageFullError);
     } catch (const nlohmann::json::exception &) {
         return sendError(res, 400, "Neispravan tip podatka u zahtjevu");
+    } catch (const std::bad_alloc &) {
+        std::cerr << "request failed: no memory" << std::endl;
+        return sendError(res, 503, kOverloadedError);
+    } catch (const std::system_error &e) {
+        // No thread could be started for the request's work.
+        std::cerr << "request failed: " << e.what() << std::endl;
+        if (e.code() == std::errc::resource_unavailable_try_again)
+            return sendError(res, 503, kOverloadedError);
     } catch (const std::exception &e) {
         std::cerr << "request failed: " << e.what() << std::endl;
     } catch (...) {

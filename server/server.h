@@ -67,6 +67,11 @@ bool isNoRoomErrno(int error);
 // of "Greška na serveru".
 extern const char *const kStorageFullError;
 extern const char *const kDatabaseBusyError;
+// A long read ended because the write-ahead log reached its bound while it
+// held it (Db::kReadGrace), and a request for which the server could start
+// no thread or had no memory left: both answered 503, to be asked again.
+extern const char *const kReadEndedError;
+extern const char *const kOverloadedError;
 
 // The write connection's lock: recursive, and it knows whether the calling
 // thread holds it, so that reads inside a write see that write's rows.
@@ -115,11 +120,22 @@ public:
     // copied into the database (SQLite's journal_size_limit), and a log
     // larger than this is emptied by a checkpoint that waits for readers.
     static constexpr unsigned long long kWalKeptBytes = 8 * 1024 * 1024;
-    // A log not yet copied whole is copied and emptied past this size
-    // (readers kept the checkpoints from copying it): the emptying waits for
-    // those readers while it holds the writers, so not for the 30 to 60 MB a
-    // step of an import's finalize writes while its summary is read.
+    // The log is emptied past this size (setWalLimit), whether readers kept
+    // the checkpoints from copying it or from starting it over: the emptying
+    // holds the writers while it copies, so not for the 30 to 60 MB a step of
+    // an import's finalize writes while its summary is read. Long reads that
+    // still hold it then are ended (kReadGrace).
     static constexpr unsigned long long kWalPinnedBytes = 128 * 1024 * 1024;
+    // How long the long reads under way at the log's limit may go on before
+    // they are ended (answered 503: asked again, they read the emptied log);
+    // new long reads wait meanwhile. Without it reads that follow one another
+    // without a gap, each of several seconds, kept the log from ever starting
+    // over, and it grew by every write (a gigabyte a minute under imports).
+    static constexpr std::chrono::milliseconds kReadGrace{1000};
+    // What each connection maps of its database file (SQLite's mmap_size)
+    // unless set: the address space of the maps is this times the
+    // connections (a map per connection, none of an attached database).
+    static constexpr unsigned long long kMapBytes = 32 * 1024 * 1024;
     // A log past this size is started over by the next step of background
     // work (Db::awaitCheckpoint, Transaction::BehindOthers).
     static constexpr unsigned long long kWalStartOverBytes = 64 * 1024 * 1024;
@@ -127,7 +143,18 @@ public:
     static constexpr int kTruncateWaitMs = 500;
     // How often the checkpoint thread looks at the log without being called.
     static constexpr std::chrono::seconds kCheckpointPeriod{5};
-    explicit Db(const std::string &path, int busyWaitMs = kBusyWaitMs);
+    explicit Db(const std::string &path, int busyWaitMs = kBusyWaitMs, unsigned long long mapBytes = kMapBytes);
+    // The log's size past which it is emptied (kWalPinnedBytes unless set,
+    // before the first request).
+    void setWalLimit(unsigned long long bytes) { m_walLimit = bytes; }
+    // Connections this database opens, each mapping up to mapBytes of it:
+    // the writer and the readers (the checkpoint's maps nothing).
+    size_t mappingConnections() const { return 1 + m_readers.size(); }
+    // For tests: SQL's test_pause(name) waits while the folder holds
+    // "<name>.hold" (holdForTest) on the connection that runs it, so that a
+    // test holds a read inside its statement; a read ended at the log's limit
+    // lets go. Set before openReaders; nothing without it.
+    void setTestPauses(std::string folder);
     // Opens `count` read connections for long reads and `quick` more for the
     // rest; before it every statement runs on the write connection.
     void openReaders(size_t count, size_t quick = 4);
@@ -251,6 +278,14 @@ public:
 private:
     sqlite3 *takeReader();
     void giveBack(sqlite3 *reader);
+    // Whether the long read on `reader` was ended at the log's limit.
+    bool revoked(sqlite3 *reader);
+    // Ends the long reads that hold the log (kReadGrace), with new long
+    // reads held back until the emptying is done (openReadGate).
+    void endLongReads();
+    void openReadGate();
+    // test_pause(name) on `connection` (setTestPauses).
+    void addTestPause(sqlite3 *connection);
     void checkpointLoop();
     bool startLogOver();
     void awaitRunningPass(std::chrono::milliseconds most);
@@ -278,9 +313,68 @@ private:
     std::map<std::string, std::unique_ptr<Statement>> m_prepared;
     std::vector<sqlite3 *> m_readers, m_freeReaders, m_freeQuickReaders;
     std::set<sqlite3 *> m_quickReaders;
+    // The read connections taken by long reads, and those of them ended at
+    // the log's limit; while the gate is closed no long read starts.
+    std::set<sqlite3 *> m_longReads, m_revoked;
+    bool m_readGateClosed = false;
     std::mutex m_readerMutex;
     std::condition_variable m_readerFree;
+    unsigned long long m_mapBytes;
+    std::atomic<unsigned long long> m_walLimit{kWalPinnedBytes};
+    std::string m_testPauses;
 };
+
+// For tests (--test-pauses): while `folder` holds "<name>.hold", adds a line
+// to "<name>.reached" there and waits until the hold is gone (at most five
+// minutes) or `letGo` answers true. Nothing when `folder` is empty.
+void holdForTest(const std::string &folder, const std::string &name, const std::function<bool()> &letGo = {});
+
+// Work the server does beside its requests (an import's lines moved in while
+// its chunks come, the removal of replaced and discarded lines, what a stopped
+// server left): a few threads started with the server, so that however many
+// imports are under way or requests leave removals behind, no thread is made
+// for each (thousands of them took the address space the connections need).
+class BackgroundWork
+{
+public:
+    static constexpr size_t kWorkers = 4;
+    explicit BackgroundWork(size_t workers = kWorkers);
+    ~BackgroundWork() { stop(); }
+    // Lets the job under way on each worker end and ends the workers; the
+    // jobs that wait are dropped. Before what the jobs use goes.
+    void stop();
+    BackgroundWork(const BackgroundWork &) = delete;
+    BackgroundWork &operator=(const BackgroundWork &) = delete;
+    // Runs `job` on a worker once `delay` has passed. A job of a `key` that
+    // waits already is not added again; one posted while a job of its key
+    // runs runs once more after it (with this `job` and `delay`). Never
+    // throws: a job that cannot be kept (no memory) waits for the next post
+    // of its key. A job that throws is written to stderr.
+    void post(const std::string &key, std::function<void()> job,
+              std::chrono::milliseconds delay = std::chrono::milliseconds(0)) noexcept;
+    // Whether a job of `key` waits or runs.
+    bool pending(const std::string &key);
+
+private:
+    void work();
+    using Clock = std::chrono::steady_clock;
+    struct Entry
+    {
+        bool running = false, again = false;
+        std::function<void()> job;
+        std::chrono::milliseconds delay{0};
+    };
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::map<std::string, Entry> m_keys;
+    std::multimap<Clock::time_point, std::string> m_due;
+    bool m_stopping = false;
+    std::vector<std::thread> m_workers;
+};
+
+// The free room, in bytes, of the disk that holds `path` (a file or a folder);
+// nullopt when it cannot be read.
+std::optional<unsigned long long> freeDiskBytes(const std::string &path);
 
 // Adds a column that an older database of the demo lacks.
 void addColumnIfMissing(Db &db, const std::string &table, const std::string &column, const std::string &decl);
@@ -324,6 +418,18 @@ struct ServerConfig
     // a till's line does, so lines alone bound the disk by nothing.
     unsigned long long stagedBytesPerUser = 2048ull * 1024 * 1024;
     unsigned long long stagedBytesTotal = 8192ull * 1024 * 1024;
+    // The imports a user may have under way (started, not finished nor
+    // taken back) of one kind (`--open-imports-per-user`).
+    size_t openImportsPerUser = 64;
+    // The disk room kept free of the lines of imports under way
+    // (`--disk-reserve-mb`): staged chunks and the moves of their lines are
+    // refused before they would take it, so that sign-ins and small saves
+    // still find room when the room for unfinished imports is used up.
+    unsigned long long diskReserveBytes = 64ull * 1024 * 1024;
+    // What each database connection maps of its file (`--map-mb`).
+    unsigned long long mapBytes = Db::kMapBytes;
+    // The write-ahead log's bound (`--wal-limit-mb`, Db::setWalLimit).
+    unsigned long long walLimitBytes = Db::kWalPinnedBytes;
     // The first wait after a wrong password for a name (`--sign-in-pace-ms`);
     // each further failure of the name doubles it, up to sixty of them.
     long long signInPaceMs = 1000;
@@ -391,8 +497,8 @@ struct ReceivedFile
 class ServerContext
 {
 public:
-    ServerContext(httplib::Server &http, Db &db, Db &staging, ServerConfig cfg)
-        : http(http), db(db), staging(staging), cfg(std::move(cfg))
+    ServerContext(httplib::Server &http, Db &db, Db &staging, ServerConfig cfg, BackgroundWork &work)
+        : http(http), db(db), staging(staging), cfg(std::move(cfg)), work(work)
     {
         db.beforeEachWrite([this] { recheckWriter(); });
         staging.beforeEachWrite([this] { recheckWriter(); });
@@ -404,6 +510,8 @@ public:
     // beside the main database's writes, while earlier chunks are moved in.
     Db &staging;
     ServerConfig cfg;
+    // Where work beside the requests runs (never a thread of its own).
+    BackgroundWork &work;
     // What each kind of import holds staged: SQL of "lines" and "bytes",
     // for a user or for every one (imports::countStaged).
     std::vector<std::string> stagedCounts;

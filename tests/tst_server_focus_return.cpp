@@ -5,6 +5,9 @@
 // keeps it, a tab switch or a message never hands it to sign-out, and the
 // ring shows where it is, seen against the dark theme's surfaces. Each case
 // is reached with the keys a user presses.
+#include "app/widgets/neu_icon_action.h"
+#include "app/widgets/neu_primary_button.h"
+#include "ponude/widgets/catalogue_dialogs.h"
 #include "app/root/tesmor_app.h"
 #include "app/theme/theme_controller.h"
 #include "app/widgets/analysis/sales_import_card.h"

@@ -153,7 +153,8 @@ private slots:
         QFETCH(QString, kind);
         const std::string k = kind.toStdString(), month = freshMonth();
         DemoServer server;
-        QVERIFY(server.start());
+        // More of one user's imports under way than a server allows by default.
+        QVERIFY(server.start({QStringLiteral("--open-imports-per-user"), QStringLiteral("300")}));
         auto plain = server.http("korisnik"), manager = server.http("manager"), admin = server.http("admin");
         QVERIFY(plain && manager && admin);
         constexpr int kPlain = 201;
@@ -184,6 +185,33 @@ private slots:
         const auto [own, ownTotal] = everyPage(*plain);
         QCOMPARE(ownTotal, Json(kPlain));
         QVERIFY(std::all_of(own.begin(), own.end(), [](const Json &i) { return i["username"] == "korisnik"; }));
+    }
+
+    void openImportsAreCappedForEveryKind_data() { addKindRows(); }
+    // One user's imports under way of a kind are few, for every kind: past
+    // the cap a new file is refused in Croatian with the figures; another
+    // user, and the same file started again, are not held to it.
+    void openImportsAreCappedForEveryKind()
+    {
+        QFETCH(QString, kind);
+        const std::string k = kind.toStdString(), month = freshMonth();
+        DemoServer server;
+        QVERIFY(server.start({QStringLiteral("--open-imports-per-user"), QStringLiteral("3")}));
+        auto plain = server.http("korisnik"), manager = server.http("manager");
+        QVERIFY(plain && manager);
+        std::vector<Upload> open;
+        for (int i = 0; i < 3; ++i) {
+            open.emplace_back(k, "dio_" + std::to_string(i) + ".csv");
+            QCOMPARE(open.back().begin(*plain, documentsOf(k, month, i, 1)).status, 200);
+        }
+        const Answer refused = Upload(k, "cetvrti.csv").begin(*plain, documentsOf(k, month, 3, 1));
+        QCOMPARE(refused.status, 429);
+        QVERIFY2(errorOf(refused).find("Već imate 3 nedovršenih uvoza ove vrste, a smije ih biti najviše 3.") == 0,
+                 errorOf(refused).c_str());
+        QCOMPARE(Upload(k, "cetvrti.csv").begin(*manager, documentsOf(k, month, 3, 1)).status, 200);
+        QCOMPARE(Upload(k, "dio_0.csv", open[0].digest()).begin(*plain, documentsOf(k, month, 0, 1)).status, 200);
+        QCOMPARE(open[1].discard(*plain).status, 200);
+        QCOMPARE(Upload(k, "peti.csv").begin(*plain, documentsOf(k, month, 4, 1)).status, 200);
     }
 
     void stagedRoomIsCappedInBytes_data()

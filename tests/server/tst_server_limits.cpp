@@ -412,8 +412,11 @@ private slots:
 
     // Reads hold neither the write connection nor the quick reads: as many
     // long reads as the server has connections for them (8) are held in the
-    // middle of their read transaction, and another user's small write is
-    // answered meanwhile; the reads then answer too.
+    // middle of their read transaction, each inside a statement of its read
+    // (as a long statement holds it: a read made on the write connection
+    // would hold that connection, and the others and the write would wait),
+    // and another user's small write is answered meanwhile; the reads then
+    // answer too.
     void heldReadsDoNotHoldWrites()
     {
         QTemporaryDir pauses;

@@ -206,7 +206,7 @@ private slots:
     // how many lines of the file were not stored.
     void theImportKeepsTheLinesLeftOut()
     {
-        Screens screens(m_server.base(), "manager");
+        ImportScreens screens(m_server.base(), "manager");
         QVERIFY(screens.files.isValid() && screens.cache.isValid());
         screens.open();
         const QString folder = screens.files.path(), name = QStringLiteral("preskoceno.csv");

@@ -96,7 +96,10 @@ public:
     int port() const { return m_port; }
     qint64 pid() const { return m_process.processId(); }
     QString base() const { return QStringLiteral("http://127.0.0.1:%1/public").arg(m_port); }
-    QString dbPath() const { return m_dir.filePath(QStringLiteral("demo.sqlite")); }
+    QString dbPath() const { return m_dbPath.isEmpty() ? m_dir.filePath(QStringLiteral("demo.sqlite")) : m_dbPath; }
+    // The database's file for the next start (a folder of the test's own: a
+    // small disk); by default one in the server's temporary folder.
+    void setDbPath(const QString &path) { m_dbPath = path; }
     // A folder that lives as long as the server, for files a test sends.
     QString filePath(const QString &name) const { return m_dir.filePath(name); }
 
@@ -165,6 +168,7 @@ private:
     }
 
     QTemporaryDir m_dir;
+    QString m_dbPath;
     std::map<QString, std::optional<QString>> m_env;
     QProcess m_process;
     int m_port = 0;

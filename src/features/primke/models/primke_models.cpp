@@ -33,7 +33,7 @@ PrimkeImport PrimkeImport::fromJson(const Json &j)
     r.yearStavkeCount = count("year_stavke_count");
     r.yearPeriodFrom = textOpt(at(j, "year_period_from"));
     r.yearPeriodTo = textOpt(at(j, "year_period_to"));
-    r.skippedLines = asInt(at(j, "skipped_lines"));
+    r.skippedLines = primke::asInt(at(j, "skipped_lines"));
     return r;
 }
 

@@ -17,6 +17,7 @@
 #include "features/zaliha_i_narudzbe/widgets/stock_need_cards.h"
 #include "features/zaliha_i_narudzbe/widgets/stock_table_card.h"
 #include "support/test_env.h"
+#include "support/widgets/test_shots.h"
 #include "support/widgets/user_input.h"
 
 #include <QComboBox>
