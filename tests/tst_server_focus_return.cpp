@@ -29,8 +29,9 @@
 #include "features/sales/screens/sales_analysis_screen.h"
 #include "features/sales/vm/sales_analysis_vm.h"
 #include "utils/coro_utils.h"
+#include "support/widgets/chooser_answer.h"
 #include "support/widgets/screen_walk.h"
-#include "support/widgets/demo_app.h"
+#include "support/widgets/demo_shell.h"
 #include "support/widgets/test_shots.h"
 #include "support/widgets/user_input.h"
 
@@ -45,30 +46,7 @@ namespace {
 
 QWidget *signOut(QWidget *window) { return window->findChild<QWidget *>(QStringLiteral("logoutButton")); }
 
-// The application's window opened on the rail entry `key`, its screen loaded.
-struct Shell
-{
-    DemoApp &demo;
-    std::unique_ptr<TesmorApp> app;
-    MainScreen *main = nullptr;
-
-    Shell(DemoApp &d, const QString &key) : demo(d)
-    {
-        demo.env.prefs->setString(QStringLiteral("last_screen"), key);
-        app = std::make_unique<TesmorApp>(demo.theme.get());
-        app->resize(1366, 768);
-        main = new MainScreen(*demo.services);
-        app->setHome(main);
-        app->show();
-        app->activateWindow();
-    }
-    bool ready()
-    {
-        return QTest::qWaitFor([this] { return app->isActiveWindow() && main->shownScreen(); }, 15000) &&
-               QTest::qWaitFor([this] { return viewSettled(app.get()); }, 15000);
-    }
-    QWidget *window() const { return app.get(); }
-};
+using Shell = DemoShell;
 
 // A settings tile by its title, shown and scrolled into view as a user
 // scrolls to it.
@@ -218,6 +196,7 @@ std::map<QString, Case> cases()
             if (!list || !QTest::qWaitFor([list] { return !list->cards().isEmpty(); }, 15000))
                 return nullptr;
             const QString offer = list->cards().first()->offer().brojPonude;
+            const QPointer<NeuPonudaCard> before = list->cards().first();
             PregledStavkiScreen *details = unlockedDetails(s);
             if (!details)
                 return nullptr;
@@ -229,8 +208,9 @@ std::map<QString, Case> cases()
             userKey(save, Qt::Key_Space);
             if (!QTest::qWaitFor([&s] { return s.main->shownStack()->depth() == 1; }, 15000))
                 return nullptr;
-            // The list reloads after the save: the card is built anew.
-            (void)QTest::qWaitFor([&] { return !list->cards().isEmpty() && viewSettled(s.window()); }, 15000);
+            // The list reloads after the save: the card is built anew (the
+            // old one, gone, is not the one to look for).
+            (void)QTest::qWaitFor([&] { return !before && !list->cards().isEmpty() && viewSettled(s.window()); }, 15000);
             for (NeuPonudaCard *card : list->cards())
                 if (card->offer().brojPonude == offer)
                     return card->face();
@@ -283,6 +263,21 @@ std::map<QString, Case> cases()
             if (!salesWithImports(s))
                 return nullptr;
             return screen->importCard()->deleteButtons().first();
+        }};
+    t[QStringLiteral("sales file chooser cancelled, back on its button")] = {
+        QStringLiteral("analysis"), [](Shell &s) -> QWidget * {
+            SalesAnalysisScreen *screen = salesWithImports(s);
+            if (!screen)
+                return nullptr;
+            QWidget *pick = screen->importCard()->pickButton();
+            pick->setFocus(Qt::TabFocusReason);
+            bool shown = false;
+            answerNextChooser([&shown](QFileDialog *) { shown = true; }, QString());
+            userKey(pick, Qt::Key_Space);
+            if (!QTest::qWaitFor([&] { return shown && !QApplication::activeModalWidget(); }, 15000))
+                return nullptr;
+            (void)QTest::qWaitFor([&s] { return viewSettled(s.window()); }, 15000);
+            return screen->importCard()->pickButton();
         }};
     return t;
 }

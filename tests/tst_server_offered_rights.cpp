@@ -22,7 +22,7 @@
 #include "features/settings/vm/schedule_editor_vm.h"
 #include "features/settings/widgets/settings_tiles.h"
 #include "glavni.h"
-#include "support/widgets/demo_app.h"
+#include "support/widgets/demo_shell.h"
 #include "support/widgets/user_input.h"
 
 #include <QTest>
@@ -40,23 +40,7 @@ bool allowed(const QString &role, Needs needs)
     return role == u"admin" || (needs == Needs::manager && role == u"manager");
 }
 
-// The application's window opened on the rail entry `key`, its screen shown.
-struct Shell
-{
-    std::unique_ptr<TesmorApp> app;
-    MainScreen *main = nullptr;
-
-    Shell(DemoApp &demo, const QString &key)
-    {
-        demo.env.prefs->setString(QStringLiteral("last_screen"), key);
-        app = std::make_unique<TesmorApp>(demo.theme.get());
-        app->resize(1366, 768);
-        main = new MainScreen(*demo.services);
-        app->setHome(main);
-        app->show();
-    }
-    bool ready() { return QTest::qWaitFor([this] { return main->shownScreen() != nullptr; }, 15000); }
-};
+using Shell = DemoShell;
 
 // The settings page a hub tile opens, pressed with Space as a user does.
 template<typename Page>

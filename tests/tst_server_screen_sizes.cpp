@@ -249,6 +249,23 @@ class TstServerScreenSizes : public QObject
         return true;
     }
 
+    // The quick order alone in `window` at `size`, loaded, its first article
+    // selected (the selection bar shown); false when it did not get there.
+    bool showQuickOrder(QWidget &window, QSize size, StockLiteOrderScreen *&screen)
+    {
+        auto *col = new QVBoxLayout(&window);
+        col->setContentsMargins(0, 0, 0, 0);
+        screen = new StockLiteOrderScreen(m_app.services->stockApi(), m_app.services->preferences());
+        col->addWidget(screen);
+        window.resize(size);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window) || !settle(&window) || screen->vm().rows().isEmpty())
+            return false;
+        screen->vm().toggleSelected(screen->vm().rows().first().sku);
+        StockLiteOrderScreen *shown = screen;
+        return QTest::qWaitFor([shown] { return shown->selectionBar()->isVisible(); }, 5000) && settle(&window);
+    }
+
     // The main screen in `app` at `size`, showing the rail entry `key` loaded.
     QWidget *showMain(TesmorApp &app, const QString &key, QSize size)
     {
@@ -340,18 +357,8 @@ private slots:
     {
         QFETCH(QSize, size);
         QWidget window;
-        auto *col = new QVBoxLayout(&window);
-        col->setContentsMargins(0, 0, 0, 0);
-        auto *screen = new StockLiteOrderScreen(m_app.services->stockApi(), m_app.services->preferences());
-        col->addWidget(screen);
-        window.resize(size);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QVERIFY(settle(&window));
-        QVERIFY(!screen->vm().rows().isEmpty());
-        screen->vm().toggleSelected(screen->vm().rows().first().sku);
-        QTRY_VERIFY(screen->selectionBar()->isVisible());
-        QVERIFY(settle(&window));
+        StockLiteOrderScreen *screen = nullptr;
+        QVERIFY(showQuickOrder(window, size, screen));
         const QStringList found = faults(screen, &window);
         if (!found.isEmpty())
             saveTestShot(&window, QStringLiteral("sizes_quick_order_%1").arg(size.width()));
@@ -372,18 +379,8 @@ private slots:
     {
         QFETCH(QSize, size);
         QWidget window;
-        auto *col = new QVBoxLayout(&window);
-        col->setContentsMargins(0, 0, 0, 0);
-        auto *screen = new StockLiteOrderScreen(m_app.services->stockApi(), m_app.services->preferences());
-        col->addWidget(screen);
-        window.resize(size.width() - MainScreen::kPanelWidth, size.height());
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QVERIFY(settle(&window));
-        QVERIFY(!screen->vm().rows().isEmpty());
-        screen->vm().toggleSelected(screen->vm().rows().first().sku);
-        QTRY_VERIFY(screen->selectionBar()->isVisible());
-        QVERIFY(settle(&window));
+        StockLiteOrderScreen *screen = nullptr;
+        QVERIFY(showQuickOrder(window, QSize(size.width() - MainScreen::kPanelWidth, size.height()), screen));
         QStringList found = faults(screen, &window);
         for (const QString &name : {QStringLiteral("LiteSummaryCard"), QStringLiteral("LiteFiltersCard")}) {
             auto *card = screen->findChild<QWidget *>(name);
