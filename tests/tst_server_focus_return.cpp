@@ -11,6 +11,7 @@
 #include "app/root/tesmor_app.h"
 #include "app/theme/theme_controller.h"
 #include "app/widgets/analysis/sales_import_card.h"
+#include "app/widgets/tesmor_primary_button.h"
 #include "app/theme/tesmor_material_theme.h"
 #include "app/widgets/focus_ring.h"
 #include "app/widgets/neu_field.h"

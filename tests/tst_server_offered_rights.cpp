@@ -25,6 +25,7 @@
 #include "support/widgets/demo_shell.h"
 #include "support/widgets/user_input.h"
 
+#include <QLineEdit>
 #include <QTest>
 #include <functional>
 #include <map>
