@@ -400,9 +400,10 @@ private slots:
         QVERIFY(!screen.ordersTab()->showsEmptyView());
         saveTestShot(&screen, QStringLiteral("quick_order_draft"));
 
-        // Narrower than 980 the filters stand above the list.
+        // In a narrow window (the page of a 1000 px window beside the rail)
+        // the filters stand above the list.
         screen.setCurrentTab(0);
-        screen.resize(800, 900);
+        screen.resize(740, 900);
         QTRY_VERIFY(!screen.isWide());
         // With a selection the bar lies at the bottom of the list, inside the screen.
         screen.vm().selectAllOnPage();
