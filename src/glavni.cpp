@@ -24,6 +24,7 @@
 #include "app/widgets/neu_soft_button.h"
 #include "app/widgets/neu_surface.h"
 #include "app/widgets/tesmor_paint_util.h"
+#include "app/widgets/tesmor_pressable.h"
 #include "app/widgets/tesmor_soft_background.h"
 #include "core/company/company_logo_loader.h"
 #include "core/preferences.h"
@@ -115,6 +116,14 @@ private:
 };
 
 namespace {
+
+// The user's name under the brand: wide, it opens the Android app's link.
+// Tab reaches it; a click opens it without taking the keyboard there.
+class NameBlock : public TesmorPressable
+{
+public:
+    NameBlock() { setTakesFocus(true, false); }
+};
 
 // The drawer: a scrim over the window with the navigation panel at the left.
 class Drawer : public QWidget
@@ -637,14 +646,14 @@ QWidget *MainScreen::_buildNavPanel()
     slot->setContentsMargins(0, 0, 0, 0);
     brand->addWidget(m_brandSlot);
     _updateBrandBadge();
-    m_nameBlock = new QWidget;
+    m_nameBlock = new NameBlock;
+    m_nameBlock->setObjectName(QStringLiteral("nameBlock"));
     auto *names = new QVBoxLayout(m_nameBlock);
     names->setContentsMargins(0, 0, 0, 0);
     names->setSpacing(0);
     m_nameLabel = new MainPanelText(QStringLiteral("Tesmor"), 14.5, 600, 230);
     names->addWidget(m_nameLabel);
     names->addWidget(new MainPanelText(QStringLiteral("Tesmor"), 11.5, 400, 150));
-    m_nameBlock->installEventFilter(this);
     brand->addWidget(m_nameBlock, 1);
     auto *logout = new QToolButton;
     m_logoutButton = logout;
@@ -763,7 +772,11 @@ void MainScreen::rebuild()
         [this](const QString &key) { tesmor::fireAndForget(_selectScreen(key, m_narrow), "main screen: select"); },
         !tesmor::isBlank(m_searchText));
     m_nameLabel->setText(m_userName.isEmpty() ? QStringLiteral("Tesmor") : m_userName);
-    m_nameBlock->setCursor(m_narrow ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    // Wide, the name opens the Android app's link (a click, Space or Enter).
+    if (m_narrow)
+        m_nameBlock->setOnPressed({});
+    else
+        m_nameBlock->setOnPressed([this] { tesmor::fireAndForget(_showApkQrDialog(), "APK link dialog"); });
     m_nameBlock->setToolTip(m_narrow ? QString() : QStringLiteral("Skeniraj za Android"));
     m_drawerBar->setVisible(m_narrow);
     m_drawerTitle->setText(_titleForSelected(rows));
@@ -784,14 +797,6 @@ void MainScreen::changeEvent(QEvent *e)
         _paintLogoutIcon();
 }
 
-bool MainScreen::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_nameBlock && event->type() == QEvent::MouseButtonRelease && !m_narrow) {
-        tesmor::fireAndForget(_showApkQrDialog(), "APK link dialog");
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
-}
 
 QCoro::Task<void> MainScreen::_showApkQrDialog()
 {

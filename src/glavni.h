@@ -12,6 +12,7 @@ class AppServices;
 class GroupedRail;
 class MainPanelText;
 class QToolButton;
+class TesmorPressable;
 class NeuField;
 class QLabel;
 class QStackedLayout;
@@ -85,7 +86,6 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
     void showEvent(QShowEvent *e) override;
     void changeEvent(QEvent *e) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void rebuild();
@@ -132,7 +132,7 @@ private:
     QWidget *m_menuButton = nullptr;
     QWidget *m_drawer = nullptr;      // scrim + panel holder
     QWidget *m_drawerPanel = nullptr; // panel host inside the drawer
-    QWidget *m_nameBlock = nullptr;
+    TesmorPressable *m_nameBlock = nullptr;
     QWidget *m_brandSlot = nullptr;
     QWidget *m_brandBadge = nullptr;
 };

@@ -12,7 +12,6 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QScrollBar>
 #include <QPainter>
 #include <QPainterPath>
@@ -78,13 +77,14 @@ constexpr int kHeaderShadow = 6; // a header's room for its shadow, each side
 
 NavItemButton::NavItemButton(const RailEntry &entry, bool selected, int badge, std::function<void()> onTap,
                              QWidget *parent, std::optional<bool> wasSelected)
-    : QWidget(parent), m_entry(entry), m_selected(selected), m_badge(badge), m_onTap(std::move(onTap))
+    : TesmorPressable(parent), m_entry(entry), m_selected(selected), m_badge(badge), m_onTap(std::move(onTap))
 {
-    setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
-    const bool active = m_entry.enabled && m_onTap;
-    setCursor(active ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    setFocusPolicy(active ? Qt::StrongFocus : Qt::NoFocus);
+    // Opening an entry runs from the event loop: the next press waits for
+    // nothing of this one's.
+    setEachPressCounts(true);
+    if (m_entry.enabled && m_onTap)
+        setOnPressed([this] { tap(); });
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setToolTip(m_entry.label);
     m_depth = targetDepth();
@@ -116,9 +116,11 @@ void NavItemButton::setHovered(bool hovered)
     m_depthAnim->start();
 }
 
-void NavItemButton::enterEvent(QEnterEvent *) { setHovered(true); }
-
-void NavItemButton::leaveEvent(QEvent *) { setHovered(false); }
+void NavItemButton::onViewState()
+{
+    setHovered(TesmorPressable::isHovered());
+    update();
+}
 
 void NavItemButton::tap()
 {
@@ -126,33 +128,6 @@ void NavItemButton::tap()
         return;
     auto tap = m_onTap; // the tap may rebuild the rail and delete this button
     QTimer::singleShot(0, [tap] { tap(); });
-}
-
-void NavItemButton::mouseReleaseEvent(QMouseEvent *e)
-{
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
-        tap();
-}
-
-void NavItemButton::keyPressEvent(QKeyEvent *e)
-{
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) {
-        tap();
-        return;
-    }
-    QWidget::keyPressEvent(e);
-}
-
-void NavItemButton::focusInEvent(QFocusEvent *e)
-{
-    QWidget::focusInEvent(e);
-    update();
-}
-
-void NavItemButton::focusOutEvent(QFocusEvent *e)
-{
-    QWidget::focusOutEvent(e);
-    update();
 }
 
 namespace {
@@ -237,10 +212,11 @@ void NavItemButton::paintEvent(QPaintEvent *)
 
 RailGroupHeader::RailGroupHeader(const QString &title, bool expanded, bool active, std::function<void()> onTap,
                                  QWidget *parent, std::optional<Look> was)
-    : QWidget(parent), m_title(title), m_expanded(expanded), m_active(active), m_onTap(std::move(onTap))
+    : TesmorPressable(parent), m_title(title), m_expanded(expanded), m_active(active), m_onTap(std::move(onTap))
 {
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    setEachPressCounts(true);
+    if (m_onTap)
+        setOnPressed([this] { tap(); });
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_was = was.value_or(look());
     animate160(this, m_was == look() ? 1.0 : 0.0, 1.0, [this](double v) { m_progress = v; });
@@ -289,33 +265,6 @@ void RailGroupHeader::tap()
         return;
     auto tap = m_onTap;
     QTimer::singleShot(0, [tap] { tap(); });
-}
-
-void RailGroupHeader::mouseReleaseEvent(QMouseEvent *e)
-{
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
-        tap();
-}
-
-void RailGroupHeader::keyPressEvent(QKeyEvent *e)
-{
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) {
-        tap();
-        return;
-    }
-    QWidget::keyPressEvent(e);
-}
-
-void RailGroupHeader::focusInEvent(QFocusEvent *e)
-{
-    QWidget::focusInEvent(e);
-    update();
-}
-
-void RailGroupHeader::focusOutEvent(QFocusEvent *e)
-{
-    QWidget::focusOutEvent(e);
-    update();
 }
 
 void RailGroupHeader::paintEvent(QPaintEvent *)

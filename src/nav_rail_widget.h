@@ -1,4 +1,5 @@
 #pragma once
+#include "app/widgets/tesmor_pressable.h"
 #include "core/shell/nav_rail.h"
 
 #include <QHash>
@@ -11,8 +12,9 @@ class QVBoxLayout;
 class QVariantAnimation;
 
 // One rail entry: icon box, label, badge and, while selected, a chevron and a
-// bar at the left; sunk while selected, raised otherwise.
-class NavItemButton : public QWidget
+// bar at the left; sunk while selected, raised otherwise. A click, Enter,
+// Return or Space opens the entry.
+class NavItemButton : public TesmorPressable
 {
     Q_OBJECT
 public:
@@ -29,13 +31,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
-    void enterEvent(QEnterEvent *) override;
-    void leaveEvent(QEvent *) override;
-    void mouseReleaseEvent(QMouseEvent *e) override;
-    // Enter, Return and Space open the entry, as a click does.
-    void keyPressEvent(QKeyEvent *e) override;
-    void focusInEvent(QFocusEvent *e) override;
-    void focusOutEvent(QFocusEvent *e) override;
+    void onViewState() override;
 
 private:
     void tap();
@@ -53,8 +49,9 @@ private:
 };
 
 // A group header: upper-case title, a dot and a chevron; its look says
-// whether the group is open and whether it holds the shown screen.
-class RailGroupHeader : public QWidget
+// whether the group is open and whether it holds the shown screen. A click,
+// Enter, Return or Space opens or closes the group.
+class RailGroupHeader : public TesmorPressable
 {
     Q_OBJECT
 public:
@@ -74,11 +71,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
-    void mouseReleaseEvent(QMouseEvent *e) override;
-    // Enter, Return and Space open or close the group, as a click does.
-    void keyPressEvent(QKeyEvent *e) override;
-    void focusInEvent(QFocusEvent *e) override;
-    void focusOutEvent(QFocusEvent *e) override;
 
 private:
     void tap();

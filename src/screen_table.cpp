@@ -134,7 +134,9 @@ QList<ScreenRow> buildTable()
              return new SalesStockDashboardScreen(s.dashboardApi(), s.stockApi(), s.ponudaApi(), dashboardOrders(s));
          }},
         {QStringLiteral("daily"),
-         [](AppServices &s) -> QWidget * { return new DailySalesScreen(s.dailySalesApi(), dailyOrders(s)); }},
+         [](AppServices &s) -> QWidget * {
+             return new DailySalesScreen(s.dailySalesApi(), dailyOrders(s), UserRights::of(s.preferences()));
+         }},
         {QStringLiteral("analysis"),
          [](AppServices &s) -> QWidget * { return new SalesAnalysisScreen(s.salesApi(), s.preferences()); }},
         {QStringLiteral("wholesale_analysis"),

@@ -14,6 +14,7 @@
 #include "app/widgets/neu_snack_bar.h"
 #include "app/widgets/neu_soft_button.h"
 #include "app/widgets/neu_surface.h"
+#include "app/widgets/tesmor_pressable.h"
 #include "app_version_check.h"
 #include "core/support/support_api.h"
 #include "core/support/support_mail_service.h"
@@ -29,7 +30,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
@@ -77,17 +77,18 @@ QLineEdit *field(const QString &hint, const QString &icon, const QWidget *w)
     return e;
 }
 
-// The version-check row: a pressable panel.
-class VersionRow : public QWidget
+// The version-check row: a pressable panel, reached by Tab and pressed
+// with Space or Enter too.
+class VersionRow : public TesmorPressable
 {
 public:
-    std::function<void()> onPressed;
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *e) override
+    explicit VersionRow(std::function<void()> onPressed)
     {
-        if (isEnabled() && onPressed && rect().contains(e->position().toPoint()))
-            onPressed();
+        setObjectName(QStringLiteral("versionCheckRow"));
+        setAccessibleName(QStringLiteral("Provjeri ažuriranje"));
+        // Tab reaches it; a click checks without taking the keyboard there.
+        setTakesFocus(true, false);
+        setOnPressed(std::move(onPressed));
     }
 };
 
@@ -183,9 +184,7 @@ SupportDialog::SupportDialog(QPointer<QWidget> context, QString defaultUserName,
     col->addWidget(m_buttonRow);
 
     // The version-check row.
-    auto *row = new VersionRow;
-    row->onPressed = [this] { doCheckVersion(); };
-    row->setCursor(Qt::PointingHandCursor);
+    auto *row = new VersionRow([this] { doCheckVersion(); });
     {
         auto *h = new QHBoxLayout(row);
         h->setContentsMargins(0, 0, 0, 0);

@@ -76,6 +76,8 @@
 #include "utils/text_utils.h"
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -84,6 +86,16 @@
 #include <map>
 
 namespace {
+
+// A control of a dialog that handles the pointer itself.
+class PlantedOwnPress : public QWidget
+{
+public:
+    PlantedOwnPress() { setFixedSize(160, 40); }
+
+protected:
+    void mousePressEvent(QMouseEvent *e) override { e->accept(); }
+};
 
 // Waits up to `ms` for `done`; what it waited for is checked by the caller.
 template <class F> bool waitFor(F done, int ms = 5000)
@@ -700,6 +712,47 @@ private slots:
     {
         while (NeuModalOverlay *o = NeuModalOverlay::topmost())
             o->finish(NeuModalOverlay::None);
+    }
+
+    // The walk fails on a dialog with a control the keyboard never learns
+    // of: one that handles the pointer itself, a button Tab passes over.
+    void plantedDialogFaultsAreFound_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("nothing wrong") << "none" << "";
+        QTest::newRow("own press handler") << "own press" << "takes a pointer press";
+        QTest::newRow("a button Tab passes over") << "unreached" << "Tab never reached";
+    }
+    void plantedDialogFaultsAreFound()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, said);
+        QWidget window;
+        window.resize(900, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *card = new QWidget;
+        auto *col = new QVBoxLayout(card);
+        col->addWidget(new QLineEdit);
+        col->addWidget(new NeuSoftButton({.label = QStringLiteral("U redu"), .onPressed = [] {}}));
+        if (fault == QLatin1String("own press"))
+            col->addWidget(new PlantedOwnPress);
+        if (fault == QLatin1String("unreached")) {
+            auto *off = new QPushButton(QStringLiteral("Obriši"));
+            off->setFocusPolicy(Qt::NoFocus);
+            col->addWidget(off);
+        }
+        QPointer<NeuModalOverlay> layer = NeuModalOverlay::open(&window, card, QColor(0, 0, 0, 120), 500, 16, true);
+        QVERIFY(layer);
+        QTRY_VERIFY(viewSettled(&window));
+        const QString found = dialog_walk::walkTabs(layer);
+        if (layer)
+            layer->finish(NeuModalOverlay::None);
+        if (said.isEmpty())
+            QVERIFY2(found.isEmpty(), qPrintable(found));
+        else
+            QVERIFY2(found.contains(said), qPrintable(QStringLiteral("found: ") + found));
     }
 
     void walk_data()

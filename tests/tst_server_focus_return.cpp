@@ -3,11 +3,15 @@
 // dialog, a busy layer or a chooser gives the focus back to the control that
 // opened it (its twin when a reload rebuilt it), a field done with Enter
 // keeps it, a tab switch or a message never hands it to sign-out, and the
-// ring shows where it is. Each case is reached with the keys a user presses.
+// ring shows where it is, seen against the dark theme's surfaces. Each case
+// is reached with the keys a user presses.
 #include "app/widgets/neu_icon_action.h"
 #include "app/widgets/neu_primary_button.h"
 #include "ponude/widgets/catalogue_dialogs.h"
 #include "app/root/tesmor_app.h"
+#include "app/theme/theme_controller.h"
+#include "app/widgets/analysis/sales_import_card.h"
+#include "app/widgets/tesmor_primary_button.h"
 #include "app/theme/tesmor_material_theme.h"
 #include "app/widgets/focus_ring.h"
 #include "app/widgets/neu_field.h"
@@ -23,7 +27,12 @@
 #include "ponude/widgets/neu_ponuda_card.h"
 #include "ponude/widgets/pregled_stavki_row.h"
 #include "core/preferences.h"
-#include "support/widgets/demo_app.h"
+#include "features/sales/screens/sales_analysis_screen.h"
+#include "features/sales/vm/sales_analysis_vm.h"
+#include "utils/coro_utils.h"
+#include "support/widgets/chooser_answer.h"
+#include "support/widgets/screen_walk.h"
+#include "support/widgets/demo_shell.h"
 #include "support/widgets/test_shots.h"
 #include "support/widgets/user_input.h"
 
@@ -38,30 +47,7 @@ namespace {
 
 QWidget *signOut(QWidget *window) { return window->findChild<QWidget *>(QStringLiteral("logoutButton")); }
 
-// The application's window opened on the rail entry `key`, its screen loaded.
-struct Shell
-{
-    DemoApp &demo;
-    std::unique_ptr<TesmorApp> app;
-    MainScreen *main = nullptr;
-
-    Shell(DemoApp &d, const QString &key) : demo(d)
-    {
-        demo.env.prefs->setString(QStringLiteral("last_screen"), key);
-        app = std::make_unique<TesmorApp>(demo.theme.get());
-        app->resize(1366, 768);
-        main = new MainScreen(*demo.services);
-        app->setHome(main);
-        app->show();
-        app->activateWindow();
-    }
-    bool ready()
-    {
-        return QTest::qWaitFor([this] { return app->isActiveWindow() && main->shownScreen(); }, 15000) &&
-               QTest::qWaitFor([this] { return viewSettled(app.get()); }, 15000);
-    }
-    QWidget *window() const { return app.get(); }
-};
+using Shell = DemoShell;
 
 // A settings tile by its title, shown and scrolled into view as a user
 // scrolls to it.
@@ -125,6 +111,19 @@ PregledStavkiScreen *unlockedDetails(Shell &s)
     details->lockButton()->setFocus(Qt::TabFocusReason);
     userKey(details->lockButton(), Qt::Key_Space);
     return QTest::qWaitFor([details] { return details->unlocked(); }, 15000) ? details : nullptr;
+}
+
+// The sales analysis of the window once its import history shows its tiles.
+SalesAnalysisScreen *salesWithImports(Shell &s)
+{
+    auto *screen = qobject_cast<SalesAnalysisScreen *>(s.main->shownScreen());
+    if (!screen || !QTest::qWaitFor([screen] {
+            const QList<QWidget *> dels = screen->importCard()->deleteButtons();
+            return !dels.isEmpty() && dels.first()->isVisible() && !screen->viewModel()->importsLoading();
+        }, 15000))
+        return nullptr;
+    (void)QTest::qWaitFor([&s] { return viewSettled(s.window()); }, 15000);
+    return screen;
 }
 
 std::map<QString, Case> cases()
@@ -198,6 +197,7 @@ std::map<QString, Case> cases()
             if (!list || !QTest::qWaitFor([list] { return !list->cards().isEmpty(); }, 15000))
                 return nullptr;
             const QString offer = list->cards().first()->offer().brojPonude;
+            const QPointer<NeuPonudaCard> before = list->cards().first();
             PregledStavkiScreen *details = unlockedDetails(s);
             if (!details)
                 return nullptr;
@@ -209,8 +209,9 @@ std::map<QString, Case> cases()
             userKey(save, Qt::Key_Space);
             if (!QTest::qWaitFor([&s] { return s.main->shownStack()->depth() == 1; }, 15000))
                 return nullptr;
-            // The list reloads after the save: the card is built anew.
-            (void)QTest::qWaitFor([&] { return !list->cards().isEmpty() && viewSettled(s.window()); }, 15000);
+            // The list reloads after the save: the card is built anew (the
+            // old one, gone, is not the one to look for).
+            (void)QTest::qWaitFor([&] { return !before && !list->cards().isEmpty() && viewSettled(s.window()); }, 15000);
             for (NeuPonudaCard *card : list->cards())
                 if (card->offer().brojPonude == offer)
                     return card->face();
@@ -248,6 +249,37 @@ std::map<QString, Case> cases()
             (void)QTest::qWaitFor([&s] { return viewSettled(s.window()); }, 15000);
             return editButton();
         }};
+    t[QStringLiteral("sales import history rebuilt, kept on the delete button")] = {
+        QStringLiteral("analysis"), [](Shell &s) -> QWidget * {
+            SalesAnalysisScreen *screen = salesWithImports(s);
+            if (!screen)
+                return nullptr;
+            const QPointer<QWidget> del = screen->importCard()->deleteButtons().first();
+            del->setFocus(Qt::TabFocusReason);
+            // The history reloads as a change on the server makes it: its
+            // tiles are built anew under the user's place.
+            tesmor::fireAndForget(screen->viewModel()->refreshImports(), "test: imports");
+            if (!QTest::qWaitFor([&] { return !del; }, 15000))
+                return nullptr;
+            if (!salesWithImports(s))
+                return nullptr;
+            return screen->importCard()->deleteButtons().first();
+        }};
+    t[QStringLiteral("sales file chooser cancelled, back on its button")] = {
+        QStringLiteral("analysis"), [](Shell &s) -> QWidget * {
+            SalesAnalysisScreen *screen = salesWithImports(s);
+            if (!screen)
+                return nullptr;
+            QWidget *pick = screen->importCard()->pickButton();
+            pick->setFocus(Qt::TabFocusReason);
+            bool shown = false;
+            answerNextChooser([&shown](QFileDialog *) { shown = true; }, QString());
+            userKey(pick, Qt::Key_Space);
+            if (!QTest::qWaitFor([&] { return shown && !QApplication::activeModalWidget(); }, 15000))
+                return nullptr;
+            (void)QTest::qWaitFor([&s] { return viewSettled(s.window()); }, 15000);
+            return screen->importCard()->pickButton();
+        }};
     return t;
 }
 
@@ -263,6 +295,9 @@ private slots:
     {
         TesmorMaterialTheme::ensureFonts();
         QVERIFY(m_demo.start());
+        // The ring's colour must stand out against the dark theme's surfaces,
+        // where a faint one was missed.
+        await(m_demo.theme->setMode(ThemeModeSetting::dark));
     }
 
     void focusGoesBack_data()
@@ -284,6 +319,12 @@ private slots:
         // The ring shows it (round the field's frame for a text field).
         QTRY_VERIFY(focusRingTarget() &&
                     (focusRingTarget() == expected.data() || focusRingTarget()->isAncestorOf(expected.data())));
+        // And it is seen: the control looks different without the focus
+        // (parked on the rail's search field).
+        QWidget *rail = s.window()->findChild<QWidget *>(QStringLiteral("navPanel"));
+        QWidget *parking = rail ? rail->findChild<QLineEdit *>() : nullptr;
+        QVERIFY(parking);
+        QVERIFY2(screen_walk::showsFocus(s.window(), expected, parking), "the ring is seen");
     }
 };
 

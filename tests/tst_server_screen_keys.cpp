@@ -1,12 +1,16 @@
 // Every screen of the rail, walked with the keyboard only against the
 // stand-in server's demo data, in the dark and the light theme: Tab reaches
-// every control the user acts with (buttons, cards, card menus, chips, lists
-// and tables), every stop shows that it has the focus, Space and Enter press
-// every button, and a page opened over a screen (an offer's details, a
-// service document) takes the focus on its first control and goes back on
-// Escape from anywhere on it. The screens are the rail's own table,
-// screenTable(), so a new screen is walked without a line here. Planted
-// screens prove that the walk finds each fault.
+// every control the user acts with (buttons, cards, card menus, chips, each
+// segment and tab, lists and tables) in reading order, every stop shows that
+// it has the focus, Space and Enter press every button, nothing takes a
+// pointer press that is not a control the keyboard knows, and a page opened
+// over a screen (an offer's details, a service document) takes the focus on
+// its first control and goes back on Escape from anywhere on it. The screens
+// are the rail's own table, screenTable(), so a new screen is walked without
+// a line here; the states a screen shows after a choice (another tab, an
+// order chosen, another mode) are walked too, each by its line in
+// screenStates(). Planted screens prove that the walk finds each fault, one
+// for each kind of control that reacts to a press.
 #include "app/di.h"
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/theme_controller.h"
@@ -15,8 +19,15 @@
 #include "app/widgets/neu_popup_menu.h"
 #include "app/widgets/neu_soft_button.h"
 #include "app/widgets/page_stack.h"
+#include "app/widgets/pressable_parts.h"
 #include "app/widgets/tesmor_list_skeleton.h"
+#include "app/widgets/tesmor_neu_app_bar.h"
+#include "app/widgets/tesmor_pressable.h"
+#include "app/widgets/tesmor_segmented_pill.h"
 #include "app/widgets/tesmor_skeleton_card.h"
+#include "naljepnice/screens/custom_label_preview_screen.h"
+#include "ponude/screens/nova_ponuda_screen.h"
+#include "ponude/vm/nova_ponuda_state.h"
 #include "ponude/widgets/neu_ponuda_card.h"
 #include "screen_table.h"
 #include "servisni_obrazac/widgets/neu_servis_doc_card.h"
@@ -28,7 +39,10 @@
 #include "utils/coro_utils.h"
 
 #include <QLineEdit>
+#include <QListView>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QStandardItemModel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -116,6 +130,116 @@ const std::map<QString, PageOpener> &pageOpeners()
          }},
     };
     return openers;
+}
+
+// Another state of a screen, brought about as a keyboard user does (a tab
+// chosen, an order chosen, a mode switched) or, where that is typing a form
+// through, by its state: the walk goes round it too. Answers what failed to
+// bring it about, empty when it came.
+using ScreenState = std::function<QString(Harness &, QWidget *screen, const ApiClient &)>;
+
+template <class W> W *firstShownOf(QWidget *screen, const QString &name = {})
+{
+    for (W *w : screen->findChildren<W *>(name))
+        if (w->isVisible())
+            return w;
+    return nullptr;
+}
+
+// Moves the keyboard onto part `part` of `parts` and presses it with Space.
+void pressPart(Harness &h, PressableParts *parts, int part)
+{
+    parts->setFocus(Qt::TabFocusReason);
+    userKey(h.window.get(), Qt::Key_Home);
+    for (int i = 0; i < part; ++i)
+        userKey(h.window.get(), Qt::Key_Right);
+    userKey(h.window.get(), Qt::Key_Space);
+}
+
+// A screen's tab strip (or segmented bar) on its other choice.
+QString otherChoice(Harness &h, QWidget *screen, const ApiClient &client)
+{
+    int part = -1;
+    PressableParts *parts = nullptr;
+    if (auto *bar = firstShownOf<TesmorNeuTabBar>(screen)) {
+        parts = bar;
+        part = bar->currentIndex() == bar->parts() - 1 ? 0 : bar->parts() - 1;
+    } else if (auto *pill = firstShownOf<TesmorSegmentedPill>(screen)) {
+        parts = pill;
+        for (int i = 0; i < pill->parts(); ++i)
+            if (pill->params().segments.at(i).value != pill->params().value)
+                part = i;
+    }
+    if (!parts || part < 0)
+        return QStringLiteral("no tab strip or segmented bar to switch");
+    pressPart(h, parts, part);
+    waitLoaded(h.window.get(), client);
+    return {};
+}
+
+// Presses `control` with `key` from the keyboard and waits for what it loads.
+QString pressWith(Harness &h, QWidget *control, Qt::Key key, const QString &what, const ApiClient &client)
+{
+    if (!control)
+        return QStringLiteral("no %1 to press").arg(what);
+    control->setFocus(Qt::TabFocusReason);
+    if (QApplication::focusWidget() != control)
+        return QStringLiteral("%1 takes no focus").arg(what);
+    userKey(h.window.get(), key);
+    waitLoaded(h.window.get(), client);
+    return {};
+}
+
+const std::map<QString, std::vector<std::pair<QString, ScreenState>>> &screenStates()
+{
+    static const std::map<QString, std::vector<std::pair<QString, ScreenState>>> states{
+        {QStringLiteral("admin_orders"),
+         {{QStringLiteral("an order chosen"),
+           [](Harness &h, QWidget *screen, const ApiClient &client) {
+               const QString failed = pressWith(h, firstShownOf<QWidget>(screen, QStringLiteral("OrderEntry")),
+                                                Qt::Key_Return, QStringLiteral("order"), client);
+               if (!failed.isEmpty())
+                   return failed;
+               return QTest::qWaitFor([screen] { return firstShownOf<QWidget>(screen, QStringLiteral("OrderHeaderCard")); },
+                                      15000)
+                          ? QString()
+                          : QStringLiteral("Enter on an order shows no order");
+           }}}},
+        {QStringLiteral("stock"), {{QStringLiteral("the other tab"), otherChoice}}},
+        {QStringLiteral("ponude_items"), {{QStringLiteral("the other tab"), otherChoice}}},
+        {QStringLiteral("ponude_suppliers"), {{QStringLiteral("the other source"), otherChoice}}},
+        {QStringLiteral("labels"),
+         {{QStringLiteral("the imported file's mode"),
+           [](Harness &h, QWidget *screen, const ApiClient &client) {
+               return pressWith(h, firstShownOf<QWidget>(screen, QStringLiteral("importMode")), Qt::Key_Space,
+                                QStringLiteral("\"Uvezeni fajl\""), client);
+           }}}},
+        {QStringLiteral("deklaracije"),
+         {{QStringLiteral("the other way of entry"),
+           [](Harness &h, QWidget *screen, const ApiClient &client) {
+               auto *maker = dynamic_cast<CustomLabelPreviewScreen *>(screen);
+               return pressWith(h, maker ? maker->modeSwitch() : nullptr, Qt::Key_Space, QStringLiteral("mode switch"),
+                                client);
+           }}}},
+        {QStringLiteral("ponude_new"),
+         {{QStringLiteral("an item in the table"),
+           [](Harness &h, QWidget *screen, const ApiClient &client) {
+               auto *editor = dynamic_cast<NovaPonudaScreen *>(screen);
+               if (!editor)
+                   return QStringLiteral("no offer editor");
+               NovaPonudaScreenState &st = *editor->state();
+               st.setSifra(QStringLiteral("1020"));
+               st.setNaziv(QStringLiteral("Kabel PP-Y 3x1,5"));
+               st.editItemField(PonudaItemField::kolicina, QStringLiteral("10"));
+               st.editItemField(PonudaItemField::nabavna, QStringLiteral("9,35"));
+               st.editItemField(PonudaItemField::marza, QStringLiteral("25"));
+               st._dodajStavkuUTablicu();
+               waitLoaded(h.window.get(), client);
+               return firstShownOf<TesmorSegmentedPill>(screen) ? QString()
+                                                                 : QStringLiteral("the item table shows no re-pricing");
+           }}}},
+    };
+    return states;
 }
 
 // Escape from `from`, a control of the top page, goes back below it; empty
@@ -213,6 +337,82 @@ protected:
     void keyPressEvent(QKeyEvent *e) override { e->accept(); }
 };
 
+// Controls that react to the pointer and that the keyboard never learns
+// of, one way each a control may take a press: its own press handler, its
+// own release handler, an event filter that eats the press on its way.
+class OwnPress : public QWidget
+{
+public:
+    OwnPress() { setFixedSize(160, 40); }
+    int presses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent *e) override { e->accept(); }
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        if (rect().contains(e->position().toPoint()))
+            ++presses;
+    }
+};
+
+class OwnRelease : public QWidget
+{
+public:
+    OwnRelease() { setFixedSize(160, 40); }
+    int presses = 0;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        if (rect().contains(e->position().toPoint()))
+            ++presses;
+    }
+};
+
+class PressEater : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override { return e->type() == QEvent::MouseButtonPress; }
+};
+
+// A pressable that takes no focus, and no other control hands it one.
+class FocuslessPressable : public TesmorPressable
+{
+public:
+    FocuslessPressable()
+    {
+        setFixedSize(160, 40);
+        setOnPressed([] {});
+        setTakesFocus(false);
+    }
+};
+
+// Three parts whose Tab leaves after the first.
+class SkippingParts : public PressableParts
+{
+public:
+    SkippingParts()
+    {
+        setFixedSize(300, 40);
+        partsChanged();
+    }
+
+protected:
+    int partCount() const override { return 3; }
+    QRectF partRect(int i) const override { return QRectF(i * 100, 0, 100, 40); }
+    void partPressed(int) override {}
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), QColor(60, 60, 70)); }
+    bool focusNextPrevChild(bool next) override
+    {
+        if (next && hasFocus() && currentPart() == 0)
+            return QWidget::focusNextPrevChild(true);
+        return PressableParts::focusNextPrevChild(next);
+    }
+};
+
 QWidget *button(const QString &label)
 {
     return new NeuSoftButton({.label = label, .onPressed = [] {}});
@@ -253,6 +453,16 @@ private slots:
         waitLoaded(h.window.get(), m_app.services->apiClient());
         QStringList found = screen_walk::walk(h.window.get(), h.stack, h.parking);
         found += walkPage(h, key, m_app.services->apiClient());
+        if (const auto more = screenStates().find(key); more != screenStates().end())
+            for (const auto &[name, bring] : more->second) {
+                const QString failed = bring(h, h.stack->root(), m_app.services->apiClient());
+                if (!failed.isEmpty()) {
+                    found << name + QStringLiteral(": ") + failed;
+                    continue;
+                }
+                for (const QString &p : screen_walk::walk(h.window.get(), h.stack, h.parking))
+                    found << name + QStringLiteral(": ") + p;
+            }
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 
@@ -301,6 +511,14 @@ private slots:
         QTest::addColumn<QString>("said");
         QTest::newRow("nothing wrong") << "none" << "";
         QTest::newRow("unreached") << "unreached" << "Tab never reaches QPushButton";
+        QTest::newRow("pressable without focus") << "pressable" << "Tab never reaches";
+        QTest::newRow("tap surface without focus") << "surface" << "Tab never reaches NeuTapSurface";
+        QTest::newRow("a part skipped") << "parts" << "part 2";
+        QTest::newRow("list without focus") << "list" << "Tab never reaches QListView";
+        QTest::newRow("own press handler") << "own press" << "takes a pointer press";
+        QTest::newRow("own release handler") << "own release" << "takes a pointer press";
+        QTest::newRow("press eaten by a filter") << "eaten" << "takes a pointer press";
+        QTest::newRow("against reading order") << "order" << "stands before it";
         QTest::newRow("no visible focus") << "invisible" << "takes the focus without showing it";
         QTest::newRow("Enter does nothing") << "enter" << "does nothing on Enter";
         QTest::newRow("Escape keeps the page") << "escape" << "does not leave the page";
@@ -318,6 +536,37 @@ private slots:
             col->addWidget(off);
         } else if (fault == QLatin1String("invisible")) {
             col->addWidget(new FlatStop);
+        } else if (fault == QLatin1String("pressable")) {
+            col->addWidget(new FocuslessPressable);
+        } else if (fault == QLatin1String("surface")) {
+            auto *surface = new NeuTapSurface;
+            surface->setFixedSize(160, 40);
+            surface->setOnTap([] {});
+            surface->setFocusPolicy(Qt::NoFocus);
+            col->addWidget(surface);
+        } else if (fault == QLatin1String("parts")) {
+            col->addWidget(new SkippingParts);
+        } else if (fault == QLatin1String("list")) {
+            auto *list = new QListView;
+            auto *model = new QStandardItemModel(list);
+            model->appendRow(new QStandardItem(QStringLiteral("Kabel")));
+            list->setModel(model);
+            list->setFocusPolicy(Qt::NoFocus);
+            col->addWidget(list);
+        } else if (fault == QLatin1String("own press")) {
+            col->addWidget(new OwnPress);
+        } else if (fault == QLatin1String("own release")) {
+            col->addWidget(new OwnRelease);
+        } else if (fault == QLatin1String("eaten")) {
+            auto *name = new QWidget;
+            name->setFixedSize(160, 40);
+            name->installEventFilter(new PressEater(name));
+            col->addWidget(name);
+        } else if (fault == QLatin1String("order")) {
+            // A layout that stacks its rows from the bottom: the first in its
+            // order stands below the second.
+            col->setDirection(QBoxLayout::BottomToTop);
+            col->addWidget(button(QStringLiteral("Odustani")));
         } else if (fault == QLatin1String("enter")) {
             // A screen's own Enter takes the key from the button that has the focus.
             auto *enter = new QShortcut(QKeySequence(Qt::Key_Return), screen);

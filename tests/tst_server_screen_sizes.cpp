@@ -249,6 +249,23 @@ class TstServerScreenSizes : public QObject
         return true;
     }
 
+    // The quick order alone in `window` at `size`, loaded, its first article
+    // selected (the selection bar shown); false when it did not get there.
+    bool showQuickOrder(QWidget &window, QSize size, StockLiteOrderScreen *&screen)
+    {
+        auto *col = new QVBoxLayout(&window);
+        col->setContentsMargins(0, 0, 0, 0);
+        screen = new StockLiteOrderScreen(m_app.services->stockApi(), m_app.services->preferences());
+        col->addWidget(screen);
+        window.resize(size);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window) || !settle(&window) || screen->vm().rows().isEmpty())
+            return false;
+        screen->vm().toggleSelected(screen->vm().rows().first().sku);
+        StockLiteOrderScreen *shown = screen;
+        return QTest::qWaitFor([shown] { return shown->selectionBar()->isVisible(); }, 5000) && settle(&window);
+    }
+
     // The main screen in `app` at `size`, showing the rail entry `key` loaded.
     QWidget *showMain(TesmorApp &app, const QString &key, QSize size)
     {
@@ -340,21 +357,46 @@ private slots:
     {
         QFETCH(QSize, size);
         QWidget window;
-        auto *col = new QVBoxLayout(&window);
-        col->setContentsMargins(0, 0, 0, 0);
-        auto *screen = new StockLiteOrderScreen(m_app.services->stockApi(), m_app.services->preferences());
-        col->addWidget(screen);
-        window.resize(size);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QVERIFY(settle(&window));
-        QVERIFY(!screen->vm().rows().isEmpty());
-        screen->vm().toggleSelected(screen->vm().rows().first().sku);
-        QTRY_VERIFY(screen->selectionBar()->isVisible());
-        QVERIFY(settle(&window));
+        StockLiteOrderScreen *screen = nullptr;
+        QVERIFY(showQuickOrder(window, size, screen));
         const QStringList found = faults(screen, &window);
         if (!found.isEmpty())
             saveTestShot(&window, QStringLiteral("sizes_quick_order_%1").arg(size.width()));
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QStringLiteral("\n"))));
+    }
+
+    // In a window 800 to 1000 px high the quick order's summary and filters
+    // show whole, with a selected article: no pane of their own to scroll.
+    // The page gets the window less the rail.
+    void quickOrderFiltersWhole_data()
+    {
+        QTest::addColumn<QSize>("size");
+        for (const QSize size : {QSize(1100, 800), QSize(1100, 1000), QSize(1366, 800), QSize(1366, 900),
+                                 QSize(1920, 800), QSize(1920, 1000)})
+            QTest::newRow(qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()))) << size;
+    }
+    void quickOrderFiltersWhole()
+    {
+        QFETCH(QSize, size);
+        QWidget window;
+        StockLiteOrderScreen *screen = nullptr;
+        QVERIFY(showQuickOrder(window, QSize(size.width() - MainScreen::kPanelWidth, size.height()), screen));
+        QStringList found = faults(screen, &window);
+        for (const QString &name : {QStringLiteral("LiteSummaryCard"), QStringLiteral("LiteFiltersCard")}) {
+            auto *card = screen->findChild<QWidget *>(name);
+            QVERIFY(card && card->isVisible());
+            for (QWidget *p = card->parentWidget(); p && p != screen; p = p->parentWidget())
+                if (auto *area = qobject_cast<QScrollArea *>(p); area && area->verticalScrollBar()->maximum() > 0)
+                    found << QStringLiteral("%1 is in a pane that scrolls %2 px")
+                                 .arg(name)
+                                 .arg(area->verticalScrollBar()->maximum());
+            const QRect onWindow(card->mapTo(&window, QPoint(0, 0)), card->size());
+            if (!window.rect().contains(onWindow))
+                found << QStringLiteral("%1 lies beyond the window").arg(name);
+        }
+        found.removeDuplicates();
+        if (!found.isEmpty())
+            saveTestShot(&window, QStringLiteral("sizes_quick_order_filters_%1x%2").arg(size.width()).arg(size.height()));
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QStringLiteral("\n"))));
     }
 };

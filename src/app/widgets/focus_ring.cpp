@@ -4,6 +4,8 @@
 #include "app/widgets/focus_in_view.h"
 #include "app/widgets/focus_keeper.h"
 #include "app/widgets/neu_surface.h"
+#include "app/widgets/pressable_parts.h"
+#include "app/widgets/tesmor_pressable.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -34,7 +36,11 @@ public:
     }
     void follow(QWidget *target)
     {
+        disconnect(m_partMoves);
         m_target = target;
+        // A control of parts moves its keyboard place without a focus change.
+        if (auto *parts = qobject_cast<PressableParts *>(target))
+            m_partMoves = connect(parts, &PressableParts::viewStateChanged, this, [this] { place(); });
         place();
         show();
         raise();
@@ -49,6 +55,10 @@ public:
         QRectF face = QRectF(m_target->rect());
         if (auto *surface = qobject_cast<NeuSurface *>(m_target.data()))
             face = surface->faceRect();
+        else if (auto *parts = qobject_cast<PressableParts *>(m_target.data()); parts && parts->currentPart() >= 0)
+            face = parts->partFace(parts->currentPart());
+        else if (auto *pressable = qobject_cast<TesmorPressable *>(m_target.data()))
+            face = tesmorPressFace(pressable);
         m_radius = std::min(14.0, std::max(5.0, std::min(face.width(), face.height()) / 3.0));
         const QRect own = face.toAlignedRect().adjusted(-kGap - 1, -kGap - 1, kGap + 1, kGap + 1);
         QWidget *host = m_target->parentWidget();
@@ -86,6 +96,7 @@ protected:
 private:
     static constexpr int kGap = 2;
     QPointer<QWidget> m_target;
+    QMetaObject::Connection m_partMoves;
     double m_radius = 8;
 };
 
@@ -209,6 +220,8 @@ void ringsFocusInside(QWidget *frame)
     if (frame)
         frame->setProperty(kFrameProperty, true);
 }
+
+bool ringsFocusInsideOf(const QWidget *w) { return w && w->property(kFrameProperty).toBool(); }
 
 void drawsOwnFocus(QWidget *w)
 {

@@ -18,6 +18,9 @@ void installKeyboardFocusRules();
 
 // `frame` carries the ring when a control inside it has the focus.
 void ringsFocusInside(QWidget *frame);
+// Whether `w` is such a frame (the parts of a text field's well are the
+// field's, reached through its editor).
+bool ringsFocusInsideOf(const QWidget *w);
 // `w` shows its focus itself (a list that rings the card it is on).
 void drawsOwnFocus(QWidget *w);
 

@@ -429,6 +429,16 @@ bool NeuField::eventFilter(QObject *o, QEvent *e)
         return false;
     }
     QWidget *ed = editor();
+    if (o == ed && e->type() == QEvent::KeyPress && m_p.onTap && m_p.enabled) {
+        // The chooser a press on the field opens opens from the keyboard too,
+        // with the keys a drop-down or a date box opens with.
+        auto *ke = static_cast<QKeyEvent *>(e);
+        if ((ke->key() == Qt::Key_Down && ke->modifiers() == Qt::AltModifier) ||
+            (ke->key() == Qt::Key_F4 && ke->modifiers() == Qt::NoModifier)) {
+            m_p.onTap();
+            return true;
+        }
+    }
     if (o == ed) {
         if (e->type() == QEvent::FocusIn)
             setHasFocus(true);

@@ -33,6 +33,8 @@ struct NeuFieldParams
     std::function<void(const QString &)> onChanged;   // every edit by the user
     std::function<void()> onEditingComplete;          // enter; replaces the default
     std::function<void(const QString &)> onSubmitted; // enter, with the text
+    // A press anywhere on the well (a day's calendar); Alt+Down and F4 in
+    // the field do the same.
     std::function<void()> onTap;
     int maxLines = 1;
     bool enabled = true;

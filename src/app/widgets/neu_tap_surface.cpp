@@ -134,11 +134,9 @@ void NeuTapSurface::leaveEvent(QEvent *e)
 
 void NeuTapSurface::mousePressEvent(QMouseEvent *e)
 {
-    if (m_press.swallowsInput()) {
-        e->accept();
+    if (!m_press.beginsPointer(e))
         return;
-    }
-    if (e->button() != Qt::LeftButton || !m_press.press(faceRect().contains(e->position()))) {
+    if (!m_press.press(faceRect().contains(e->position()))) {
         e->ignore();
         return;
     }
@@ -163,11 +161,9 @@ void NeuTapSurface::mouseDoubleClickEvent(QMouseEvent *e)
 
 void NeuTapSurface::mouseReleaseEvent(QMouseEvent *e)
 {
-    if (m_press.swallowsInput()) {
-        e->accept();
+    if (!m_press.beginsPointer(e))
         return;
-    }
-    if (!active() || e->button() != Qt::LeftButton) {
+    if (!active()) {
         e->ignore();
         return;
     }

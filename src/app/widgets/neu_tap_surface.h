@@ -54,10 +54,12 @@ protected:
     void focusOutEvent(QFocusEvent *e) override;
     void enterEvent(QEnterEvent *e) override;
     void leaveEvent(QEvent *e) override;
-    void mousePressEvent(QMouseEvent *e) override;
-    void mouseMoveEvent(QMouseEvent *e) override;
-    void mouseReleaseEvent(QMouseEvent *e) override;
-    void mouseDoubleClickEvent(QMouseEvent *e) override;
+    // The pointer's events are the surface's alone: whatever the pointer
+    // presses, the keyboard reaches and presses too.
+    void mousePressEvent(QMouseEvent *e) final;
+    void mouseMoveEvent(QMouseEvent *e) final;
+    void mouseReleaseEvent(QMouseEvent *e) final;
+    void mouseDoubleClickEvent(QMouseEvent *e) final;
     void keyPressEvent(QKeyEvent *e) override;
 
 private:

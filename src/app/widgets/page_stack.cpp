@@ -1,4 +1,5 @@
 #include "app/widgets/page_stack.h"
+#include "app/widgets/tab_order.h"
 
 #include "utils/coro_utils.h"
 
@@ -38,6 +39,9 @@ PageStack::PageStack(QWidget *root, QWidget *parent) : QWidget(parent), m_layout
     if (root) {
         m_layout->addWidget(root);
         m_pages.append(root);
+        // Tab goes through the page as it stands on screen, whatever its
+        // controls were made in.
+        orderTabsOnTab(root);
     }
 }
 
@@ -77,6 +81,8 @@ void PageStack::push(QWidget *page)
     // act on what the user sees; a page without one holds the focus itself,
     // inside the stack, where Escape still goes back.
     page->ensurePolished();
+    orderTabsOnTab(page);
+    orderTabsByLayout(page);
     if (QWidget *first = firstControl(page))
         first->setFocus(Qt::TabFocusReason);
     else

@@ -2,6 +2,7 @@
 
 #include "utils/work_group.h"
 
+#include <QMouseEvent>
 #include <Qt>
 
 PressTracker::PressTracker(Rules rules, std::function<void()> changed)
@@ -118,6 +119,19 @@ bool PressTracker::release(bool onFace)
     const bool tap = m_pressed && onFace;
     setPressed(false);
     return tap;
+}
+
+bool PressTracker::beginsPointer(QMouseEvent *e) const
+{
+    if (swallowsInput()) {
+        e->accept();
+        return false;
+    }
+    if (e->button() != Qt::LeftButton) {
+        e->ignore();
+        return false;
+    }
+    return true;
 }
 
 bool PressTracker::isActivationKey(int key) const

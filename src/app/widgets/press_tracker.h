@@ -2,6 +2,8 @@
 #include <functional>
 #include <memory>
 
+class QMouseEvent;
+
 namespace tesmor {
 class WorkGroup;
 }
@@ -94,6 +96,10 @@ public:
     // Whether the control takes a pointer event at all: a busy control takes
     // them all without acting, so that a click on it reaches nothing beneath.
     bool swallowsInput() const { return busy(); }
+    // The start of a control's press and release handlers: while busy the
+    // event is taken and dropped, one of another button than the left goes on
+    // to what is below; answers whether the handler goes on with it.
+    bool beginsPointer(QMouseEvent *e) const;
     // Runs the action as a tap would (nothing while inactive).
     void trigger();
 

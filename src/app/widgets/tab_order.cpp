@@ -1,8 +1,17 @@
 #include "app/widgets/tab_order.h"
 
+#include "app/widgets/app_filter.h"
+#include "app/widgets/neu_tap_surface.h"
+#include "app/widgets/pressable_parts.h"
+#include "app/widgets/tesmor_pressable.h"
+
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLayout>
+#include <QPointer>
 #include <QSet>
 #include <QWidget>
+#include <algorithm>
 
 void placeInTabOrderAfter(QWidget *after, QWidget *w)
 {
@@ -19,7 +28,18 @@ void placeInTabOrderAfter(QWidget *after, QWidget *w)
 
 namespace {
 
-bool isTabStop(const QWidget *w) { return (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy(); }
+// A stop Tab reaches, or one of the application's pressables that reaches
+// it once it has an action (an inactive one takes no focus until then, and
+// must then stand in its place already).
+bool isTabStop(const QWidget *w)
+{
+    if (w->focusProxy())
+        return false;
+    if (qobject_cast<const TesmorPressable *>(w) || qobject_cast<const NeuTapSurface *>(w) ||
+        qobject_cast<const PressableParts *>(w))
+        return true;
+    return (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
+}
 
 void collectWidget(QWidget *w, QList<QWidget *> &out);
 
@@ -37,15 +57,24 @@ void collectLayout(QLayout *layout, QList<QWidget *> &out, QSet<QWidget *> &plac
 }
 
 // The stops inside `w`: its layout's widgets in their places, then the
-// children outside a layout (a scroll area's page, a floating part).
+// children outside a layout (a scroll area's page, a bar placed over a body, a
+// floating part) in reading order, top to bottom and left to right: their
+// order among the children is the order they are stacked in, which a raise
+// changes.
 void collectInside(QWidget *w, QList<QWidget *> &out)
 {
     QSet<QWidget *> placed;
     if (QLayout *l = w->layout())
         collectLayout(l, out, placed);
+    QList<QWidget *> free;
     for (QObject *o : w->children())
         if (auto *c = qobject_cast<QWidget *>(o); c && !placed.contains(c))
-            collectWidget(c, out);
+            free << c;
+    std::stable_sort(free.begin(), free.end(), [](const QWidget *a, const QWidget *b) {
+        return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
+    });
+    for (QWidget *c : free)
+        collectWidget(c, out);
 }
 
 void collectWidget(QWidget *w, QList<QWidget *> &out)
@@ -69,20 +98,82 @@ QList<QWidget *> layoutTabOrder(QWidget *root)
 
 bool orderTabsByLayout(QWidget *root)
 {
+    if (!root)
+        return false;
     const QList<QWidget *> order = layoutTabOrder(root);
+    if (order.isEmpty())
+        return false;
     const QSet<QWidget *> stops(order.cbegin(), order.cend());
-    // The stop that Tab reaches after `w` now.
-    const auto nextStop = [&stops](QWidget *w) {
-        for (QWidget *n = w->nextInFocusChain(); n && n != w; n = n->nextInFocusChain())
-            if (stops.contains(n))
-                return n;
-        return static_cast<QWidget *>(nullptr);
-    };
-    bool changed = false;
-    for (qsizetype i = 0; i + 1 < order.size(); ++i)
-        if (nextStop(order[i]) != order[i + 1]) {
-            QWidget::setTabOrder(order[i], order[i + 1]);
-            changed = true;
+    // The order holds when, from `root` on, the window's chain meets the
+    // stops in that order and no other control Tab would stop at comes
+    // before the last of them.
+    bool holds = true;
+    qsizetype met = 0;
+    for (QWidget *n = root->nextInFocusChain(); n && n != root && met < order.size(); n = n->nextInFocusChain()) {
+        if (stops.contains(n)) {
+            if (n != order[met]) {
+                holds = false;
+                break;
+            }
+            ++met;
+        } else if ((n->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !n->focusProxy() && n->isVisible()) {
+            holds = false;
+            break;
         }
-    return changed;
+    }
+    if (holds && met == order.size())
+        return false;
+    // The first stop comes right after `root`, where the part of the chain
+    // `root` holds starts: a stop made anew (at the chain's end) does not
+    // pull the others after it.
+    placeInTabOrderAfter(root, order.first());
+    for (qsizetype i = 0; i + 1 < order.size(); ++i)
+        placeInTabOrderAfter(order[i], order[i + 1]);
+    return true;
+}
+
+namespace {
+
+// The parts of windows marked with orderTabsOnTab.
+QList<QPointer<QWidget>> &tabRoots()
+{
+    static QList<QPointer<QWidget>> roots;
+    return roots;
+}
+
+// Before Tab or Shift+Tab moves the focus in a window, the parts of it
+// marked with orderTabsOnTab take their layouts' order.
+class TabFollowsLayout : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *obj, QEvent *e) override
+    {
+        if (e->type() != QEvent::KeyPress || !obj->isWidgetType() || obj != QApplication::focusWidget())
+            return false;
+        auto *k = static_cast<QKeyEvent *>(e);
+        if ((k->key() != Qt::Key_Tab && k->key() != Qt::Key_Backtab) ||
+            (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+            return false;
+        QWidget *window = static_cast<QWidget *>(obj)->window();
+        tabRoots().removeAll(nullptr);
+        for (const QPointer<QWidget> &root : std::as_const(tabRoots()))
+            if (root && root->window() == window && root->isVisible())
+                orderTabsByLayout(root);
+        return false;
+    }
+};
+
+} // namespace
+
+void tabFollowsLayout() { installAppFilterOnce<TabFollowsLayout>(); }
+
+void orderTabsOnTab(QWidget *root)
+{
+    if (!root || tabRoots().contains(root))
+        return;
+    tabRoots() << root;
+    tabFollowsLayout();
 }

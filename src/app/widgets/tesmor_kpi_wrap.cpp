@@ -4,7 +4,6 @@
 #include "app/widgets/tesmor_paint_util.h"
 
 #include <QEvent>
-#include <QMouseEvent>
 #include <QPainter>
 
 using namespace tesmor::ui;
@@ -26,12 +25,16 @@ QFont valueFont() { return typeface(16.5, 600, 0.2); }
 
 TesmorKpiTileView::TesmorKpiTileView(std::optional<TesmorKpiItem> item, double width, std::optional<double> height,
                                      const QMargins &padding, double defaultStrength, QWidget *parent)
-    : QWidget(parent), m_item(std::move(item)), m_width(width), m_height(height), m_padding(padding),
+    : TesmorPressable(parent), m_item(std::move(item)), m_width(width), m_height(height), m_padding(padding),
       m_defaultStrength(defaultStrength)
 {
     setObjectName(m_item ? QStringLiteral("kpiTile") : QStringLiteral("kpiSkeleton"));
-    if (tappable())
-        setCursor(Qt::PointingHandCursor);
+    if (tappable()) {
+        setAccessibleName(m_item->title);
+        // Tab reaches it; a click presses it without taking the keyboard there.
+        setTakesFocus(true, false);
+        setOnPressed(m_item->onTap);
+    }
     if (m_item && m_item->trailing) {
         m_trailing = m_item->trailing();
         if (m_trailing)
@@ -107,13 +110,6 @@ void TesmorKpiTileView::placeTrailing()
 
 void TesmorKpiTileView::resizeEvent(QResizeEvent *) { placeTrailing(); }
 
-void TesmorKpiTileView::changeEvent(QEvent *e)
-{
-    if (e->type() == QEvent::PaletteChange)
-        update();
-    QWidget::changeEvent(e);
-}
-
 void TesmorKpiTileView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -149,7 +145,7 @@ void TesmorKpiTileView::paintEvent(QPaintEvent *)
     const QColor C = it.color;
     const QColor fill = over(withAlpha(C, kpi::cardTintAlpha(s, dk)), base);
     NeuPaint::surface(p, face, surfaceStyle(fill, kCardDepth, 0.85, 0.18, 18, stroke, 1), dk);
-    if (m_pressed) {
+    if (isPressed()) {
         p.setPen(Qt::NoPen);
         p.setBrush(withAlpha(C, 22));
         p.drawRoundedRect(face, 18, 18);
@@ -183,30 +179,6 @@ void TesmorKpiTileView::paintEvent(QPaintEvent *)
         rowH = std::max<double>(rowH, m_trailing->sizeHint().height());
     drawElided(p, QRectF(textX, top + titleH + 8, std::max(0.0, valueW), rowH), it.value, valueFont(),
                onSurface(this, 235, 230));
-}
-
-void TesmorKpiTileView::mousePressEvent(QMouseEvent *e)
-{
-    if (!tappable() || e->button() != Qt::LeftButton || !faceRect().contains(e->position())) {
-        e->ignore();
-        return;
-    }
-    m_pressed = true;
-    update();
-}
-
-void TesmorKpiTileView::mouseReleaseEvent(QMouseEvent *e)
-{
-    if (!m_pressed) {
-        e->ignore();
-        return;
-    }
-    m_pressed = false;
-    update();
-    if (faceRect().contains(e->position())) {
-        auto tap = m_item->onTap;
-        tap();
-    }
 }
 
 // ---------------------------------------------------------------------------
@@ -268,6 +240,14 @@ double TesmorKpiWrap::tileWidth() const { return _tileW(columnCount(), kpi::avai
 
 void TesmorKpiWrap::rebuild()
 {
+    // A tile the keyboard is on hands its place to the new tile there; the
+    // wrap holds the focus meanwhile, so it does not jump down the page.
+    int focusedAt = -1;
+    for (int i = 0; i < m_tiles.size(); ++i)
+        if (m_tiles[i]->hasFocus()) {
+            focusedAt = i;
+            setFocus(Qt::OtherFocusReason);
+        }
     qDeleteAll(m_tiles);
     m_tiles.clear();
     const double t = tileWidth();
@@ -287,6 +267,8 @@ void TesmorKpiWrap::rebuild()
     }
     layoutTiles(width(), true);
     updateGeometry();
+    if (focusedAt >= 0 && focusedAt < m_tiles.size() && m_tiles[focusedAt]->focusPolicy() != Qt::NoFocus)
+        m_tiles[focusedAt]->setFocus(Qt::OtherFocusReason);
 }
 
 int TesmorKpiWrap::layoutTiles(int width, bool apply) const

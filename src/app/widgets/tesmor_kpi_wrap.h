@@ -1,4 +1,6 @@
 #pragma once
+#include "app/widgets/tesmor_pressable.h"
+
 #include <QColor>
 #include <QList>
 #include <QMargins>
@@ -35,8 +37,9 @@ struct TesmorKpiWrapOptions
 };
 
 // One painted tile (a figure or, while loading, a placeholder). Built only by
-// TesmorKpiWrap; public so that its geometry can be inspected.
-class TesmorKpiTileView : public QWidget
+// TesmorKpiWrap; public so that its geometry can be inspected. A tile with an
+// action is pressed by a click on its face, or Space or Enter.
+class TesmorKpiTileView : public TesmorPressable
 {
     Q_OBJECT
 public:
@@ -58,9 +61,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override;
     void resizeEvent(QResizeEvent *) override;
-    void mousePressEvent(QMouseEvent *e) override;
-    void mouseReleaseEvent(QMouseEvent *e) override;
-    void changeEvent(QEvent *e) override;
+    QRectF pressFace() const override { return faceRect(); }
 
 private:
     QRectF contentRect() const;
@@ -73,7 +74,6 @@ private:
     QMargins m_padding;
     double m_defaultStrength;
     QPointer<QWidget> m_trailing;
-    bool m_pressed = false;
 };
 
 // A row of key-figure tiles that flows onto further lines on narrow windows.

@@ -11,7 +11,6 @@
 
 #include <QPainterPath>
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -37,11 +36,17 @@ NeuStyle barStyle(const QWidget *w)
 }
 } // namespace
 
-TesmorNeuTabBar::TesmorNeuTabBar(Params p, QWidget *parent) : QWidget(parent), m_p(std::move(p))
+TesmorNeuTabBar::TesmorNeuTabBar(Params p, QWidget *parent) : PressableParts(parent), m_p(std::move(p))
 {
-    setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(preferredHeight());
+    partsChanged();
+}
+
+void TesmorNeuTabBar::partPressed(int i)
+{
+    auto f = m_p.onSelected; // the caller may rebuild the strip
+    f(i);
 }
 
 int TesmorNeuTabBar::preferredHeight() const
@@ -68,49 +73,6 @@ QRectF TesmorNeuTabBar::tabRect(int i) const
     const int n = std::max<qsizetype>(1, m_p.tabs.size());
     const double w = s.width() / n;
     return QRectF(s.left() + i * w, s.top(), w, s.height());
-}
-
-int TesmorNeuTabBar::tabAt(QPointF pos) const
-{
-    for (int i = 0; i < m_p.tabs.size(); ++i)
-        if (tabRect(i).contains(pos))
-            return i;
-    return -1;
-}
-
-void TesmorNeuTabBar::mousePressEvent(QMouseEvent *e)
-{
-    m_pressed = m_p.onSelected ? tabAt(e->position()) : -1;
-    update();
-}
-
-void TesmorNeuTabBar::mouseReleaseEvent(QMouseEvent *e)
-{
-    const int i = tabAt(e->position());
-    const bool fire = i >= 0 && i == m_pressed && m_p.onSelected;
-    m_pressed = -1;
-    update();
-    if (fire) {
-        auto f = m_p.onSelected;
-        f(i);
-    }
-}
-
-void TesmorNeuTabBar::mouseMoveEvent(QMouseEvent *e)
-{
-    const int h = tabAt(e->position());
-    if (h != m_hover) {
-        m_hover = h;
-        setCursor(h >= 0 && m_p.onSelected ? Qt::PointingHandCursor : Qt::ArrowCursor);
-        update();
-    }
-}
-
-void TesmorNeuTabBar::leaveEvent(QEvent *)
-{
-    m_hover = -1;
-    m_pressed = -1;
-    update();
 }
 
 void TesmorNeuTabBar::paintEvent(QPaintEvent *)
@@ -140,9 +102,9 @@ void TesmorNeuTabBar::paintEvent(QPaintEvent *)
             p.setPen(QPen(withAlpha(A, dark ? 150 : 170), 1.1));
             p.drawPath(NeuPaint::shapePath(r.adjusted(0.55, 0.55, -0.55, -0.55), NeuCorners::all(13.45)));
         }
-        if (i == m_pressed)
+        if (i == pressedPart())
             p.fillPath(shape, withAlpha(A, 22));
-        else if (i == m_hover && m_p.onSelected)
+        else if (i == hoveredPart() && m_p.onSelected)
             p.fillPath(shape, withAlpha(argb(0xFFFFFFFF), dark ? 10 : 14));
         const QColor c = withAlpha(labelBase, sel ? 235 : 170);
         const QFont f = TesmorMaterialTheme::font(12.5, sel ? 600 : 500, 0.15);

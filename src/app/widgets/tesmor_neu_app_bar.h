@@ -1,4 +1,6 @@
 #pragma once
+#include "app/widgets/pressable_parts.h"
+
 #include <QColor>
 #include <QMargins>
 #include <QWidget>
@@ -10,9 +12,11 @@ class NeuIconBox;
 class NeuSoftButton;
 
 // The soft tab strip under an app bar. The selected index belongs to the
-// caller (its tab controller): the strip reports presses through onSelected
-// and shows whatever index it is given.
-class TesmorNeuTabBar : public QWidget
+// caller (its tab controller): the strip reports presses (a click, or Space
+// or Enter on a tab the keyboard is on) through onSelected and shows
+// whatever index it is given. Each tab is a stop of the keyboard's
+// (PressableParts).
+class TesmorNeuTabBar : public PressableParts
 {
     Q_OBJECT
 public:
@@ -39,17 +43,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
-    void mousePressEvent(QMouseEvent *e) override;
-    void mouseReleaseEvent(QMouseEvent *e) override;
-    void mouseMoveEvent(QMouseEvent *e) override;
-    void leaveEvent(QEvent *) override;
+    int partCount() const override { return int(m_p.tabs.size()); }
+    QRectF partRect(int i) const override { return tabRect(i); }
+    bool partActive(int) const override { return bool(m_p.onSelected); }
+    void partPressed(int i) override;
+    int preferredPart() const override { return m_p.currentIndex; }
 
 private:
     QRectF stripRect() const;
-    int tabAt(QPointF p) const;
     Params m_p;
-    int m_hover = -1;
-    int m_pressed = -1;
 };
 
 // The soft title bar of a screen: back button or gap, the screen icon in an

@@ -1,9 +1,12 @@
 #include "app/widgets/tesmor_pressable.h"
 
+#include <QApplication>
 #include <QEnterEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QStyleHints>
+#include <QTimer>
 
 TesmorPressable::TesmorPressable(QWidget *parent)
     : QWidget(parent), m_press({.hoverWhileInactive = true, .leaveCancelsPress = true}, [this] {
@@ -21,9 +24,56 @@ TesmorPressable::TesmorPressable(QWidget *parent)
 
 void TesmorPressable::setOnPressed(std::function<void()> f)
 {
-    m_press.setAction(std::move(f));
+    m_tap = std::move(f);
+    if (m_tap || m_onHeld || m_dropped)
+        m_press.setAction([this] {
+            if (m_tap) {
+                // The tap may rebuild or delete the control: run a copy.
+                auto tap = m_tap;
+                tap();
+            }
+        });
+    else
+        m_press.setAction({});
     refreshActive();
 }
+
+void TesmorPressable::setOnHeld(std::function<void()> f)
+{
+    m_onHeld = std::move(f);
+    if (m_onHeld && !m_hold) {
+        m_hold = new QTimer(this);
+        m_hold->setSingleShot(true);
+        connect(m_hold, &QTimer::timeout, this, &TesmorPressable::held);
+    }
+    if (!m_onHeld && m_hold)
+        m_hold->stop();
+    setOnPressed(m_tap);
+}
+
+void TesmorPressable::setOnDrag(std::function<void(QPoint)> moved, std::function<void(QPoint)> dropped)
+{
+    m_dragMoved = std::move(moved);
+    m_dropped = std::move(dropped);
+    setOnPressed(m_tap);
+}
+
+bool TesmorPressable::holding() const { return m_hold && m_hold->isActive(); }
+
+int TesmorPressable::holdInterval() const { return QGuiApplication::styleHints()->mousePressAndHoldInterval(); }
+
+void TesmorPressable::held()
+{
+    if (!m_press.pressed() || !isActive() || !m_onHeld)
+        return;
+    // The hold has acted: the press ends here, so its release is no tap
+    // (wherever it lands once a dialog has opened).
+    m_press.release(false);
+    auto held = m_onHeld;
+    held();
+}
+
+QRectF tesmorPressFace(const TesmorPressable *p) { return p->pressFace(); }
 
 void TesmorPressable::refreshActive()
 {
@@ -36,7 +86,11 @@ void TesmorPressable::refreshActive()
         update();
         return;
     }
-    setCursor(active ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    // A face that only acts when held (a row deleted so) is no button.
+    setCursor(!active       ? Qt::ArrowCursor
+              : m_dropped   ? (m_dragging ? Qt::ClosedHandCursor : Qt::OpenHandCursor)
+              : m_tap       ? Qt::PointingHandCursor
+                            : Qt::ArrowCursor);
     setFocusPolicy(!active || !m_takesFocus ? Qt::NoFocus : m_clickFocus ? Qt::StrongFocus : Qt::TabFocus);
     if (!active) {
         m_press.settleInactive();
@@ -69,20 +123,35 @@ void TesmorPressable::leaveEvent(QEvent *e)
 
 void TesmorPressable::mousePressEvent(QMouseEvent *e)
 {
-    if (m_press.swallowsInput()) {
-        e->accept();
+    if (!m_press.beginsPointer(e))
         return;
-    }
-    if (e->button() != Qt::LeftButton || !m_press.press(true)) {
+    if (!pressFace().contains(e->position()) || !m_press.press(true)) {
         e->ignore();
         return;
     }
     e->accept();
+    if (m_hold && m_onHeld) {
+        m_pressAt = e->position();
+        m_hold->start(holdInterval());
+    }
+    if (m_dropped) {
+        m_dragging = true;
+        setCursor(Qt::ClosedHandCursor);
+        if (m_dragMoved)
+            m_dragMoved(e->globalPosition().toPoint());
+    }
 }
 
 void TesmorPressable::mouseMoveEvent(QMouseEvent *e)
 {
-    m_press.move(rect().contains(e->position().toPoint()));
+    if (m_dragging) {
+        if (m_dragMoved)
+            m_dragMoved(e->globalPosition().toPoint());
+        return;
+    }
+    if (holding() && (e->position() - m_pressAt).manhattanLength() > QApplication::startDragDistance())
+        m_hold->stop();
+    m_press.move(pressFace().contains(e->position()));
     QWidget::mouseMoveEvent(e);
 }
 
@@ -104,16 +173,22 @@ void TesmorPressable::mouseDoubleClickEvent(QMouseEvent *e)
 
 void TesmorPressable::mouseReleaseEvent(QMouseEvent *e)
 {
-    if (m_press.swallowsInput()) {
-        e->accept();
+    if (!m_press.beginsPointer(e))
         return;
-    }
-    if (e->button() != Qt::LeftButton) {
-        e->ignore();
+    if (m_hold)
+        m_hold->stop();
+    if (m_dragging) {
+        // A drag ends where it is let go; it is no tap.
+        m_dragging = false;
+        m_press.release(false);
+        refreshActive();
+        e->accept();
+        auto dropped = m_dropped;
+        dropped(e->globalPosition().toPoint());
         return;
     }
     QPointer<TesmorPressable> self(this);
-    if (m_press.release(rect().contains(e->position().toPoint())))
+    if (m_press.release(pressFace().contains(e->position())))
         click();
     if (self)
         e->accept();
@@ -123,6 +198,12 @@ void TesmorPressable::keyPressEvent(QKeyEvent *e)
 {
     if (m_press.swallowsKey(e->key()))
         return;
+    if (e->key() == Qt::Key_Delete && e->modifiers() == Qt::NoModifier && m_onHeld && isActive()) {
+        e->accept();
+        auto held = m_onHeld;
+        held();
+        return;
+    }
     if (m_press.isActivationKey(e->key())) {
         click();
         return;

@@ -2,8 +2,6 @@
 #include "app/widgets/neu_surface.h"
 #include "app/widgets/tesmor_paint_util.h"
 
-#include <QEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
@@ -18,9 +16,8 @@ QFont segFont() { return typeface(12.5, 600, 0.15); }
 } // namespace
 
 TesmorSegmentedPill::TesmorSegmentedPill(const TesmorSegmentedPillParams &p, QWidget *parent)
-    : QWidget(parent), m_anim(new QVariantAnimation(this))
+    : PressableParts(parent), m_anim(new QVariantAnimation(this))
 {
-    setMouseTracking(true);
     m_anim->setDuration(100);
     m_anim->setEasingCurve(QEasingCurve::Linear);
     m_anim->setStartValue(0.0);
@@ -32,16 +29,28 @@ TesmorSegmentedPill::TesmorSegmentedPill(const TesmorSegmentedPillParams &p, QWi
 void TesmorSegmentedPill::setParams(const TesmorSegmentedPillParams &p)
 {
     m_p = p;
-    if (m_hover >= m_p.segments.size())
-        m_hover = -1;
-    if (m_pressed >= m_p.segments.size())
-        m_pressed = -1;
     setSizePolicy(m_p.expand ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setCursor(m_p.segments.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
     m_depth.clear();
-    animateDepths();
+    partsChanged();
     updateGeometry();
     update();
+}
+
+void TesmorSegmentedPill::partPressed(int i)
+{
+    const TesmorSegment seg = m_p.segments.at(i);
+    if (seg.value != m_p.value && m_p.onChanged) {
+        auto cb = m_p.onChanged; // the caller may rebuild this pill
+        cb(seg.value);
+    }
+}
+
+int TesmorSegmentedPill::preferredPart() const
+{
+    for (int i = 0; i < m_p.segments.size(); ++i)
+        if (m_p.segments.at(i).value == m_p.value)
+            return i;
+    return -1;
 }
 
 double TesmorSegmentedPill::margin() const { return m_p.segments.isEmpty() ? 0 : NeuPaint::shadowExtent(3.6); }
@@ -142,7 +151,7 @@ void TesmorSegmentedPill::animateDepths()
     const bool first = m_depth.size() != n;
     m_depth = QList<double>(n, 0.0);
     for (int i = 0; i < n; ++i)
-        m_depth[i] = segmentDepth(m_p.segments.at(i).value == m_p.value, m_hover == i, m_pressed == i);
+        m_depth[i] = segmentDepth(m_p.segments.at(i).value == m_p.value, hoveredPart() == i, pressedPart() == i);
     m_fromDepth = first ? m_depth : now;
     m_anim->stop();
     if (!first && isVisible())
@@ -190,7 +199,7 @@ void TesmorSegmentedPill::paintEvent(QPaintEvent *)
             const QRectF tile(x, r.center().y() - 14, 28, 28);
             const QColor tf = sel ? over(withAlpha(m_p.accent, dk ? 18 : 14), base) : base;
             const QColor tb = sel ? withAlpha(m_p.accent, dk ? 75 : 55) : withAlpha(TesmorTokens::stroke(this), 160);
-            const double td = sel ? -2.8 : (m_hover == i ? 3.2 : 2.6);
+            const double td = sel ? -2.8 : (hoveredPart() == i ? 3.2 : 2.6);
             NeuPaint::surface(p, tile, surfaceStyle(tf, td, 0.85, 0.18, 10, tb, 0.3), dk);
             drawIcon(p, tile, s.icon, 18, withAlpha(m_p.accent, sel ? 235 : 220));
             x += 38;
@@ -204,71 +213,3 @@ void TesmorSegmentedPill::paintEvent(QPaintEvent *)
     p.restore();
 }
 
-int TesmorSegmentedPill::indexAt(const QPointF &pt) const
-{
-    for (int i = 0; i < m_p.segments.size(); ++i)
-        if (segmentRect(i).contains(pt))
-            return i;
-    return -1;
-}
-
-void TesmorSegmentedPill::setHover(int i)
-{
-    if (i == m_hover)
-        return;
-    m_hover = i;
-    animateDepths();
-}
-
-void TesmorSegmentedPill::setPressed(int i)
-{
-    if (i == m_pressed)
-        return;
-    m_pressed = i;
-    animateDepths();
-}
-
-void TesmorSegmentedPill::mouseMoveEvent(QMouseEvent *e)
-{
-    const int i = indexAt(e->position());
-    setHover(i);
-    // Dragging off the pressed segment cancels the press.
-    if (m_pressed >= 0 && i != m_pressed)
-        setPressed(-1);
-}
-
-void TesmorSegmentedPill::mousePressEvent(QMouseEvent *e)
-{
-    if (e->button() != Qt::LeftButton)
-        return;
-    setPressed(indexAt(e->position()));
-}
-
-void TesmorSegmentedPill::mouseReleaseEvent(QMouseEvent *e)
-{
-    if (e->button() != Qt::LeftButton)
-        return;
-    const int i = indexAt(e->position());
-    const int was = m_pressed;
-    setPressed(-1);
-    if (i >= 0 && i == was) {
-        const TesmorSegment seg = m_p.segments.at(i);
-        if (seg.value != m_p.value && m_p.onChanged) {
-            auto cb = m_p.onChanged; // the caller may rebuild this pill
-            cb(seg.value);
-        }
-    }
-}
-
-void TesmorSegmentedPill::leaveEvent(QEvent *)
-{
-    setHover(-1);
-    setPressed(-1);
-}
-
-void TesmorSegmentedPill::changeEvent(QEvent *e)
-{
-    if (e->type() == QEvent::PaletteChange)
-        update();
-    QWidget::changeEvent(e);
-}

@@ -1,4 +1,6 @@
 #pragma once
+#include "app/widgets/pressable_parts.h"
+
 #include <QColor>
 #include <array>
 #include <QList>
@@ -27,8 +29,9 @@ struct TesmorSegmentedPillParams
 };
 
 // A 40 px bar of segments, one of them selected (sunk). A click on another
-// segment reports its value; the caller answers with new params.
-class TesmorSegmentedPill : public QWidget
+// segment, or Space or Enter on it, reports its value; the caller answers
+// with new params. Each segment is a stop of the keyboard's (PressableParts).
+class TesmorSegmentedPill : public PressableParts
 {
     Q_OBJECT
 public:
@@ -44,8 +47,8 @@ public:
     // Depth of a segment by state.
     static double segmentDepth(bool selected, bool hovered, bool pressed);
 
-    int hoverIndex() const { return m_hover; }
-    int pressedIndex() const { return m_pressed; }
+    int hoverIndex() const { return hoveredPart(); }
+    int pressedIndex() const { return pressedPart(); }
     QRectF faceRect() const;
     QRectF segmentRect(int i) const;
     double naturalWidth(int i) const;
@@ -55,22 +58,18 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
-    void mouseMoveEvent(QMouseEvent *e) override;
-    void mousePressEvent(QMouseEvent *e) override;
-    void mouseReleaseEvent(QMouseEvent *e) override;
-    void leaveEvent(QEvent *e) override;
-    void changeEvent(QEvent *e) override;
+    int partCount() const override { return int(m_p.segments.size()); }
+    QRectF partRect(int i) const override { return segmentRect(i); }
+    bool partActive(int) const override { return bool(m_p.onChanged); }
+    void partPressed(int i) override;
+    int preferredPart() const override;
+    void onPartsViewState() override { animateDepths(); }
 
 private:
-    int indexAt(const QPointF &p) const;
-    void setHover(int i);
-    void setPressed(int i);
     void animateDepths();
     double margin() const;
 
     TesmorSegmentedPillParams m_p;
-    int m_hover = -1;
-    int m_pressed = -1;
     QList<double> m_fromDepth, m_depth;
     QVariantAnimation *m_anim;
 };

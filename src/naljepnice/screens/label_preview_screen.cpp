@@ -14,6 +14,7 @@
 #include "app/widgets/neu_surface.h"
 #include "app/widgets/page_stack.h"
 #include "app/widgets/tesmor_neu_app_bar.h"
+#include "app/widgets/tesmor_pressable.h"
 #include "app/widgets/width_switch.h"
 #include "naljepnice/screens/custom_label_type_screen.h"
 #include "naljepnice/widgets/label_font_dialog.h"
@@ -29,12 +30,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QMouseEvent>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -74,49 +76,40 @@ private:
 };
 
 // The handle a row is dragged by: the drag starts as soon as it is pressed;
-// the rest of the row starts none.
-class DragHandle : public QWidget
+// the rest of the row starts none. From the keyboard the focused handle moves
+// its row one place with Up and Down.
+class DragHandle : public TesmorPressable
 {
 public:
-    DragHandle(std::function<void(int)> moved, std::function<void(int)> dropped)
-        : m_moved(std::move(moved)), m_dropped(std::move(dropped))
+    DragHandle(std::function<void(int)> moved, std::function<void(int)> dropped, std::function<void(int)> step)
+        : m_step(std::move(step))
     {
         setFixedSize(24, 24);
-        setCursor(Qt::OpenHandCursor);
+        setToolTip(QStringLiteral("Povuci ili pomakni strelicama gore i dolje"));
         auto *l = new QHBoxLayout(this);
         l->setContentsMargins(0, 0, 0, 0);
         auto *icon = new DsIcon(QStringLiteral("drag_handle"), 20, onSurface(170, 150));
         icon->setAttribute(Qt::WA_TransparentForMouseEvents);
         l->addWidget(icon);
+        // Tab reaches it; a drag does not take the keyboard there.
+        setTakesFocus(true, false);
+        setOnDrag([moved = std::move(moved)](QPoint at) { moved(at.y()); },
+                  [dropped = std::move(dropped)](QPoint at) { dropped(at.y()); });
     }
 
 protected:
-    void mousePressEvent(QMouseEvent *e) override
+    void keyPressEvent(QKeyEvent *e) override
     {
-        if (e->button() != Qt::LeftButton)
+        if ((e->key() == Qt::Key_Up || e->key() == Qt::Key_Down) && e->modifiers() == Qt::NoModifier) {
+            e->accept();
+            m_step(e->key() == Qt::Key_Up ? -1 : 1);
             return;
-        m_dragging = true;
-        setCursor(Qt::ClosedHandCursor);
-        m_moved(int(e->globalPosition().y()));
-    }
-    void mouseMoveEvent(QMouseEvent *e) override
-    {
-        if (m_dragging)
-            m_moved(int(e->globalPosition().y()));
-    }
-    void mouseReleaseEvent(QMouseEvent *e) override
-    {
-        if (!m_dragging || e->button() != Qt::LeftButton)
-            return;
-        m_dragging = false;
-        setCursor(Qt::OpenHandCursor);
-        m_dropped(int(e->globalPosition().y()));
+        }
+        TesmorPressable::keyPressEvent(e);
     }
 
 private:
-    std::function<void(int)> m_moved;
-    std::function<void(int)> m_dropped;
-    bool m_dragging = false;
+    std::function<void(int)> m_step;
 };
 
 // A small round button of the column rows; inactive without an action.
@@ -396,6 +389,11 @@ void LabelPreviewScreen::buildLeftPanel()
 
 void LabelPreviewScreen::rebuildModeButtons()
 {
+    // A mode chosen by the keyboard keeps the focus on its button.
+    QString focused;
+    for (QWidget *w = QApplication::focusWidget(); w && w != m_leftPanel; w = w->parentWidget())
+        if (w->objectName().endsWith(QStringLiteral("Mode")) && qobject_cast<NeuSoftButton *>(w))
+            focused = w->objectName();
     clearLayout(m_modeHost);
     auto *row = new QHBoxLayout;
     row->setSpacing(10);
@@ -425,6 +423,10 @@ void LabelPreviewScreen::rebuildModeButtons()
                           LabelPreviewScreenState::kImportMode, import),
                    1);
     m_modeHost->addLayout(row);
+    if (!focused.isEmpty())
+        for (int i = 0; i < row->count(); ++i)
+            if (QWidget *b = row->itemAt(i)->widget(); b && b->objectName() == focused)
+                b->setFocus(Qt::OtherFocusReason);
 }
 
 QList<QWidget *> LabelPreviewScreen::selectedRows() const
@@ -449,12 +451,24 @@ QWidget *LabelPreviewScreen::priceButton(int row) const { return rowPart(selecte
 
 void LabelPreviewScreen::rebuildSelectedList()
 {
+    // The keyboard stays where it was among the rows made anew: on the same
+    // part of the row now at that place (a row moved by its handle is
+    // followed; a removed row's place goes to the next one).
+    std::optional<std::pair<int, QString>> focusAt = std::exchange(m_focusRowPart, std::nullopt);
+    for (QWidget *w = QApplication::focusWidget(); !focusAt && w && w != m_selectedHost; w = w->parentWidget())
+        for (QWidget *row = w->parentWidget(); row && row != m_selectedHost; row = row->parentWidget())
+            if (row->property("labelRow").isValid() && !w->objectName().isEmpty()) {
+                focusAt = std::pair<int, QString>(row->property("labelRow").toInt(), w->objectName());
+                break;
+            }
     clearLayout(m_selectedRows);
     m_emptyList = nullptr;
     const QList<LabelItem> &items = m_state->items();
     if (items.isEmpty()) {
         m_emptyList = new DsText(QStringLiteral("Nema dodanih artikala."), 13, 500, onSurface(170, 150));
         m_selectedRows->addWidget(m_emptyList);
+        if (focusAt)
+            m_search->setFocus(Qt::OtherFocusReason);
         return;
     }
     const RowMeasures m = measures(m_compact);
@@ -495,7 +509,8 @@ void LabelPreviewScreen::rebuildSelectedList()
         pal.setColor(QPalette::Window, TesmorTokens::accent(this));
         bar->setPalette(pal);
         h->addWidget(bar);
-        auto *handle = new DragHandle([this](int y) { showDropMark(y); }, [this, i](int y) { dropRow(i, y); });
+        auto *handle = new DragHandle([this](int y) { showDropMark(y); }, [this, i](int y) { dropRow(i, y); },
+                                      [this, i](int step) { stepRow(i, step); });
         handle->setObjectName(QStringLiteral("dragHandle"));
         h->addWidget(handle);
         auto *sku = new DsText(item.sku, 13, 700, onSurface(240, 230));
@@ -561,6 +576,11 @@ void LabelPreviewScreen::rebuildSelectedList()
     for (QWidget *b : priceButtons)
         b->setFixedWidth(priceWidth);
     priceCaption->setFixedWidth(priceWidth);
+    if (focusAt) {
+        const int row = std::min(focusAt->first, int(items.size()) - 1);
+        if (QWidget *part = rowPart(selectedRows(), row, qPrintable(focusAt->second)))
+            part->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void LabelPreviewScreen::showDropMark(int globalY)
@@ -598,6 +618,17 @@ void LabelPreviewScreen::dropRow(int from, int globalY)
     if (to == from || to == from + 1)
         return;
     m_state->_onReorder(from, to);
+}
+
+void LabelPreviewScreen::stepRow(int from, int step)
+{
+    const int count = int(m_state->items().size());
+    const int to = from + step;
+    if (to < 0 || to >= count)
+        return;
+    // The place among the rows as they stand, as a drop names it.
+    m_focusRowPart = {to, QStringLiteral("dragHandle")};
+    m_state->_onReorder(from, step < 0 ? to : to + 1);
 }
 
 QList<QWidget *> LabelPreviewScreen::columnRows() const

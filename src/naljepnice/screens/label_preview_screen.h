@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <optional>
 #include <memory>
 
 class DsText;
@@ -91,6 +92,8 @@ private:
     // A drag of row `from` released at `globalY`.
     void dropRow(int from, int globalY);
     void showDropMark(int globalY);
+    // Row `from` moved one place up (-1) or down (1) from the keyboard.
+    void stepRow(int from, int step);
 
     LabelMakerServices m_services;
     std::unique_ptr<SheetMakerWidgetUi> m_ui;
@@ -120,6 +123,9 @@ private:
     DsText *m_emptyList = nullptr;
     QWidget *m_dropMark = nullptr;
     QString m_shownItems;
+    // Where the keyboard goes once the chosen rows are made anew: a row and
+    // the object name of its part (its handle, price or remove button).
+    std::optional<std::pair<int, QString>> m_focusRowPart;
     QWidget *m_importSection = nullptr;
     DsText *m_importLine = nullptr;
     QVBoxLayout *m_columnsHost = nullptr;

@@ -7,6 +7,7 @@
 #include "app/widgets/ds_surfaces.h"
 #include "app/widgets/ds_color.h"
 #include "app/widgets/ds_text.h"
+#include "app/widgets/focus_ring.h"
 #include "app/widgets/neu_card.h"
 #include "app/widgets/neu_field.h"
 #include "app/widgets/neu_icon_action.h"
@@ -19,13 +20,16 @@
 #include "utils/hr_format.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QListView>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStackedLayout>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace {
 
@@ -61,6 +65,13 @@ public:
         }
         p->drawPath(shape);
 
+        // The row the keyboard is on, while the list has the focus.
+        if (option.state & QStyle::State_HasFocus) {
+            p->setPen(QPen(accent, 2));
+            p->setBrush(Qt::NoBrush);
+            p->drawRoundedRect(face.adjusted(-1, -1, 1, 1), 13, 13);
+        }
+
         naljepnice::paintTickBox(*p, QRectF(face.left() + 14, face.center().y() - 9, 18, 18), chosen, m_view);
 
         const QRectF textRect = face.adjusted(46, 8, -14, -8);
@@ -84,6 +95,36 @@ public:
 
 private:
     QWidget *m_view;
+};
+
+// The rows by the keyboard as by the pointer: the arrows move between them,
+// Space, Return and Enter tick or untick the row the focus is on (as a click
+// does), and the list takes the focus on its first row.
+class RowsList : public QListView
+{
+public:
+    explicit RowsList(std::function<void(const QModelIndex &)> toggle) : m_toggle(std::move(toggle)) {}
+
+protected:
+    void focusInEvent(QFocusEvent *e) override
+    {
+        QListView::focusInEvent(e);
+        if (!currentIndex().isValid() && model() && model()->rowCount() > 0)
+            setCurrentIndex(model()->index(0, 0));
+    }
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        const bool press = e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+        if (press && e->modifiers() == Qt::NoModifier && currentIndex().isValid()) {
+            e->accept();
+            m_toggle(currentIndex());
+            return;
+        }
+        QListView::keyPressEvent(e);
+    }
+
+private:
+    std::function<void(const QModelIndex &)> m_toggle;
 };
 
 } // namespace
@@ -200,8 +241,16 @@ LabelImportDialog::LabelImportDialog(LabelImportDialogState &state, QWidget *par
     col->addWidget(m_skipped);
 
     m_model = new LabelImportRowsModel(state, this);
-    m_list = new QListView;
+    auto toggle = [st](const QModelIndex &index) {
+        if (st)
+            st->toggle(index.data(LabelImportRowsModel::SourceRowRole).toInt());
+    };
+    m_list = new RowsList(toggle);
     m_list->setObjectName(QStringLiteral("importRows"));
+    // The list rings the row it is on; Enter ticks that row instead of
+    // applying the dialog.
+    drawsOwnFocus(m_list);
+    neuKeepsEnter(m_list);
     m_list->setModel(m_model);
     m_list->setItemDelegate(new RowDelegate(m_list));
     m_list->setUniformItemSizes(true);
@@ -211,10 +260,7 @@ LabelImportDialog::LabelImportDialog(LabelImportDialogState &state, QWidget *par
     m_list->setAttribute(Qt::WA_TranslucentBackground);
     m_list->viewport()->setAutoFillBackground(false);
     m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    connect(m_list, &QListView::clicked, this, [st](const QModelIndex &index) {
-        if (st)
-            st->toggle(index.data(LabelImportRowsModel::SourceRowRole).toInt());
-    });
+    connect(m_list, &QListView::clicked, this, toggle);
     m_empty = new DsText(QStringLiteral("Nema uvezenih stavki. Klikni \"Uvezi datoteku\"."), 14, 500,
                          onSurface(190, 180));
     m_empty->setAlignment(Qt::AlignCenter);

@@ -4,9 +4,9 @@
 #include "app/theme/tesmor_icons.h"
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_tokens.h"
-#include "app/widgets/ds_icon.h"
 #include "app/widgets/ds_surfaces.h"
 #include "app/widgets/ds_text.h"
+#include "app/widgets/neu_icon_action.h"
 #include "app/widgets/neu_surface.h"
 #include "app/widgets/neu_total_editor.h"
 #include "app/widgets/tesmor_pressable.h"
@@ -499,10 +499,17 @@ MpcAdjuster::MpcAdjuster(const leave_guard::GuardedPage &form, std::function<voi
     const double gap = std::fabs(m_selector->naturalWidth(0) - m_selector->naturalWidth(1));
     m_selector->setFixedWidth(std::max(132, m_selector->sizeHint().width() + int(std::ceil(gap))));
     row->addWidget(m_selector);
-    auto *help = new DsIcon(QStringLiteral("help_outline"), 18, [](const QWidget *w) { return TesmorTokens::textMuted(w); });
-    help->setToolTip(QString::fromUtf8("Ručno: upiši novi ukupni MPC i stavke se proporcionalno usklade.\n"
-                                       "%: upiši postotak (npr. 5 ili -3) i sve stavke se povećaju/smanje za taj "
-                                       "postotak."));
+    const QString helpText = QString::fromUtf8("Ručno: upiši novi ukupni MPC i stavke se proporcionalno usklade.\n"
+                                               "%: upiši postotak (npr. 5 ili -3) i sve stavke se povećaju/smanje za "
+                                               "taj postotak.");
+    // The explanation shows on hovering, and on a press, Space or Enter for
+    // whoever does not point at it.
+    auto *help = new NeuIconAction(QStringLiteral("help_outline"), helpText, [helpText, self] {
+        if (!self)
+            return;
+        if (auto *button = self->findChild<NeuIconAction *>(QStringLiteral("mpcAdjusterHelp")))
+            QToolTip::showText(button->mapToGlobal(QPoint(0, button->height())), helpText, button);
+    }, 30);
     help->setObjectName(QStringLiteral("mpcAdjusterHelp"));
     row->addWidget(help);
     m_editorHost = new QWidget;

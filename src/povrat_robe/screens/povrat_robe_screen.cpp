@@ -17,6 +17,7 @@
 #include "app/widgets/neu_snack_bar.h"
 #include "app/widgets/tesmor_date_pickers.h"
 #include "app/widgets/tesmor_neu_app_bar.h"
+#include "app/widgets/tesmor_pressable.h"
 #include "app/widgets/tesmor_screen_shell.h"
 #include "app/widgets/type_ahead_field.h"
 #include "povrat_robe/widgets/povrat_platform.h"
@@ -27,7 +28,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -67,8 +67,9 @@ void animateHeight(QWidget *w, bool in, int ms, std::function<void()> done = {})
     anim->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-// One row of the item list; a long press deletes it too.
-class StavkaRow : public QWidget
+// One row of the item list; a long press deletes it too. Its delete button
+// is the keyboard's way (Tab reaches it; the row hands it the focus).
+class StavkaRow : public TesmorPressable
 {
 public:
     StavkaRow(int position, const PovratStavka &s, std::function<void()> onDelete)
@@ -100,32 +101,18 @@ public:
         }, 34);
         del->setObjectName(QStringLiteral("deleteItem"));
         h->addWidget(del, 0, Qt::AlignVCenter);
-        m_press.setSingleShot(true);
-        m_press.setInterval(600);
-        QObject::connect(&m_press, &QTimer::timeout, this, [this] {
+        setTakesFocus(false);
+        setFocusProxy(del);
+        setOnHeld([this] {
             if (m_onDelete)
                 m_onDelete();
         });
     }
     QString summary() const { return m_name->text() + u'|' + m_code->text() + u'|' + m_qty->text(); }
 
-protected:
-    void mousePressEvent(QMouseEvent *e) override
-    {
-        if (e->button() == Qt::LeftButton)
-            m_press.start();
-        QWidget::mousePressEvent(e);
-    }
-    void mouseReleaseEvent(QMouseEvent *e) override
-    {
-        m_press.stop();
-        QWidget::mouseReleaseEvent(e);
-    }
-
 private:
     std::function<void()> m_onDelete;
     DsText *m_name, *m_code, *m_qty;
-    QTimer m_press;
 };
 
 } // namespace

@@ -185,6 +185,31 @@ private slots:
         QTRY_VERIFY(lower->lineEdit()->hasFocus());
     }
 
+    // A field that opens a chooser when its well is pressed (a day's
+    // calendar) opens it from the keyboard too: Alt+Down or F4 in the field;
+    // Down alone and typing do not.
+    void chooserOpensFromTheKeyboard()
+    {
+        QWidget page;
+        auto *col = new QVBoxLayout(&page);
+        int opened = 0;
+        auto *field = new NeuField({.label = QStringLiteral("Datum kupnje"), .icon = QStringLiteral("event"),
+                                    .onTap = [&opened] { ++opened; }});
+        col->addWidget(field);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        field->editor()->setFocus();
+        QTRY_VERIFY(field->editor()->hasFocus());
+        userKey(&page, Qt::Key_Down);
+        typeText(field->editor(), QStringLiteral("1"));
+        QCOMPARE(opened, 0);
+        userKey(&page, Qt::Key_Down, Qt::AltModifier);
+        QCOMPARE(opened, 1);
+        userKey(&page, Qt::Key_F4);
+        QCOMPARE(opened, 2);
+        QCOMPARE(field->text(), QStringLiteral("1"));
+    }
+
     void wellDepthFollowsFocusAndEnabled()
     {
         QWidget page;

@@ -1,3 +1,4 @@
+#include "app/widgets/focus_ring.h"
 #include "app/widgets/icon_tile.h"
 #include "app/widgets/neu_dropdown.h"
 #include "app/widgets/neu_icon_action.h"
@@ -7,6 +8,7 @@
 #include "app/widgets/neu_switch.h"
 #include "app/widgets/neu_type_ahead_popup.h"
 #include "app/widgets/tesmor_metric_chip.h"
+#include "app/widgets/tesmor_neu_app_bar.h"
 #include "app/widgets/tesmor_paint_util.h"
 #include "app/widgets/tesmor_primary_button.h"
 #include "app/widgets/tesmor_segmented_pill.h"
@@ -17,6 +19,7 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QFontMetricsF>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QVBoxLayout>
 #include <QTest>
@@ -247,6 +250,73 @@ private slots:
         QCOMPARE(pill.faceRect().height(), 40.0);
         QCOMPARE(pill.segmentRect(0).width(), pill.segmentRect(1).width());
         QCOMPARE(pill.segmentRect(0).width() * 2 + 1, pill.faceRect().width());
+    }
+
+    // A segmented bar and a tab strip by the keyboard: Tab stops on each of
+    // their parts in turn and leaves after the last, Shift+Tab comes back in
+    // on the last, the arrows move between parts, Space and Enter press the
+    // part the keyboard is on, and the ring goes round that part.
+    void partsByKeyboard_data()
+    {
+        QTest::addColumn<bool>("tabs");
+        QTest::newRow("segmented bar") << false;
+        QTest::newRow("tab strip") << true;
+    }
+    void partsByKeyboard()
+    {
+        QFETCH(bool, tabs);
+        showKeyboardFocus();
+        QList<QVariant> reports;
+        QWidget window;
+        auto *col = new QVBoxLayout(&window);
+        auto *before = new QLineEdit;
+        auto *after = new QLineEdit;
+        PressableParts *parts = nullptr;
+        if (tabs) {
+            parts = new TesmorNeuTabBar({.tabs = {{QStringLiteral("Pregled"), {}}, {QStringLiteral("Narudžba"), {}}},
+                                         .currentIndex = 0,
+                                         .onSelected = [&reports](int i) { reports << i; }});
+        } else {
+            TesmorSegmentedPillParams p = twoSegments(&reports);
+            p.value = QStringLiteral("postotak"); // the second chosen: the first reports
+            parts = new TesmorSegmentedPill(p);
+        }
+        col->addWidget(before);
+        col->addWidget(parts);
+        col->addWidget(after);
+        window.resize(500, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        before->setFocus(Qt::TabFocusReason);
+        userKey(&window, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), parts);
+        QCOMPARE(parts->currentPart(), 0);
+        QCOMPARE(focusRingTarget(), parts);
+        QWidget *ring = window.findChild<QWidget *>(QStringLiteral("focusRing"));
+        QVERIFY(ring);
+        const QRect firstRing(ring->mapTo(&window, QPoint(0, 0)), ring->size());
+        QVERIFY(firstRing.contains(QRect(parts->mapTo(&window, parts->partFace(0).topLeft().toPoint()),
+                                         parts->partFace(0).size().toSize())));
+        QVERIFY(!firstRing.contains(parts->mapTo(&window, parts->partFace(1).center().toPoint())));
+        userKey(&window, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), parts);
+        QCOMPARE(parts->currentPart(), 1);
+        QTRY_VERIFY(QRect(ring->mapTo(&window, QPoint(0, 0)), ring->size())
+                        .contains(parts->mapTo(&window, parts->partFace(1).center().toPoint())));
+        userKey(&window, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), after);
+        userKey(&window, Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), parts);
+        QCOMPARE(parts->currentPart(), 1);
+        userKey(&window, Qt::Key_Left);
+        QCOMPARE(parts->currentPart(), 0);
+        QVERIFY(reports.isEmpty());
+        userKey(&window, Qt::Key_Space);
+        QCOMPARE(reports.size(), 1);
+        userKey(&window, Qt::Key_Return);
+        QCOMPARE(reports.size(), 2);
+        QCOMPARE(reports.first(), tabs ? QVariant(0) : QVariant(QStringLiteral("iznos")));
+        QCOMPARE(QApplication::focusWidget(), parts); // the keys stay with the control
     }
 
     void pillClicks()

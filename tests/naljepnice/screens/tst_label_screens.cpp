@@ -408,6 +408,38 @@ private slots:
         saveTestShot(&g.window, QStringLiteral("label_maker_list"));
     }
 
+    // The chosen labels by the keyboard alone: Tab reaches each row's
+    // handle, price and remove button in the order they stand; Up and Down
+    // on a handle move its row and the keyboard goes with it; a row removed
+    // with Space hands its place to the row after it.
+    void listMovesAndRemovesByKeyboard()
+    {
+        Fixture f;
+        LabelPreviewScreen *s = f.labels({item(QStringLiteral("A")), item(QStringLiteral("B")), item(QStringLiteral("C"))});
+        f.bodyWidth(s->body(), 1300);
+        QWidget *handle = s->dragHandle(0);
+        Fixture::reveal(handle);
+        handle->setFocus(Qt::TabFocusReason);
+        const QList<QWidget *> inRow{s->priceButton(0), s->removeButton(0), s->dragHandle(1)};
+        for (QWidget *next : inRow) {
+            userKey(&f.window, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+        userKey(&f.window, Qt::Key_Up); // the handle of B
+        QCOMPARE(skus(s->state()->items()), (QStringList{"B/Artikl", "A/Artikl", "C/Artikl"}));
+        QTRY_COMPARE(QApplication::focusWidget(), s->dragHandle(0));
+        userKey(&f.window, Qt::Key_Down);
+        userKey(&f.window, Qt::Key_Down);
+        QCOMPARE(skus(s->state()->items()), (QStringList{"A/Artikl", "C/Artikl", "B/Artikl"}));
+        QTRY_COMPARE(QApplication::focusWidget(), s->dragHandle(2));
+        userKey(&f.window, Qt::Key_Down); // already last
+        QCOMPARE(skus(s->state()->items()), (QStringList{"A/Artikl", "C/Artikl", "B/Artikl"}));
+        s->removeButton(0)->setFocus(Qt::TabFocusReason);
+        userKey(&f.window, Qt::Key_Space);
+        QCOMPARE(skus(s->state()->items()), (QStringList{"C/Artikl", "B/Artikl"}));
+        QTRY_COMPARE(QApplication::focusWidget(), s->removeButton(0));
+    }
+
     // The chosen labels' rows: the unit stands in one place on every row
     // whatever the price, an overridden one with its pencil included, and
     // the name takes the width that is left (two lines in the compact list).

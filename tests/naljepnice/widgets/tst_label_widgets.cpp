@@ -412,6 +412,48 @@ private slots:
         await(std::move(running));
     }
 
+    // The rows by the keyboard alone: Tab reaches the list on its first row,
+    // Down moves on and Space ticks the row it is on, Return unticks it
+    // again instead of applying the dialog, and the row shows the focus.
+    void importDialogRowsByKeyboard()
+    {
+        Fixture f;
+        QList<LabelItem> rows;
+        for (int i = 0; i < 4; ++i)
+            rows << LabelItem{QStringLiteral("R%1").arg(i), QStringLiteral("Artikl %1").arg(i), QStringLiteral("kom"), 3,
+                              naljepnice::_importItemId({}, i)};
+        LabelImportDialogState state(rows, ImportIdSet({rows[3].importId}), {}, {});
+        auto running = showLabelImportDialog(&f.window, state);
+        LabelImportDialog *dialog = currentLabelImportDialog();
+        QVERIFY(dialog);
+        QListView *list = dialog->list();
+        QTRY_VERIFY(viewSettled(&f.window));
+        for (int i = 0; i < 20 && QApplication::focusWidget() != list; ++i)
+            userKey(&f.window, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), list);
+        const auto ticked = [dialog](int row) {
+            return dialog->model()->index(row).data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        };
+        QTRY_VERIFY(viewSettled(&f.window));
+        const QRect first = list->visualRect(dialog->model()->index(0));
+        const QImage focused = list->viewport()->grab(first).toImage();
+        userKey(&f.window, Qt::Key_Down);
+        QTRY_VERIFY(viewSettled(&f.window));
+        QVERIFY2(list->viewport()->grab(first).toImage() != focused, "the first row looks the same without the focus");
+        userKey(&f.window, Qt::Key_Space);
+        QVERIFY(!ticked(0));
+        QVERIFY(ticked(1));
+        userKey(&f.window, Qt::Key_Return);
+        QVERIFY(!ticked(1));
+        QVERIFY(currentLabelImportDialog()); // still open: Return was the row's
+        userKey(&f.window, Qt::Key_Down);
+        userKey(&f.window, Qt::Key_Enter);
+        QVERIFY(ticked(2));
+        f.click(dialog->applyButton());
+        QVERIFY(await(std::move(running)));
+        QCOMPARE(state.choice().toList(), (QStringList{rows[3].importId, rows[2].importId}));
+    }
+
     void importDialogWithoutRows()
     {
         Fixture f;

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <algorithm>
 #include <QSet>
 #include <QTest>
 
@@ -25,10 +26,25 @@ inline QString nameOf(const QWidget *w)
     return QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName());
 }
 
+// Tab stops a control makes: one, or one a part for a control of parts.
+inline qsizetype stopsOf(const QList<QWidget *> &chain)
+{
+    qsizetype n = 0;
+    for (QWidget *w : chain) {
+        auto *parts = qobject_cast<PressableParts *>(w);
+        qsizetype own = 0;
+        for (int i = 0; parts && i < parts->parts(); ++i)
+            own += parts->partTakesPress(i) ? 1 : 0;
+        n += std::max<qsizetype>(1, own);
+    }
+    return n;
+}
+
 // The focus starts in the first field, else on the default control, and
 // stays inside the layer while Tab and Shift+Tab go round every control of
-// its chain, each showing that it has the focus. Empty when all holds, else
-// what failed.
+// its chain, each showing that it has the focus; every control the user acts
+// with is one of its stops, and nothing takes a pointer press that is not a
+// control the keyboard knows. Empty when all holds, else what failed.
 inline QString walkTabs(NeuModalOverlay *layer)
 {
     QWidget *card = layer->card();
@@ -56,7 +72,8 @@ inline QString walkTabs(NeuModalOverlay *layer)
             area |= QRect(frame->mapTo(top, QPoint(0, 0)), frame->size()).adjusted(-12, -12, 12, 12);
         return area & top->rect();
     };
-    for (qsizetype i = 0; i <= chain.size(); ++i) {
+    const qsizetype stops = stopsOf(chain);
+    for (qsizetype i = 0; i <= stops; ++i) {
         QWidget *before = focus();
         (void)QTest::qWaitFor([top] { return viewSettled(top); }, 2000);
         const QPointer<QWidget> frame = focusRingTarget();
@@ -88,11 +105,21 @@ inline QString walkTabs(NeuModalOverlay *layer)
     for (QWidget *w : chain)
         if (!seen.contains(w))
             return QStringLiteral("Tab never reached %1").arg(nameOf(w));
-    for (qsizetype i = 0; i <= chain.size(); ++i) {
+    for (qsizetype i = 0; i <= stops; ++i) {
         userKey(card, Qt::Key_Backtab, Qt::ShiftModifier);
         if (!focus() || !layer->isAncestorOf(focus()))
             return QStringLiteral("Shift+Tab left the dialog for %1").arg(nameOf(focus()));
     }
+    const QList<QWidget *> inCard = card->findChildren<QWidget *>();
+    for (QWidget *w : inCard)
+        if (screen_walk::isAction(w) && screen_walk::shown(w) && !seen.contains(w) &&
+            !(w->focusProxy() && seen.contains(w->focusProxy())) && !screen_walk::insideToolkitControl(w, card))
+            return QStringLiteral("Tab never reached %1").arg(nameOf(w));
+    // Last, as it may change what it finds.
+    for (const QPointer<QWidget> &w : QList<QPointer<QWidget>>(inCard.cbegin(), inCard.cend()))
+        if (w && screen_walk::shown(w) && !screen_walk::knownPressKind(w) &&
+            !screen_walk::insideToolkitControl(w, card) && screen_walk::takesPressOfItsOwn(w))
+            return QStringLiteral("%1 takes a pointer press, but is no control the keyboard knows").arg(nameOf(w));
     return {};
 }
 

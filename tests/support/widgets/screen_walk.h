@@ -2,32 +2,48 @@
 // A screen walked with the keys as a keyboard user meets it, the twin of the
 // dialog walk: Tab goes once round the window, from a parking control before
 // the screen back to it, and every control the user acts with (a button, a
-// card, a card's menu, a chip, a list of cards or rows) must be one of its
-// stops; every stop must show that it has the focus (its picture with the
-// focus differs from its picture without it as much as a ring would, more than
-// a caret); Space and Enter on a button must press it. Keys go through the
-// window, as a real key would. A press counts without acting
+// card, a card's menu, a chip, each part of a control of several, a list of
+// cards or rows) must be one of its stops; every stop must show that it has
+// the focus (its picture with the focus differs from its picture without it
+// as much as a ring would, more than a caret); Space and Enter on a button
+// must press it; each stop must come after the one before it in reading order
+// as the user sees them (below it, or to its right in its row, or at the top
+// of a column to its right). Whatever takes a pointer press must be one of
+// the controls the walk knows (a pressable, a soft-shadow surface, a control
+// of parts, the toolkit's buttons, lists and fields): a widget that handles
+// the mouse itself is a control the keyboard never learns of. Keys go through
+// the window, as a real key would. A press counts without acting
 // (PressTracker::setDryRunForTests), so walking a screen changes nothing.
 #include "app/widgets/focus_ring.h"
 #include "app/widgets/neu_tap_surface.h"
 #include "app/widgets/press_tracker.h"
+#include "app/widgets/pressable_parts.h"
 #include "app/widgets/tesmor_pressable.h"
 #include "support/widgets/test_shots.h"
 #include "support/widgets/user_input.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QComboBox>
 #include <QDebug>
 #include <QHash>
 #include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QSet>
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTest>
+#include <QTextEdit>
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -52,9 +68,16 @@ inline QString nameOf(const QWidget *w)
 }
 
 // A control a user acts with: a pressable that has an action, a button, a
-// list or table that holds rows.
+// list or table that holds rows, a control of parts with a part that takes a
+// press.
 inline bool isAction(const QWidget *w)
 {
+    if (auto *parts = qobject_cast<const PressableParts *>(w)) {
+        for (int i = 0; i < parts->parts(); ++i)
+            if (parts->partTakesPress(i))
+                return true;
+        return parts->isRunning();
+    }
     if (auto *p = qobject_cast<const TesmorPressable *>(w))
         return p->isActive() || p->isRunning();
     if (auto *s = qobject_cast<const NeuTapSurface *>(w))
@@ -80,14 +103,119 @@ inline bool pressRunning(const QWidget *w)
         return p->isRunning();
     if (auto *s = qobject_cast<const NeuTapSurface *>(w))
         return s->running();
+    if (auto *parts = qobject_cast<const PressableParts *>(w))
+        return parts->isRunning();
     return false;
 }
 
-// A button whose Space and Enter must press it.
+// A button whose Space and Enter must press it (a handle a row is dragged by
+// is none: its arrows move the row).
 inline bool isButton(const QWidget *w)
 {
-    return qobject_cast<const TesmorPressable *>(w) || qobject_cast<const NeuTapSurface *>(w) ||
+    if (auto *p = qobject_cast<const TesmorPressable *>(w))
+        return p->hasTap();
+    return qobject_cast<const NeuTapSurface *>(w) || qobject_cast<const PressableParts *>(w) ||
            qobject_cast<const QAbstractButton *>(w);
+}
+
+// The controls that handle a pointer press and are known to the keyboard:
+// the application's pressables, soft-shadow surfaces and controls of parts,
+// and the toolkit's buttons, lists, fields, boxes, sliders and labels (text
+// the pointer selects, a link the keyboard reaches as the label says).
+inline bool knownPressKind(const QWidget *w)
+{
+    return qobject_cast<const TesmorPressable *>(w) || qobject_cast<const NeuTapSurface *>(w) ||
+           qobject_cast<const PressableParts *>(w) || qobject_cast<const QAbstractButton *>(w) ||
+           qobject_cast<const QAbstractItemView *>(w) || qobject_cast<const QLineEdit *>(w) ||
+           qobject_cast<const QTextEdit *>(w) || qobject_cast<const QPlainTextEdit *>(w) ||
+           qobject_cast<const QAbstractSpinBox *>(w) || qobject_cast<const QComboBox *>(w) ||
+           qobject_cast<const QAbstractSlider *>(w) || qobject_cast<const QTabBar *>(w) ||
+           qobject_cast<const QLabel *>(w);
+}
+
+// Inside one of the toolkit's compound controls (a list's viewport, a
+// field's parts) or a text field's well: the control handles what its parts
+// are pressed with, and the keyboard reaches it through its editor.
+inline bool insideToolkitControl(const QWidget *w, const QWidget *area)
+{
+    if (ringsFocusInsideOf(w))
+        return true;
+    for (const QWidget *p = w->parentWidget(); p && p != area; p = p->parentWidget())
+        if (qobject_cast<const QAbstractItemView *>(p) || qobject_cast<const QLineEdit *>(p) ||
+            qobject_cast<const QTextEdit *>(p) || qobject_cast<const QPlainTextEdit *>(p) ||
+            qobject_cast<const QAbstractSpinBox *>(p) || qobject_cast<const QComboBox *>(p) ||
+            qobject_cast<const QCalendarWidget *>(p) || ringsFocusInsideOf(p))
+            return true;
+    return false;
+}
+
+// Whether `w` takes a pointer press itself: a press at its middle is taken by
+// it (or eaten on its way to it) instead of going on to its parent, or it
+// takes the release that ends a press on it. The release lands far away, so
+// a control that took the press lets it go without acting.
+inline bool takesPress(QWidget *w)
+{
+    if (w->testAttribute(Qt::WA_TransparentForMouseEvents))
+        return false;
+    QPointer<QWidget> guard(w);
+    const bool kept = w->testAttribute(Qt::WA_NoMousePropagation);
+    w->setAttribute(Qt::WA_NoMousePropagation, true);
+    const QPointF at(w->width() / 2.0, w->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    // Taken: handled (not passed on, as a scroll area passes its own to
+    // its view) and accepted (the toolkit's default ignores it).
+    bool taken = QApplication::sendEvent(w, &press) && press.isAccepted();
+    if (guard) {
+        const QPointF away(-100000, -100000);
+        QMouseEvent release(QEvent::MouseButtonRelease, away, w->mapToGlobal(away), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        taken = (QApplication::sendEvent(w, &release) && release.isAccepted()) || taken;
+    }
+    if (guard)
+        w->setAttribute(Qt::WA_NoMousePropagation, kept);
+    return taken;
+}
+
+// Whether `w` takes a pointer press for a control of its own: a press that
+// puts the keyboard into the text field it frames, or leaves it there (a
+// field's face round its editor), is the field's. The focus is left where
+// it was.
+inline bool takesPressOfItsOwn(QWidget *w)
+{
+    const QPointer<QWidget> had = QApplication::focusWidget();
+    const bool taken = takesPress(w);
+    QWidget *now = QApplication::focusWidget();
+    const bool intoItsField = now && w->isAncestorOf(now) &&
+                              (qobject_cast<QLineEdit *>(now) || qobject_cast<QPlainTextEdit *>(now) ||
+                               qobject_cast<QTextEdit *>(now));
+    if (had && now != had)
+        had->setFocus(Qt::OtherFocusReason);
+    return taken && !intoItsField;
+}
+
+// Where a stop is seen in the window: a control's rectangle, a part's face
+// for a control of parts.
+inline QRectF stopRect(QWidget *window, QWidget *w, int part)
+{
+    QRectF r = QRectF(w->rect());
+    if (auto *parts = qobject_cast<PressableParts *>(w); parts && part >= 0 && part < parts->parts())
+        r = parts->partFace(part);
+    return QRectF(QPointF(w->mapTo(window, r.topLeft().toPoint())), r.size());
+}
+
+// Whether `b`, reached after `a`, stands before it in reading order: wholly
+// above it and not in a column to its right, or in its row and wholly to its
+// left. A stop inside another (a card's "⋮") or below it comes after.
+inline bool readsBefore(const QRectF &a, const QRectF &b)
+{
+    constexpr double tolerance = 2;
+    const bool above = b.bottom() <= a.top() + tolerance;
+    const bool rightColumn = b.left() >= a.right() - tolerance;
+    const double overlap = std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top());
+    const bool sameRow = overlap >= 0.5 * std::min(a.height(), b.height());
+    const bool left = b.right() <= a.left() + tolerance;
+    return (above && !rightColumn) || (sameRow && left);
 }
 
 // Shown to the user: visible, with a size, not drawn fully transparent.
@@ -146,7 +274,7 @@ inline void settle(QWidget *window) { (void)QTest::qWaitFor([window] { return vi
 // ring, once with the focus and once with the focus on `parking`. A ring
 // round the control changes at least a third of its outline; a caret alone
 // does not.
-inline bool showsFocus(QWidget *window, QWidget *w, QWidget *parking)
+inline bool showsFocus(QWidget *window, QWidget *w, QWidget *parking, Qt::FocusReason back = Qt::TabFocusReason)
 {
     // Its rectangle as far as its parents show it (a table's own viewport
     // covers it, and is part of it).
@@ -168,7 +296,7 @@ inline bool showsFocus(QWidget *window, QWidget *w, QWidget *parking)
     parking->setFocus(Qt::OtherFocusReason);
     settle(window);
     const QImage off = shot(window, area);
-    w->setFocus(Qt::TabFocusReason);
+    w->setFocus(back);
     settle(window);
     // A list or a table rings the row it is on, not its whole outline.
     const int outline = 2 * (seen.width() + seen.height());
@@ -214,6 +342,8 @@ struct Options
     // looked at closely: a list of 200 alike cards is judged by its first.
     int closeLooksPerKind = 3;
     int maxStops = 900;
+    // At most this many steps against reading order are named.
+    int orderProblems = 4;
 };
 
 // Walks `area` (the screen, or a page over it) of `window` once round with
@@ -228,14 +358,37 @@ inline QStringList walk(QWidget *window, QWidget *area, QWidget *parking, Option
         ~Off() { PressTracker::setDryRunForTests(false); }
     } off;
 
-    QList<QPointer<QWidget>> actions;
-    for (QWidget *w : area->findChildren<QWidget *>())
-        if (isAction(w) && shown(w))
-            actions << w;
+    // A stop: a control, and the part the keyboard is on for a control of
+    // parts (-1 for any other).
+    using Stop = std::pair<QWidget *, int>;
+    auto partOf = [](QWidget *w) {
+        auto *parts = qobject_cast<PressableParts *>(w);
+        return parts ? parts->currentPart() : -1;
+    };
+    auto stopName = [](QWidget *w, int part) {
+        return part < 0 ? nameOf(w) : QStringLiteral("%1 part %2").arg(nameOf(w)).arg(part + 1);
+    };
+
+    QList<std::pair<QPointer<QWidget>, int>> actions;
+    QList<QPointer<QWidget>> all;
+    for (QWidget *w : area->findChildren<QWidget *>()) {
+        all << w;
+        if (!isAction(w) || !shown(w))
+            continue;
+        if (auto *parts = qobject_cast<PressableParts *>(w)) {
+            for (int i = 0; i < parts->parts(); ++i)
+                if (parts->partTakesPress(i))
+                    actions.append({w, i});
+        } else {
+            actions.append({w, -1});
+        }
+    }
 
     parking->setFocus(Qt::TabFocusReason);
-    QSet<QWidget *> reached;
+    QSet<Stop> reached;
     QHash<QString, int> looked;
+    std::optional<std::pair<QPointer<QWidget>, int>> before;
+    int orderFaults = 0;
     int stops = 0;
     for (; stops < options.maxStops; ++stops) {
         userKey(window, Qt::Key_Tab);
@@ -250,21 +403,38 @@ inline QStringList walk(QWidget *window, QWidget *area, QWidget *parking, Option
             problems << QStringLiteral("Tab number %1 went to %2, outside the screen").arg(stops + 1).arg(nameOf(now));
             break;
         }
-        const bool first = !reached.contains(now);
-        reached.insert(now);
-        const QString kind = QString::fromLatin1(now->metaObject()->className()) + QLatin1Char('/') + now->objectName();
-        if (!first || looked.value(kind) >= options.closeLooksPerKind)
+        const int part = partOf(now);
+        const Stop stop{now, part};
+        // A list that moves between its cards itself keeps the focus from
+        // one of its stops to the next.
+        if (reached.contains(stop))
             continue;
-        looked[kind] += 1;
-        if (!shown(now)) {
-            problems << QStringLiteral("Tab stops on %1, which is not shown").arg(nameOf(now));
-            continue;
-        }
+        reached.insert(stop);
         // The scroll that brings it into view may still be under way (a
         // list reloading under it, an animated scroll): wait for the view.
         settle(window);
+        if (before && before->first && orderFaults < options.orderProblems &&
+            readsBefore(stopRect(window, before->first, before->second), stopRect(window, now, part))) {
+            ++orderFaults;
+            problems << QStringLiteral("Tab goes from %1 to %2, which stands before it (above it, or left in its row)")
+                            .arg(stopName(before->first, before->second), stopName(now, part));
+        }
+        before = std::pair<QPointer<QWidget>, int>(now, part);
+        QString kind = QString::fromLatin1(now->metaObject()->className()) + QLatin1Char('/') + now->objectName();
+        if (part >= 0)
+            kind += QLatin1Char('#') + QString::number(part);
+        if (looked.value(kind) >= options.closeLooksPerKind)
+            continue;
+        looked[kind] += 1;
+        if (!shown(now)) {
+            problems << QStringLiteral("Tab stops on %1, which is not shown").arg(stopName(now, part));
+            continue;
+        }
+        // Back on the stop after a look away: a control of parts keeps its
+        // part (a Tab would start it at its first).
+        const Qt::FocusReason back = part >= 0 ? Qt::OtherFocusReason : Qt::TabFocusReason;
         if (!QTest::qWaitFor([now] { return inSight(now); }, 3000)) {
-            problems << QStringLiteral("%1 takes the focus out of sight").arg(nameOf(now));
+            problems << QStringLiteral("%1 takes the focus out of sight").arg(stopName(now, part));
             if (qEnvironmentVariableIsSet("TESMOR_WALK_DUMP")) {
                 window->grab().save(qEnvironmentVariable("TESMOR_WALK_DUMP") + QLatin1Char('/') + now->objectName() +
                                     QStringLiteral("_sight.png"));
@@ -272,8 +442,8 @@ inline QStringList walk(QWidget *window, QWidget *area, QWidget *parking, Option
                     qWarning() << p << p->geometry() << p->isVisible();
             }
         }
-        else if (!showsFocus(window, now, parking))
-            problems << QStringLiteral("%1 takes the focus without showing it").arg(nameOf(now));
+        else if (!showsFocus(window, now, parking, back))
+            problems << QStringLiteral("%1 takes the focus without showing it").arg(stopName(now, part));
         if (isButton(now) && isAction(now)) {
             // A tick box ticks with Space; Enter belongs to the form.
             auto *toolkit = qobject_cast<QAbstractButton *>(now);
@@ -281,21 +451,38 @@ inline QStringList walk(QWidget *window, QWidget *area, QWidget *parking, Option
                                                                           : QList<Qt::Key>{Qt::Key_Space, Qt::Key_Return};
             for (const Qt::Key key : keys) {
                 if (QApplication::focusWidget() != now)
-                    now->setFocus(Qt::TabFocusReason);
+                    now->setFocus(back);
                 if (!pressesWith(window, now, key))
                     problems << QStringLiteral("%1 does nothing on %2")
-                                    .arg(nameOf(now), key == Qt::Key_Space ? QStringLiteral("Space")
-                                                                           : QStringLiteral("Enter"));
+                                    .arg(stopName(now, part), key == Qt::Key_Space ? QStringLiteral("Space")
+                                                                                   : QStringLiteral("Enter"));
             }
             if (QApplication::focusWidget() != now)
-                now->setFocus(Qt::TabFocusReason);
+                now->setFocus(back);
         }
     }
     if (stops >= options.maxStops)
         problems << QStringLiteral("Tab never came back round after %1 stops").arg(options.maxStops);
-    for (const QPointer<QWidget> &w : actions)
-        if (w && shown(w) && !reached.contains(w))
-            problems << QStringLiteral("Tab never reaches %1").arg(nameOf(w));
+    QSet<QWidget *> reachedControls;
+    for (const Stop &s : std::as_const(reached))
+        reachedControls.insert(s.first);
+    for (const auto &[w, part] : std::as_const(actions)) {
+        if (!w || !shown(w) || reached.contains(Stop{w, part}) || insideToolkitControl(w, area))
+            continue;
+        // A larger face of a control (a row that flips its switch) is
+        // reached with the control it hands the focus to.
+        if (part < 0 && w->focusProxy() && reachedControls.contains(w->focusProxy()))
+            continue;
+        problems << QStringLiteral("Tab never reaches %1").arg(stopName(w, part));
+    }
+    // Last, as it may change what it finds: whatever takes a press must be a
+    // control the keyboard knows.
+    for (const QPointer<QWidget> &w : std::as_const(all)) {
+        if (!w || !shown(w) || knownPressKind(w) || insideToolkitControl(w, area))
+            continue;
+        if (takesPressOfItsOwn(w))
+            problems << QStringLiteral("%1 takes a pointer press, but is no control the keyboard knows").arg(nameOf(w));
+    }
     return problems;
 }
 

@@ -18,11 +18,12 @@ using tesmor::withAlpha;
 
 // ---------------------------------------------------------------- screen
 
-DailySalesScreen::DailySalesScreen(DailySalesApi &api, OrdersPageFactory ordersPage, QWidget *parent)
+DailySalesScreen::DailySalesScreen(DailySalesApi &api, OrdersPageFactory ordersPage, UserRights rights, QWidget *parent)
     : QWidget(parent), m_ordersPage(std::move(ordersPage))
 {
     setObjectName(QStringLiteral("DailySalesScreen"));
     m_vm = new DailySalesVM(api, this);
+    m_vm->setMayEditRecipients(rights.isManager());
     m_pages = new QStackedLayout(this);
     // Another rail entry, signing out or closing the window asks before typed
     // takings go; "Spremi" stores them first. The takings' cells are built

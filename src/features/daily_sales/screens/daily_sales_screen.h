@@ -1,4 +1,6 @@
 #pragma once
+#include "db/user_rights.h"
+
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -21,7 +23,7 @@ public:
     // The page it returns calls `onBack` when the user leaves it.
     using OrdersPageFactory = std::function<QWidget *(std::function<void()> onBack)>;
 
-    DailySalesScreen(DailySalesApi &api, OrdersPageFactory ordersPage, QWidget *parent = nullptr);
+    DailySalesScreen(DailySalesApi &api, OrdersPageFactory ordersPage, UserRights rights, QWidget *parent = nullptr);
     ~DailySalesScreen() override;
 
     DailySalesVM *viewModel() const { return m_vm; }

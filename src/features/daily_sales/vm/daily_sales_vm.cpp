@@ -618,6 +618,14 @@ void DailySalesVM::_recomputeAvailableFilters()
 
 // ------------------------------------------------------ recipients, visitors
 
+void DailySalesVM::setMayEditRecipients(bool may)
+{
+    if (may == m_mayEditRecipients)
+        return;
+    m_mayEditRecipients = may;
+    safeNotify();
+}
+
 QCoro::Task<void> DailySalesVM::addRecipient()
 {
     const QString email = tesmor::trim(m_recipientText);

@@ -99,6 +99,11 @@ public:
     void setEmployeeFilter(EmployeeFilter f);
     void setSelectedMonth(const QString &month);
     void setSelectedYear(int year);
+    // The report's recipients are a shared setting the server lets only an
+    // administrator or a manager change: for others the card lists them
+    // without offering an add or a removal.
+    bool mayEditRecipients() const { return m_mayEditRecipients; }
+    void setMayEditRecipients(bool may);
     // The new-recipient field's text; no notification (the field shows it already).
     void setRecipientText(const QString &text) { m_recipientText = text; }
     QCoro::Task<void> addRecipient();
@@ -180,6 +185,7 @@ private:
     DailySalesForm m_loadedForm = DailySalesForm::empty(); // the day as loaded
     Visitors m_visitors;
     QString m_recipientText;
+    bool m_mayEditRecipients = false;
     QStringList m_recipients;
     struct SentReport
     {

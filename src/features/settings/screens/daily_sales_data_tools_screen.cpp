@@ -118,8 +118,9 @@ DailyToolsUi withDefaults(DailyToolsUi ui, QWidget *page)
 } // namespace
 
 DailySalesDataToolsScreen::DailySalesDataToolsScreen(DailySalesApi &api, DailyReportSessionFactory sessions,
-                                                     DailyToolsUi ui, QWidget *parent)
-    : QWidget(parent), m_vm(new DailySalesToolsVM(api, std::move(sessions), withDefaults(std::move(ui), this), this))
+                                                     UserRights rights, DailyToolsUi ui, QWidget *parent)
+    : QWidget(parent), m_vm(new DailySalesToolsVM(api, std::move(sessions), withDefaults(std::move(ui), this), this)),
+      m_mayWipe(rights.isAdmin())
 {
     QVBoxLayout *col = settingsPageShell(this, QStringLiteral("Daily Sales alati"), QStringLiteral("settings"));
     QPointer<DailySalesToolsVM> vm(m_vm);
@@ -179,12 +180,20 @@ DailySalesDataToolsScreen::DailySalesDataToolsScreen(DailySalesApi &api, DailyRe
     dv->addWidget(m_qmr);
     m_clearResult = line(QString(), 13, 600);
     dv->addWidget(m_clearResult);
-    m_wipe = new NeuPrimaryButton({.label = QStringLiteral("Obrisi Daily Sales podatke"), .onPressed = [vm] {
-                                       if (vm)
-                                           tesmor::fireAndForget(vm->clearDailySalesData(), "daily tools wipe");
-                                   },
+    // Without an action the button is drawn inactive.
+    std::function<void()> wipe;
+    if (m_mayWipe)
+        wipe = [vm] {
+            if (vm)
+                tesmor::fireAndForget(vm->clearDailySalesData(), "daily tools wipe");
+        };
+    m_wipe = new NeuPrimaryButton({.label = QStringLiteral("Obrisi Daily Sales podatke"), .onPressed = std::move(wipe),
                                    .icon = QStringLiteral("delete_forever"), .accent = QColor(0xC6, 0x28, 0x28)});
     dv->addWidget(m_wipe);
+    m_wipeRightsNote = line(QStringLiteral("Podatke dnevne prodaje briše samo administrator."), 12.5);
+    m_wipeRightsNote->setObjectName(QStringLiteral("wipeRightsNote"));
+    m_wipeRightsNote->setVisible(!m_mayWipe);
+    dv->addWidget(m_wipeRightsNote);
     auto *dangerPanel = dsInset(danger, QMargins(16, 14, 16, 14));
     dangerPanel->setStyleSheet(QString());
     col->addWidget(dangerPanel);
@@ -206,7 +215,7 @@ void DailySalesDataToolsScreen::refresh()
     m_importResult->setVisible(bool(result));
     m_import->setBusy(m_vm->importing(), QStringLiteral("Importiram..."));
     m_listLine->setText(m_vm->wipeListLine());
-    m_qmr->setEnabled(!m_vm->clearing());
+    m_qmr->setEnabled(m_mayWipe && !m_vm->clearing());
     const auto cleared = m_vm->clearResult();
     m_clearResult->setText(cleared ? QStringLiteral("Rezultat: ") + *cleared : QString());
     m_clearResult->setVisible(bool(cleared));

@@ -398,7 +398,7 @@ QWidget *SettingsScreen::buildToolsCard()
     text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     card->content()->addWidget(text);
     addTile(card, QStringLiteral("build"), QStringLiteral("Otvori Daily Sales alate"), QString(), [this] {
-        open(new DailySalesDataToolsScreen(m_s.dailySales, m_s.reportSessions), {});
+        open(new DailySalesDataToolsScreen(m_s.dailySales, m_s.reportSessions, UserRights::of(m_s.prefs)), {});
     });
     return card;
 }

@@ -10,23 +10,30 @@
 
 #include "app/widgets/page_stack.h"
 #include "app/widgets/tesmor_neu_app_bar.h"
+#include "app/widgets/tesmor_pressable.h"
 #include "app/widgets/tesmor_screen_shell.h"
 #include "utils/coro_utils.h"
 
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
 
-// The row around a switch: a click anywhere on it flips the switch.
-class SwitchRow : public QWidget
+// The row around a switch: a click anywhere on it flips the switch. The
+// switch is the keyboard's stop; the row is only its larger face.
+class SwitchRow : public TesmorPressable
 {
 public:
     SwitchRow(const QString &label, NeuSwitch *sw) : m_switch(sw)
     {
+        setTakesFocus(false);
+        setFocusProxy(sw);
+        setOnPressed([this] {
+            if (m_switch->isActive())
+                m_switch->click();
+        });
         auto *h = new QHBoxLayout(this);
         h->setContentsMargins(0, 2, 0, 2);
         h->setSpacing(12);
@@ -38,12 +45,7 @@ public:
     }
 
 protected:
-    void mousePressEvent(QMouseEvent *e) override { e->setAccepted(e->button() == Qt::LeftButton); }
-    void mouseReleaseEvent(QMouseEvent *e) override
-    {
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_switch->isActive())
-            m_switch->click();
-    }
+    bool blocked() const override { return !m_switch->isActive(); }
 
 private:
     NeuSwitch *m_switch;

@@ -14,6 +14,7 @@
 #include "app/widgets/tesmor_metric_chip.h"
 #include "app/widgets/tesmor_neu_app_bar.h"
 #include "app/widgets/tesmor_paint_util.h"
+#include "app/widgets/tesmor_pressable.h"
 #include "app/widgets/tesmor_primary_button.h"
 #include "app/widgets/tesmor_screen_shell.h"
 #include "app/widgets/tesmor_soft_background.h"
@@ -29,9 +30,9 @@
 #include "utils/coro_utils.h"
 #include "utils/text_utils.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
@@ -49,13 +50,18 @@ namespace {
 
 // Two columns from this width on; the side column takes two fifths of it,
 // between its two limits.
-constexpr int kWideFrom = 820;
+constexpr int kWideFrom = 760;
 constexpr int kSideMinWidth = 320;
 constexpr int kSideWidth = 420;
 // Stacked, the side column takes at most this share of the height, so the
 // list below it keeps the rest.
 constexpr double kStackedSideShare = 0.4;
 constexpr int kMaxContent = 1180;
+// The height the selection bar takes under a list narrower than kSelectionWideFrom
+// (its buttons below its texts), and beside a wider one.
+constexpr int kSelectionNarrow = 156, kSelectionWide = 96, kSelectionWideFrom = 980;
+// Below this height a list is too low to use; the side column scrolls rather.
+constexpr int kListKeeps = 250;
 const QColor kUrgent(0xFF5252), kReorder(0x1DE9B6), kClass(0xB388FF);
 
 // The server's priorities in the stock table's colours; one it never
@@ -69,18 +75,22 @@ QColor priorityColorOf(const QWidget *w, const std::optional<QString> &priority)
 }
 
 // One stock row: tick box, badges, SKU, name, supplier and the figures; a
-// press anywhere on it selects or unselects the row.
-class LiteRowCard : public QWidget
+// press anywhere on it, Space or Enter selects or unselects the row.
+class LiteRowCard : public TesmorPressable
 {
 public:
     LiteRowCard(StockRow row, bool selected, std::function<void()> onToggle, QWidget *parent = nullptr)
-        : QWidget(parent), m_row(std::move(row)), m_selected(selected), m_onToggle(std::move(onToggle))
+        : TesmorPressable(parent), m_row(std::move(row)), m_selected(selected)
     {
         setObjectName(QStringLiteral("LiteRowCard"));
-        setCursor(Qt::PointingHandCursor);
         setFixedHeight(150);
         setAccessibleName(m_row.sku);
         setAccessibleDescription((badges() + pills()).join(QStringLiteral(", ")));
+        // Each press flips the row: none waits for another's work.
+        setEachPressCounts(true);
+        // Tab reaches it; a click ticks without taking the keyboard there.
+        setTakesFocus(true, false);
+        setOnPressed(std::move(onToggle));
     }
     const StockRow &row() const { return m_row; }
     bool isSelected() const { return m_selected; }
@@ -108,13 +118,6 @@ public:
     }
 
 protected:
-    // Taking the press makes the release come here too.
-    void mousePressEvent(QMouseEvent *e) override { e->accept(); }
-    void mouseReleaseEvent(QMouseEvent *e) override
-    {
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_onToggle)
-            m_onToggle();
-    }
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
@@ -186,7 +189,6 @@ protected:
 private:
     StockRow m_row;
     bool m_selected;
-    std::function<void()> m_onToggle;
 };
 
 TesmorMetricChipParams chip(const QString &label, const QString &icon, bool selected, const QColor &color,
@@ -240,11 +242,11 @@ void StockLiteOrderScreen::build(StockApi &api, Preferences &prefs, bool startLo
     m_split->setContentsMargins(0, 0, 0, 0);
     m_split->setSpacing(14);
     m_side = new QWidget;
-    auto *sideCol = new QVBoxLayout(m_side);
+    auto *sideCol = m_sideCol = new QVBoxLayout(m_side);
     sideCol->setContentsMargins(0, 0, 0, 0);
     sideCol->setSpacing(12);
-    sideCol->addWidget(buildSummaryCard());
-    sideCol->addWidget(buildFiltersCard());
+    sideCol->addWidget(m_summaryCard = buildSummaryCard());
+    sideCol->addWidget(m_filtersCard = buildFiltersCard());
     auto *errInner = new QWidget;
     auto *errRow = new QHBoxLayout(errInner);
     errRow->setContentsMargins(0, 0, 0, 0);
@@ -256,7 +258,6 @@ void StockLiteOrderScreen::build(StockApi &api, Preferences &prefs, bool startLo
                                                         .glowStrength = 0.5});
     m_errorCard->setObjectName(QStringLiteral("LiteErrorCard"));
     sideCol->addWidget(m_errorCard);
-    sideCol->addWidget(buildPagerCard());
     sideCol->addStretch(1);
 
     m_listHost = new QWidget;
@@ -301,7 +302,14 @@ void StockLiteOrderScreen::build(StockApi &api, Preferences &prefs, bool startLo
     m_side->setStyleSheet(QStringLiteral("#LiteSide { background: transparent; }"));
     m_sideScroll->setWidget(m_side);
     m_split->addWidget(m_sideScroll);
-    m_split->addWidget(m_listHost, 1);
+    auto *listCol = new QWidget;
+    m_listCol = new QVBoxLayout(listCol);
+    m_listCol->setContentsMargins(0, 0, 0, 0);
+    m_listCol->setSpacing(10);
+    m_listCol->addWidget(m_listHost, 1);
+    m_pagerCard = buildPagerCard();
+    m_sideCol->insertWidget(m_sideCol->count() - 1, m_pagerCard);
+    m_split->addWidget(listCol, 1);
 
     // ---- "Narudžba"
     m_orders = new StockOrdersTab(
@@ -454,7 +462,8 @@ QWidget *StockLiteOrderScreen::buildFiltersCard()
                                .dense = true,
                                .hint = QStringLiteral("Dobavljač (sadrži)")});
     m_supplier->setObjectName(QStringLiteral("LiteSupplierField"));
-    m_supplier->setFixedWidth(260);
+    // Room for its hint, and beside a choice in a narrow column.
+    m_supplier->setFixedWidth(210);
     wrap->addWidget(m_supplier);
     m_sort = new NeuFilterDropdown(QStringLiteral("sort"));
     m_sort->setHandler([this](const QString &v) {
@@ -592,10 +601,20 @@ void StockLiteOrderScreen::rebuildList()
         return;
     m_listSignature = signature;
     m_listRows = rows;
+    // The cards are made anew: a keyboard user who ticked one stays on it.
+    std::optional<QString> focused;
+    for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget())
+        if (auto *card = dynamic_cast<LiteRowCard *>(w)) {
+            focused = card->row().sku;
+            break;
+        }
     clearLayout(m_listColumn);
     for (const StockRow &r : rows) {
         const QString sku = r.sku;
-        m_listColumn->addWidget(new LiteRowCard(r, m_vm->isSelected(sku), [this, sku] { m_vm->toggleSelected(sku); }));
+        auto *card = new LiteRowCard(r, m_vm->isSelected(sku), [this, sku] { m_vm->toggleSelected(sku); });
+        m_listColumn->addWidget(card);
+        if (focused && *focused == sku)
+            card->setFocus(Qt::OtherFocusReason);
     }
     // Room under the last card for the selection bar while it shows.
     m_listColumn->addSpacing(m_vm->hasSelection() ? 124 : 12);
@@ -626,7 +645,8 @@ void StockLiteOrderScreen::placeOverlays()
         // below the list, which keeps the rest: no card lies under it.
         const int w = std::min(area.width(), kMaxContent);
         const int h = std::max({m_selection->hasHeightForWidth() ? m_selection->heightForWidth(w) : 0,
-                                m_selection->minimumSizeHint().height(), w >= 980 ? 96 : 156});
+                                m_selection->minimumSizeHint().height(),
+                                w >= kSelectionWideFrom ? kSelectionWide : kSelectionNarrow});
         m_selection->setGeometry((area.width() - w) / 2, area.height() - h, w, h);
         m_selection->raise();
         m_listScroll->setGeometry(area.adjusted(0, 0, 0, -h));
@@ -640,18 +660,61 @@ void StockLiteOrderScreen::resizeEvent(QResizeEvent *e)
     m_wide = available >= kWideFrom;
     m_split->setDirection(m_wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     m_split->setSpacing(m_wide ? 14 : 12);
+    const int room = m_articles->height() - 24;
+    bool summaryInSide = true, pagerInSide = true;
     if (m_wide) {
-        m_sideScroll->setFixedWidth(std::clamp(available * 2 / 5, kSideMinWidth, kSideWidth));
+        const int sideWidth = std::clamp(available * 2 / 5, kSideMinWidth, kSideWidth);
+        m_sideScroll->setFixedWidth(sideWidth);
         m_sideScroll->setMinimumHeight(0);
         m_sideScroll->setMaximumHeight(QWIDGETSIZE_MAX);
+        // The filters always stand beside the list. In a low window the
+        // summary and the pages, which speak of the list, go over and under
+        // it, so that the filters show whole; unless the list would be left
+        // too low to use, where the column scrolls instead.
+        const auto heightAt = [](const QWidget *card, int w) {
+            return card->hasHeightForWidth() ? card->heightForWidth(w) : card->sizeHint().height();
+        };
+        const int gap = m_sideCol->spacing();
+        const int filters = heightAt(m_filtersCard, sideWidth)
+            + (m_errorCard->isVisible() ? gap + heightAt(m_errorCard, sideWidth) : 0);
+        const int summary = heightAt(m_summaryCard, sideWidth), pager = heightAt(m_pagerCard, sideWidth);
+        summaryInSide = filters + gap + summary <= room;
+        pagerInSide = filters + gap + pager + (summaryInSide ? gap + summary : 0) <= room;
+        if (!summaryInSide) {
+            const int listWidth = available - sideWidth - m_split->spacing();
+            const int listGap = m_listCol->spacing();
+            const int list = room - heightAt(m_summaryCard, listWidth) - listGap
+                - (pagerInSide ? 0 : heightAt(m_pagerCard, listWidth) + listGap)
+                - (listWidth >= kSelectionWideFrom ? kSelectionWide : kSelectionNarrow);
+            if (list < kListKeeps)
+                summaryInSide = pagerInSide = true;
+        }
     } else {
         m_sideScroll->setMaximumWidth(QWIDGETSIZE_MAX);
         m_sideScroll->setMinimumWidth(0);
-        const int room = m_articles->height() - 24;
         m_sideScroll->setMaximumHeight(std::max(160, int(room * kStackedSideShare)));
     }
+    if (summaryInSide != (m_summaryCard->parentWidget() == m_side)) {
+        if (summaryInSide) {
+            m_listCol->removeWidget(m_summaryCard);
+            m_sideCol->insertWidget(0, m_summaryCard);
+        } else {
+            m_sideCol->removeWidget(m_summaryCard);
+            m_listCol->insertWidget(0, m_summaryCard);
+        }
+    }
+    if (pagerInSide != (m_pagerCard->parentWidget() == m_side)) {
+        if (pagerInSide) {
+            m_listCol->removeWidget(m_pagerCard);
+            m_sideCol->insertWidget(m_sideCol->count() - 1, m_pagerCard);
+        } else {
+            m_sideCol->removeWidget(m_pagerCard);
+            m_listCol->addWidget(m_pagerCard);
+        }
+    }
     // The summary's buttons stand right of its text when the card is wide enough.
-    m_summaryRow->setDirection(m_sideScroll->width() >= 860 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    const int summaryWidth = summaryInSide ? m_sideScroll->width() : available - m_sideScroll->width() - m_split->spacing();
+    m_summaryRow->setDirection(summaryWidth >= 860 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     placeOverlays();
 }
 

@@ -82,6 +82,11 @@ private:
     QWidget *m_articles = nullptr;
     QBoxLayout *m_split = nullptr;
     QWidget *m_side = nullptr;
+    QVBoxLayout *m_sideCol = nullptr;
+    QVBoxLayout *m_listCol = nullptr;
+    QWidget *m_summaryCard = nullptr;
+    QWidget *m_filtersCard = nullptr;
+    QWidget *m_pagerCard = nullptr;
     QScrollArea *m_sideScroll = nullptr;
     DsText *m_summaryLine = nullptr;
     NeuPill *m_linesPill = nullptr;

@@ -19,6 +19,7 @@
 #include "app/widgets/neu_pill.h"
 #include "app/widgets/tesmor_metric_chip.h"
 #include "app/widgets/tesmor_paint_util.h"
+#include "app/widgets/tesmor_pressable.h"
 #include "app/widgets/tesmor_primary_button.h"
 #include "app/widgets/tesmor_screen_shell.h"
 #include "core/preferences.h"
@@ -31,8 +32,8 @@
 #include "utils/text_utils.h"
 
 #include <QBoxLayout>
+#include <QApplication>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QResizeEvent>
@@ -100,31 +101,26 @@ DsText *muted(const QString &text, double size = 12.5)
 }
 
 // One order of the list: the status bar at its left, the id with its status,
-// the totals and who made and changed it; a press selects it.
-class OrderEntry : public QWidget
+// the totals and who made and changed it; a press, Space or Enter selects it.
+class OrderEntry : public TesmorPressable
 {
 public:
     OrderEntry(OrderAdminListItem item, bool selected, std::function<void()> onTap)
-        : m_item(std::move(item)), m_selected(selected), m_onTap(std::move(onTap))
+        : m_item(std::move(item)), m_selected(selected)
     {
         setObjectName(QStringLiteral("OrderEntry"));
-        setCursor(Qt::PointingHandCursor);
         int lines = 2;
         lines += m_item.createdByName && !m_item.createdByName->isEmpty();
         lines += m_item.lastModifiedByName && !m_item.lastModifiedByName->isEmpty();
         setFixedHeight(22 + lines * 22);
         setAccessibleName(QStringLiteral("Narudžba #%1").arg(m_item.id));
+        // Tab reaches it; a click chooses without taking the keyboard there.
+        setTakesFocus(true, false);
+        setOnPressed(std::move(onTap));
     }
     qint64 orderId() const { return m_item.id; }
 
 protected:
-    // Taking the press makes the release come here too.
-    void mousePressEvent(QMouseEvent *e) override { e->accept(); }
-    void mouseReleaseEvent(QMouseEvent *e) override
-    {
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_onTap)
-            m_onTap();
-    }
     void paintEvent(QPaintEvent *) override
     {
         using namespace tesmor::ui;
@@ -170,8 +166,16 @@ protected:
 private:
     OrderAdminListItem m_item;
     bool m_selected;
-    std::function<void()> m_onTap;
 };
+
+// The order whose entry has the keyboard's focus, if one has.
+std::optional<qint64> focusedOrder(const QWidget *list)
+{
+    for (QWidget *w = QApplication::focusWidget(); w && w != list; w = w->parentWidget())
+        if (auto *entry = dynamic_cast<OrderEntry *>(w); entry && list->isAncestorOf(entry))
+            return entry->orderId();
+    return std::nullopt;
+}
 
 QCoro::Task<std::optional<QString>> chooseExportFolder(QPointer<QWidget> parent, QString title)
 {
@@ -335,6 +339,8 @@ void StockOrdersAdminScreen::rebuildList()
     if (signature == m_listSignature)
         return;
     m_listSignature = signature;
+    // The entries are made anew: a keyboard user who chose one stays on it.
+    const std::optional<qint64> focused = focusedOrder(m_listPanel);
     clearLayout(m_listCol);
     if (vm.listLoading()) {
         m_listCol->addStretch(1);
@@ -388,6 +394,10 @@ void StockOrdersAdminScreen::rebuildList()
         col->addWidget(buildEntry(i));
     col->addStretch(1);
     m_listCol->addWidget(transparentScroll(content), 1);
+    if (focused)
+        for (OrderEntry *entry : content->findChildren<OrderEntry *>())
+            if (entry->orderId() == *focused)
+                entry->setFocus(Qt::OtherFocusReason);
 }
 
 QWidget *StockOrdersAdminScreen::buildEntry(int index)

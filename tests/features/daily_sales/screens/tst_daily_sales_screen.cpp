@@ -351,7 +351,7 @@ class TstDailySalesScreen : public QObject
 
     void openScreen(QSize size = QSize(1300, 1000))
     {
-        screen = std::make_unique<DailySalesScreen>(*api, ordersPage());
+        screen = std::make_unique<DailySalesScreen>(*api, ordersPage(), UserRights(false, true, 1));
         screen->resize(size);
         screen->show();
         QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
@@ -400,7 +400,7 @@ private slots:
 
     void firstFrameShowsEntryWithOverlay()
     {
-        screen = std::make_unique<DailySalesScreen>(*api, ordersPage());
+        screen = std::make_unique<DailySalesScreen>(*api, ordersPage(), UserRights(false, true, 1));
         screen->resize(1300, 900);
         screen->show();
         QVERIFY(vm()->loading());

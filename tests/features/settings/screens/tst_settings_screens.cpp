@@ -44,6 +44,9 @@
 
 namespace {
 
+// The data tools' wipe is the administrator's.
+const UserRights kAdmin(true, false, 1);
+
 Json schedule(qint64 mask)
 {
     return Json{{"id", 1},           {"name", "Dnevna"},      {"is_active", 1},
@@ -374,7 +377,7 @@ private slots:
             co_return QPair<QString, QByteArray>{QStringLiteral("dan.xlsx"), book};
         };
         ui.confirmWipe = []() -> QCoro::Task<bool> { co_return true; };
-        auto *tools = new DailySalesDataToolsScreen(f.daily, {}, std::move(ui));
+        auto *tools = new DailySalesDataToolsScreen(f.daily, {}, kAdmin, std::move(ui));
         stack->push(tools);
         QTRY_VERIFY(tools->isVisible());
         NeuPrimaryButton *import = tools->importButton();
@@ -487,7 +490,7 @@ private slots:
         };
         auto *root = new QWidget;
         PageStack *stack = f.show(root);
-        auto *page = new DailySalesDataToolsScreen(f.daily, sessions, std::move(ui));
+        auto *page = new DailySalesDataToolsScreen(f.daily, sessions, kAdmin, std::move(ui));
         stack->push(page);
         NeuPrimaryButton *send = page->reportButton();
         QTRY_VERIFY(send->isVisible());
@@ -645,7 +648,7 @@ private slots:
         });
         auto *root = new QWidget;
         PageStack *stack = f.show(root);
-        auto *page = new DailySalesDataToolsScreen(f.daily, {});
+        auto *page = new DailySalesDataToolsScreen(f.daily, {}, kAdmin);
         stack->push(page);
         QTRY_VERIFY(page->isVisible());
         userClick(page->qmrBox(), QPointF(8, page->qmrBox()->height() / 2.0)); // on its box

@@ -41,6 +41,8 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <functional>
 #include <atomic>
 #include <QStyleOptionComboBox>
 #include <QtTest>
@@ -96,10 +98,13 @@ struct Backend
                                                                      {"supplier_id", 2}, {"unit_cost", 2.5},
                                                                      {"line_value", 10.0}}})}}}});
         });
-        server.post("/public/order_update.php", [](const httplib::Request &, httplib::Response &res) {
+        server.post("/public/order_update.php", [this](const httplib::Request &, httplib::Response &res) {
+            if (acceptUpdates)
+                return TestServer::json(res, Json{{"ok", true}, {"data", {{"id", 7}}}});
             TestServer::json(res, Json{{"ok", false}, {"error", "Količina ne može biti negativna"}});
         });
     }
+    std::atomic<bool> acceptUpdates{false};
 };
 
 // The quick order screen over the Backend, without a preset, 1300 × 900.
@@ -398,9 +403,10 @@ private slots:
         QVERIFY(!screen.ordersTab()->showsEmptyView());
         saveTestShot(&screen, QStringLiteral("quick_order_draft"));
 
-        // Narrower than 980 the filters stand above the list.
+        // In a narrow window (the page of a 1000 px window beside the rail)
+        // the filters stand above the list.
         screen.setCurrentTab(0);
-        screen.resize(800, 900);
+        screen.resize(740, 900);
         QTRY_VERIFY(!screen.isWide());
         // With a selection the bar lies at the bottom of the list, inside the screen.
         screen.vm().selectAllOnPage();
@@ -511,6 +517,57 @@ private slots:
         QTRY_VERIFY(back->isVisible());
         userClickCentre(back, QRectF(back->rect()));
         QTRY_COMPARE(stack.depth(), 1);
+    }
+
+    // An order chosen and its status changed with the keyboard alone: Tab
+    // reaches the order's entry, Enter shows the order and leaves the
+    // keyboard on its entry, Tab goes on into the order to its status
+    // buttons, and Space on "Prihvaćeno" sends the change.
+    void adminOrderByKeyboardAlone()
+    {
+        Backend b;
+        b.acceptUpdates = true;
+        TestEnv env;
+        env.prefs->setInt(QStringLiteral("user_id"), 2);
+        auto client = env.client(b.server.baseUrl());
+        StockApi api(*client);
+        QWidget window;
+        auto *col = new QVBoxLayout(&window);
+        auto *before = new QLineEdit;
+        col->addWidget(before);
+        auto *stack = new PageStack(new StockOrdersAdminScreen(api, *env.prefs, true));
+        col->addWidget(stack, 1);
+        window.resize(1300, 860);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto &screen = *static_cast<StockOrdersAdminScreen *>(stack->root());
+        QTRY_VERIFY(screen.vm().list().has_value() && !screen.vm().listLoading());
+        QTRY_VERIFY(viewSettled(&window));
+        before->setFocus(Qt::TabFocusReason);
+        auto tabTo = [&](const std::function<bool(QWidget *)> &is) {
+            for (int i = 0; i < 40; ++i) {
+                userKey(&window, Qt::Key_Tab);
+                if (QWidget *f = QApplication::focusWidget(); f && is(f))
+                    return true;
+            }
+            return false;
+        };
+        QVERIFY2(tabTo([](QWidget *f) { return f->objectName() == QLatin1String("OrderEntry"); }),
+                 "Tab never reaches the order's entry");
+        userKey(&window, Qt::Key_Return);
+        QTRY_VERIFY(screen.vm().detail().has_value());
+        QTRY_VERIFY(named<TesmorMetricChip>(screen.detailPanel(), "Status_accepted"));
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("OrderEntry"));
+        QVERIFY2(tabTo([](QWidget *f) { return f->objectName() == QLatin1String("Status_accepted"); }),
+                 "Tab never reaches the order's status buttons");
+        const size_t sent = b.server.requests().size();
+        userKey(&window, Qt::Key_Space);
+        QTRY_VERIFY(b.server.requests().size() > sent);
+        bool changed = false;
+        for (const RecordedRequest &r : b.server.requests())
+            changed = changed || (r.path.find("order_update.php") != std::string::npos &&
+                                  r.body.find("accepted") != std::string::npos);
+        QVERIFY2(changed, "no status change was sent");
     }
 
     void adminLayoutStatusAndRefusedChange()

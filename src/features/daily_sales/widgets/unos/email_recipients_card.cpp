@@ -116,6 +116,12 @@ EmailRecipientsCard::EmailRecipientsCard(DailySalesVM *vm, QWidget *parent) : QW
     m_add->setObjectName(QStringLiteral("AddRecipientButton"));
     input->addWidget(m_add);
     col->addLayout(input);
+    m_rightsNote = new DsText(QStringLiteral("Primatelje izvještaja mijenjaju samo administrator i menadžer."), 12.5, 600,
+                              onSurface(200, 190));
+    m_rightsNote->setMaxLines(3);
+    m_rightsNote->setObjectName(QStringLiteral("RecipientsRightsNote"));
+    m_rightsNote->hide();
+    col->addWidget(m_rightsNote);
     // The field's text lives in the view model, which clears it after an add.
     connect(m_field->lineEdit(), &QLineEdit::textChanged, this, [this](const QString &t) {
         if (m_vm && m_vm->recipientText() != t)
@@ -135,11 +141,14 @@ void EmailRecipientsCard::sync()
     // Only a load locks the list; an add or a removal under way keeps the
     // others off through the list's one work group.
     const bool busy = m_vm && m_vm->loading();
+    // Without a view model nothing is sent either way.
+    const bool mayEdit = !m_vm || m_vm->mayEditRecipients();
+    m_rightsNote->setVisible(!mayEdit);
 
     m_pill->set(tesmor::formatIntHr(recipients.size()) + QStringLiteral(" adresa"), QStringLiteral("alternate_email"),
                 recipients.isEmpty() ? onSurface(170, 155) : ColorFn([](const QWidget *w) { return TesmorTokens::shift1(w); }));
 
-    if (recipients != m_shown || busy != m_shownBusy) {
+    if (recipients != m_shown || busy != m_shownBusy || mayEdit != m_shownMayEdit) {
         clearLayout(m_listLayout);
         if (recipients.isEmpty()) {
             auto *none = new DsText(QStringLiteral("Nema email adresa"), 12.5, 500, onSurface(170, 155));
@@ -152,7 +161,7 @@ void EmailRecipientsCard::sync()
             QWidget *row = recipientRow(address, &remove);
             remove->setObjectName(QStringLiteral("RemoveRecipientButton"));
             sharePressWork({m_add, remove});
-            if (!busy)
+            if (!busy && mayEdit)
                 remove->setAction([vm, address] {
                     if (vm)
                         tesmor::fireAndForget(vm->removeRecipient(address), "daily sales: removeRecipient");
@@ -161,13 +170,14 @@ void EmailRecipientsCard::sync()
         }
         m_shown = recipients;
         m_shownBusy = busy;
+        m_shownMayEdit = mayEdit;
     }
 
-    m_field->setFieldEnabled(!busy);
+    m_field->setFieldEnabled(!busy && mayEdit);
     if (m_vm && m_field->lineEdit()->text() != m_vm->recipientText())
         m_field->lineEdit()->setText(m_vm->recipientText());
     QPointer<DailySalesVM> vm(m_vm);
-    m_add->setAction(busy ? std::function<void()>() : [vm] {
+    m_add->setAction(busy || !mayEdit ? std::function<void()>() : [vm] {
         if (vm)
             tesmor::fireAndForget(vm->addRecipient(), "daily sales: addRecipient");
     });

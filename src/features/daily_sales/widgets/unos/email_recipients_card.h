@@ -25,6 +25,8 @@ public:
     QStringList shownAddresses() const;
     DsNeuButton *removeButton(int row) const;
     bool showsEmptyText() const;
+    // Why nothing can be added or removed, shown to a user who may not.
+    DsText *rightsNote() const { return m_rightsNote; }
 
 private:
     DailySalesVM *m_vm;
@@ -33,6 +35,8 @@ private:
     QVBoxLayout *m_listLayout;
     QStringList m_shown;
     bool m_shownBusy = false;
+    bool m_shownMayEdit = false;
+    DsText *m_rightsNote;
     NeuEmailField *m_field;
     DsNeuButton *m_add;
 };
