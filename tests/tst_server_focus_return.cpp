@@ -30,6 +30,7 @@
 #include "features/sales/screens/sales_analysis_screen.h"
 #include "features/sales/vm/sales_analysis_vm.h"
 #include "utils/coro_utils.h"
+#include "support/held_request.h"
 #include "support/widgets/chooser_answer.h"
 #include "support/widgets/screen_walk.h"
 #include "support/widgets/demo_shell.h"
@@ -44,6 +45,13 @@
 #include <map>
 
 namespace {
+
+// Where the server holds a request a case names (--test-pauses).
+const QTemporaryDir &pauses()
+{
+    static const QTemporaryDir dir;
+    return dir;
+}
 
 QWidget *signOut(QWidget *window) { return window->findChild<QWidget *>(QStringLiteral("logoutButton")); }
 
@@ -206,11 +214,18 @@ std::map<QString, Case> cases()
             if (!QTest::qWaitFor([save] { return save->isVisible() && save->focusPolicy() != Qt::NoFocus; }, 15000))
                 return nullptr;
             save->setFocus(Qt::TabFocusReason);
-            userKey(save, Qt::Key_Space);
-            if (!QTest::qWaitFor([&s] { return s.main->shownStack()->depth() == 1; }, 15000))
+            // The list's reload after the save is slow: the details close
+            // while the list still waits for the server's answer.
+            HeldPoint reload(pauses(), HeldRequest<int>::routePoint("GET", "/ponude_list.php"));
+            if (!reload.held())
                 return nullptr;
-            // The list reloads after the save: the card is built anew (the
-            // old one, gone, is not the one to look for).
+            userKey(save, Qt::Key_Space);
+            if (!QTest::qWaitFor([&] { return s.main->shownStack()->depth() == 1 && reload.reached(); }, 15000))
+                return nullptr;
+            (void)QTest::qWaitFor([&s] { return viewSettled(s.window()); }, 15000);
+            reload.release();
+            // The card is built anew (the old one, gone, is not the one to
+            // look for).
             (void)QTest::qWaitFor([&] { return !before && !list->cards().isEmpty() && viewSettled(s.window()); }, 15000);
             for (NeuPonudaCard *card : list->cards())
                 if (card->offer().brojPonude == offer)
@@ -294,7 +309,8 @@ private slots:
     void initTestCase()
     {
         TesmorMaterialTheme::ensureFonts();
-        QVERIFY(m_demo.start());
+        QVERIFY(pauses().isValid());
+        QVERIFY(m_demo.start(QStringLiteral("admin"), {QStringLiteral("--test-pauses"), pauses().path()}));
         // The ring's colour must stand out against the dark theme's surfaces,
         // where a faint one was missed.
         await(m_demo.theme->setMode(ThemeModeSetting::dark));
