@@ -20,12 +20,15 @@
 #include "app/widgets/page_stack.h"
 #include "features/settings/widgets/settings_tiles.h"
 #include "glavni.h"
+#include "global_window_handler.h"
 #include "ponude/screens/kupci_screen.h"
 #include "ponude/vm/kupci_vm.h"
 #include "ponude/screens/pregled_ponuda_screen.h"
 #include "ponude/screens/pregled_stavki_screen.h"
 #include "ponude/widgets/neu_ponuda_card.h"
 #include "ponude/widgets/pregled_stavki_row.h"
+#include "servisni_obrazac/screens/pregled_servis_dokumenata_screen.h"
+#include "servisni_obrazac/widgets/neu_servis_doc_card.h"
 #include "core/preferences.h"
 #include "features/sales/screens/sales_analysis_screen.h"
 #include "features/sales/vm/sales_analysis_vm.h"
@@ -39,6 +42,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QTest>
 #include <functional>
@@ -155,9 +159,15 @@ std::map<QString, Case> cases()
             if (!QTest::qWaitFor([&] { return screen->openDialog() && screen->openDialog()->isOpen(); }, 15000))
                 return nullptr;
             userTypeFocused(s.window(), QStringLiteral("Kupac s tipkovnice"));
-            userKey(s.window(), Qt::Key_Return);
-            if (!QTest::qWaitFor([&] { return !screen->openDialog()->isOpen(); }, 15000))
+            // The list's reload with the new customer is slow.
+            HeldPoint reload(pauses(), HeldRequest<int>::routePoint("GET", "/kupci_list.php"));
+            if (!reload.held())
                 return nullptr;
+            userKey(s.window(), Qt::Key_Return);
+            if (!QTest::qWaitFor([&] { return !screen->openDialog()->isOpen() && reload.reached(); }, 15000))
+                return nullptr;
+            (void)QTest::qWaitFor([&s] { return viewSettled(s.window()); }, 15000);
+            reload.release();
             // The list reloads with the new customer.
             (void)QTest::qWaitFor([&] { return !screen->vm()->loading() && viewSettled(s.window()); }, 15000);
             return screen->addButton();
@@ -231,6 +241,62 @@ std::map<QString, Case> cases()
                 if (card->offer().brojPonude == offer)
                     return card->face();
             return nullptr;
+        }};
+    t[QStringLiteral("service document closed, back on its card")] = {
+        QStringLiteral("pregled_servisa"), [](Shell &s) -> QWidget * {
+            auto *list = qobject_cast<PregledServisDokumenataScreen *>(s.main->shownScreen());
+            if (!list || !QTest::qWaitFor([list] { return !list->cards().isEmpty(); }, 15000))
+                return nullptr;
+            (void)QTest::qWaitFor([&s] { return viewSettled(s.window()); }, 15000);
+            const QPointer<NeuServisDocCard> card = list->cards().first();
+            card->setFocus(Qt::TabFocusReason);
+            userKey(card, Qt::Key_Space);
+            if (!QTest::qWaitFor([&s] { return s.main->shownStack()->depth() == 2; }, 15000))
+                return nullptr;
+            (void)QTest::qWaitFor([&s] { return viewSettled(s.window()); }, 15000);
+            // The list reloads once the document has closed, slowly.
+            HeldPoint reload(pauses(), HeldRequest<int>::routePoint("GET", "/servis_forms/list.php"));
+            if (!reload.held())
+                return nullptr;
+            userKey(s.window(), Qt::Key_Escape);
+            if (!QTest::qWaitFor([&] { return s.main->shownStack()->depth() == 1 && reload.reached(); }, 15000))
+                return nullptr;
+            (void)QTest::qWaitFor([&s] { return viewSettled(s.window()); }, 15000);
+            reload.release();
+            (void)QTest::qWaitFor([&] { return !list->vm()->loading() && viewSettled(s.window()); }, 15000);
+            return list->cards().isEmpty() ? nullptr : list->cards().first();
+        }};
+    t[QStringLiteral("window close question cancelled, back where the user was")] = {
+        QStringLiteral("ponude_customers"), [](Shell &s) -> QWidget * {
+            auto *screen = qobject_cast<KupciScreen *>(s.main->shownScreen());
+            if (!screen)
+                return nullptr;
+            QWidget *add = screen->addButton();
+            if (!QTest::qWaitFor([add] { return add->isVisible() && add->focusPolicy() != Qt::NoFocus; }, 15000))
+                return nullptr;
+            add->setFocus(Qt::TabFocusReason);
+            // The window's close button asks to sign out, as the
+            // application's own window does; "Odustani" (Escape) keeps it.
+            GlobalWindowHandler::setNavigator(s.window());
+            const auto forget = qScopeGuard([] { GlobalWindowHandler::setNavigator(nullptr); });
+            QtWindowBackend backend(s.window());
+            backend.setPreventClose(true);
+            WindowPersist persist(backend, *s.demo.env.prefs);
+            AppWindowHandler handler(persist, backend, *s.demo.env.prefs, [&s] { return &s.demo.services->authService(); });
+            backend.setHandler(&handler);
+            bool cancelled = false;
+            QObject::connect(&handler, &AppWindowHandler::closeCancelled, [&cancelled] { cancelled = true; });
+            if (s.window()->close())
+                return nullptr;
+            NeuModalOverlay *layer = nullptr;
+            if (!QTest::qWaitFor([&] { return (layer = NeuModalOverlay::topmost(s.window())) && viewSettled(s.window()); },
+                                 15000))
+                return nullptr;
+            userKey(s.window(), Qt::Key_Escape);
+            if (!QTest::qWaitFor([&] { return cancelled; }, 15000))
+                return nullptr;
+            (void)QTest::qWaitFor([&s] { return viewSettled(s.window()); }, 15000);
+            return add;
         }};
     t[QStringLiteral("offer item saved, back on its edit button")] = {
         QStringLiteral("ponude_list"), [](Shell &s) -> QWidget * {
