@@ -45,6 +45,7 @@
 #include "povrat_robe/screens/povrat_robe_screen.h"
 #include "servisni_obrazac/data/servis_api.h"
 #include "servisni_obrazac/models/servis_values.h"
+#include "servisni_obrazac/screens/pdf_settings_screen.h"
 #include "servisni_obrazac/screens/servis_form_screen.h"
 #include "servisni_obrazac/utils/servis_pdf_names.h"
 #include "support/manual_one_shot_timer.h"
@@ -95,7 +96,8 @@ QStringList unlimitedEditors(const QWidget *root, const QSet<QString> &exempt)
 }
 
 // The limits the editors under `root` hold, each checked: a single line
-// stops at its limit, several lines show the count.
+// stops at its limit, and a paste past it keeps what fits and says how many
+// characters were left out of which field; several lines show the count.
 std::set<const limits::FieldLimit *> limitsUnder(const QWidget *root)
 {
     std::set<const limits::FieldLimit *> out;
@@ -103,9 +105,25 @@ std::set<const limits::FieldLimit *> limitsUnder(const QWidget *root)
         if (!note->editor())
             continue;
         out.insert(&note->limit());
-        if (const auto *l = qobject_cast<const QLineEdit *>(note->editor()))
-            if (l->maxLength() != note->limit().maxChars)
-                out.erase(&note->limit());
+        auto *l = qobject_cast<QLineEdit *>(note->editor());
+        if (!l)
+            continue;
+        if (!note->stopsLine())
+            out.erase(&note->limit());
+        if (l->isReadOnly() || !l->isEnabled()) // filled by the program (a checksum after an upload)
+            continue;
+        const int most = note->limit().maxChars;
+        const QString before = l->text();
+        // Digits: every field takes them (a checksum takes no other letter).
+        QApplication::clipboard()->setText(QString(most + 7, QChar(u'1')));
+        QTest::keyClick(l, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(l, Qt::Key_V, Qt::ControlModifier);
+        const QString said = QString::fromUtf8("7 znakova nije uneseno u polje „") +
+                             QString::fromUtf8(note->limit().label.data(), qsizetype(note->limit().label.size())) +
+                             QString::fromUtf8("“: ");
+        if (l->text().size() != most || !note->text().startsWith(said))
+            out.erase(&note->limit());
+        l->setText(before);
     }
     return out;
 }
@@ -212,7 +230,7 @@ private slots:
         QCOMPARE(changed->lineEdit()->maxLength(), 32767);
         // A limit the line does not stop at is no limit.
         auto *loose = new NeuField({.label = QStringLiteral("Labavo"), .limit = &limits::servis::model}, &root);
-        loose->lineEdit()->setMaxLength(32767);
+        loose->lineEdit()->setValidator(nullptr);
         QVERIFY(!limitsUnder(&root).count(&limits::servis::model));
         Q_UNUSED(limited);
         Q_UNUSED(bare);
@@ -444,6 +462,11 @@ private slots:
                  QStringList());
         const auto labelLimits = limitsUnder(&labelTypes);
         clientOnly.insert(labelLimits.begin(), labelLimits.end());
+        // The service PDFs' name settings (the folder is chosen, not typed).
+        PdfSettingsScreen pdfNames(*env.prefs);
+        QCOMPARE(unlimitedEditors(&pdfNames, {}), QStringList());
+        const auto nameLimits = limitsUnder(&pdfNames);
+        clientOnly.insert(nameLimits.begin(), nameLimits.end());
         for (const auto *f : limits::kClientOnly)
             QVERIFY2(clientOnly.count(f), std::string(f->label).c_str());
         QCOMPARE(clientOnly.size(), limits::kClientOnly.size());
@@ -521,7 +544,8 @@ private slots:
 
         userPaste(fields[1]->editor(), QString(600, QChar(u'k')));
         QCOMPARE(fields[1]->text().size(), 500);
-        QCOMPARE(fields[1]->limitText(), QString::fromUtf8("Najviše 500 znakova."));
+        QCOMPARE(fields[1]->limitText(),
+                 QString::fromUtf8("100 znakova nije uneseno u polje „Kontakt osoba“: najviše 500 znakova."));
 
         const struct
         {
@@ -539,6 +563,8 @@ private slots:
             userClickCentre(screen.openDialog()->saveButton,
                             QRectF(QPointF(0, 0), QSizeF(screen.openDialog()->saveButton->size())));
             QTRY_VERIFY2(snacksUnder(&screen).contains(c.refusal), qPrintable(snacksUnder(&screen).join(u'|')));
+            // The field the refusal names is where the user goes on.
+            QTRY_VERIFY(fields[c.field]->editor()->hasFocus());
             QTRY_VERIFY(allAnswered(*client));
             QCOMPARE(s.catalogueSaves.load(), 0);
             QVERIFY(screen.openDialog()->isOpen());
@@ -570,7 +596,8 @@ private slots:
         const QString address = QString(299 - 10, QChar(u'a')) + QStringLiteral("@tesmor.hr");
         userPaste(field->lineEdit(), address);
         QCOMPARE(field->text().size(), 254);
-        QCOMPARE(field->limitText(), QStringLiteral("Najviše 254 znaka."));
+        QCOMPARE(field->limitText(),
+                 QString::fromUtf8("45 znakova nije uneseno u polje „Reply-To adresa“: najviše 254 znaka."));
 
         userPaste(field->lineEdit(), QString(200, QChar(u'č')) + QStringLiteral("@tesmor.hr"));
         QCOMPARE(field->limitText(), QStringLiteral("Reply-To adresa je preduga: najviše 254 znaka."));
@@ -580,6 +607,36 @@ private slots:
         QTRY_VERIFY(snacksUnder(screen).contains(QStringLiteral("Reply-To adresa je preduga: najviše 254 znaka.")));
         QCOMPARE(env.prefs->getStringList(order_inquiry::kReplyToKey).value_or(QStringList()),
                  QStringList());
+    }
+
+    // What a paste left out is said until the next edit of the field,
+    // however soon that edit comes: one at once after the cut, one after a
+    // paste that changed nothing (the field full already).
+    void aCutIsSaidUntilTheNextEdit()
+    {
+        QWidget window;
+        window.resize(600, 200);
+        NeuFieldParams fp;
+        fp.label = QStringLiteral("Reply-To adresa");
+        fp.limit = &limits::inquiry::replyTo;
+        auto *field = new NeuField(fp, &window);
+        field->setGeometry(10, 10, 500, 80);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QString cut = QString::fromUtf8("6 znakova nije uneseno u polje „Reply-To adresa“: najviše 254 znaka.");
+        const QString longAddress = QString(250, QChar(u'a')) + QStringLiteral("@tesmor.hr");
+        userPaste(field->lineEdit(), longAddress);
+        QCOMPARE(field->limitText(), cut);
+        userPaste(field->lineEdit(), QStringLiteral("nabava@tesmor.hr"));
+        QCOMPARE(field->limitText(), QString());
+
+        userPaste(field->lineEdit(), longAddress);
+        QCOMPARE(field->limitText(), cut);
+        userPaste(field->lineEdit(), longAddress); // the same 254 characters again
+        QCOMPARE(field->limitText(), cut);
+        QTest::keyClick(field->lineEdit(), Qt::Key_Backspace);
+        QCOMPARE(field->text().size(), 253);
+        QVERIFY(field->limitText() != cut);
     }
 };
 

@@ -3,7 +3,9 @@
 // (../shared/corpus, each folder with a TRUTH.txt of the sound results); they
 // are never copied in. TESMOR_CORPUS_DIR points elsewhere. Where the folder is
 // absent (a clone on its own), the tests that read it are skipped, not failed.
+#include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QString>
 #include <QtGlobal>
@@ -32,6 +34,16 @@ inline QString corpusFile(const QString &relative)
         return {};
     const QString path = QDir(dir).filePath(relative);
     return QFileInfo::exists(path) ? path : QString();
+}
+
+// A corpus file's bytes (its path from corpusFile); the test stops on one
+// it cannot read.
+inline QByteArray corpusBytes(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("cannot read the corpus file %s", qPrintable(path));
+    return f.readAll();
 }
 
 } // namespace tesmor::test

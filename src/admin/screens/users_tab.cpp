@@ -1,4 +1,5 @@
 #include "admin/screens/users_tab.h"
+#include "app/widgets/focus_in_view.h"
 #include "app/widgets/shared_press_work.h"
 #include "utils/hr_format.h"
 
@@ -283,6 +284,10 @@ QCoro::Task<void> UsersTab::showUserDialog(std::optional<User> user)
         draft.imePrezime = n->text();
         draft.password = p->text();
         draft.role = *chosenRole;
+        if (const tesmor::FieldRefusal problem = admin::draftProblem(draft); !problem.text.isEmpty()) {
+            pointAtField(problem.field == QStringLiteral("password") ? p.data() : u.data());
+            co_return problem.text;
+        }
         QCoro::Task<std::optional<QString>> saving = self->m_vm->save(draft);
         co_return co_await saving;
     };

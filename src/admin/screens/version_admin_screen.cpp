@@ -1,4 +1,5 @@
 #include "admin/screens/version_admin_screen.h"
+#include "app/widgets/focus_in_view.h"
 #include "app/widgets/shared_press_work.h"
 #include "utils/hr_format.h"
 #include "app/widgets/list_load_failure.h"
@@ -330,6 +331,9 @@ void VersionAdminScreen::rebuild()
             showNeuSnackBar(self, *refusal, NeuSnackType::error);
             return;
         }
+        // The version a save refuses without (said by the view model).
+        if (!self->m_fields.isEmpty() && tesmor::isBlank(self->m_fields.first()->text()))
+            pointAtField(self->m_fields.first());
         tesmor::fireAndForget(self->m_vm->save(), "versions save");
     };
     const std::function<void()> saveAction = admin && !busy ? std::function<void()>(save) : std::function<void()>();

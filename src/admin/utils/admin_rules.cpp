@@ -90,13 +90,13 @@ QString createdText(const std::optional<QDateTime> &at)
     return at->toString(QStringLiteral("dd.MM.yyyy. HH:mm"));
 }
 
-QString draftRefusal(const UserDraft &draft)
+tesmor::FieldRefusal draftProblem(const UserDraft &draft)
 {
     if (tesmor::isBlank(draft.username))
-        return QStringLiteral("Korisničko ime je obavezno!");
+        return {QStringLiteral("Korisničko ime je obavezno!"), QStringLiteral("username")};
     if (!draft.id && tesmor::isBlank(draft.password))
-        return QStringLiteral("Lozinka je obavezna!");
-    return QString();
+        return {QStringLiteral("Lozinka je obavezna!"), QStringLiteral("password")};
+    return {};
 }
 
 QString userAuditDetails(const UserDraft &draft)

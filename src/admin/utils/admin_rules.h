@@ -2,6 +2,7 @@
 // The administration screens' rules without their widgets: who may change
 // which user, the searches and filters, the log pager, the version links and
 // upload messages, and the dashboard's shares and colours.
+#include "core/api/state/field_refusal.h"
 #include "core/update/self_update.h"
 #include "db/user_service.h"
 #include "models/user.h"
@@ -60,8 +61,10 @@ struct UserDraft
     QString password;
     QString role = QStringLiteral("user");
 };
-// The refusal of a draft before anything is sent, empty when it may go.
-QString draftRefusal(const UserDraft &draft);
+// The refusal of a draft before anything is sent, empty when it may go, and
+// the field it names ("username", "password").
+tesmor::FieldRefusal draftProblem(const UserDraft &draft);
+inline QString draftRefusal(const UserDraft &draft) { return draftProblem(draft).text; }
 // The audit details (never the password).
 QString userAuditDetails(const UserDraft &draft);
 

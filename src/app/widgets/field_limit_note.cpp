@@ -2,15 +2,55 @@
 
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/tesmor_paint_util.h"
+#include "app/widgets/one_line_text.h"
 #include "core/text/field_limit_check.h"
 
 #include <QEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QValidator>
 
 namespace {
 const char *const kNoteProperty = "tesmorFieldLimitNote";
 }
+
+// A single line's stop at its limit: every text that comes in (typed,
+// pasted, dropped, set whole) is put on one line, as every line editor's
+// is, and cut to the limit, the note told how much went. The toolkit's own
+// maximum length would cut a paste before anyone could know what it held.
+class FieldLimitStop : public QValidator
+{
+public:
+    FieldLimitStop(FieldLimitNote *note, const QValidator *before, QObject *parent)
+        : QValidator(parent), m_note(note), m_before(before)
+    {
+    }
+    State validate(QString &input, int &pos) const override
+    {
+        State state = Acceptable;
+        if (m_before) {
+            state = m_before->validate(input, pos);
+            if (state == Invalid)
+                return state;
+        }
+        const QString start = input.left(pos);
+        input = oneLine(input);
+        pos = int(oneLine(start).size());
+        if (m_note)
+            if (const qsizetype cut = tesmor::limits::cutToLimit(m_note->limit(), input, pos))
+                m_note->cutBy(cut, input);
+        return state;
+    }
+    void fixup(QString &input) const override
+    {
+        if (m_before)
+            m_before->fixup(input);
+    }
+
+private:
+    QPointer<FieldLimitNote> m_note;
+    QPointer<const QValidator> m_before;
+};
 
 FieldLimitNote::FieldLimitNote(QWidget *editor, const tesmor::limits::FieldLimit &limit, QWidget *parent)
     : QLabel(parent), m_editor(editor), m_limit(&limit)
@@ -19,8 +59,15 @@ FieldLimitNote::FieldLimitNote(QWidget *editor, const tesmor::limits::FieldLimit
     setWordWrap(true);
     editor->setProperty(kNoteProperty, QVariant::fromValue(static_cast<QObject *>(this)));
     if (auto *line = qobject_cast<QLineEdit *>(editor)) {
-        line->setMaxLength(limit.maxChars);
-        connect(line, &QLineEdit::textChanged, this, &FieldLimitNote::update_);
+        // A stop of another note on this line (a field made again) gives way.
+        const QValidator *before = line->validator();
+        if (dynamic_cast<const FieldLimitStop *>(before))
+            before = nullptr;
+        line->setMaxLength(32767);
+        auto *stop = new FieldLimitStop(this, before, line);
+        m_stop = stop;
+        line->setValidator(stop);
+        connect(line, &QLineEdit::textChanged, this, &FieldLimitNote::textChanged_);
     } else if (auto *multi = qobject_cast<QPlainTextEdit *>(editor)) {
         connect(multi, &QPlainTextEdit::textChanged, this, &FieldLimitNote::update_);
     }
@@ -31,6 +78,35 @@ FieldLimitNote::~FieldLimitNote()
 {
     if (m_editor && m_editor->property(kNoteProperty).value<QObject *>() == this)
         m_editor->setProperty(kNoteProperty, QVariant());
+    // A field whose limit goes takes no stop of it along.
+    if (auto *line = qobject_cast<QLineEdit *>(m_editor.data()); line && m_stop && line->validator() == m_stop)
+        line->setValidator(nullptr);
+    delete m_stop;
+}
+
+bool FieldLimitNote::stopsLine() const
+{
+    const auto *line = qobject_cast<const QLineEdit *>(m_editor.data());
+    return line && m_stop && line->validator() == m_stop;
+}
+
+void FieldLimitNote::cutBy(qsizetype n, const QString &result)
+{
+    m_leftOut = n;
+    m_cutNow = true;
+    m_cutText = result;
+    update_();
+}
+
+void FieldLimitNote::textChanged_()
+{
+    // The next edit clears what the last cut said: told apart by the text,
+    // not by a moment, so no pause between two edits is needed.
+    const auto *line = qobject_cast<const QLineEdit *>(m_editor.data());
+    if (!m_cutNow || !line || line->text() != m_cutText)
+        m_leftOut = 0;
+    m_cutNow = false;
+    update_();
 }
 
 FieldLimitNote *FieldLimitNote::of(const QWidget *editor)
@@ -48,16 +124,20 @@ void FieldLimitNote::update_()
     const auto refusal = tesmor::limits::tooLong(*m_limit, t);
     m_over = refusal.has_value();
     QString note;
+    const bool cut = line && m_leftOut > 0;
     if (refusal)
         note = *refusal;
+    else if (cut)
+        note = tesmor::limits::leftOutText(*m_limit, m_leftOut);
     else if (multi)
         note = tesmor::limits::counterText(*m_limit, t);
     else if (tesmor::limits::lengthOf(*m_limit, t) >= m_limit->maxChars || t.size() >= m_limit->maxChars)
         note = tesmor::limits::limitNote(*m_limit);
     setText(note);
-    setFont(tesmor::ui::typeface(11.5, m_over ? 700 : 500));
+    setFont(tesmor::ui::typeface(11.5, m_over || cut ? 700 : 500));
     QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, m_over ? TesmorTokens::iconDanger(this) : tesmor::ui::onSurface(this, 150, 140));
+    pal.setColor(QPalette::WindowText,
+                 m_over || cut ? TesmorTokens::iconDanger(this) : tesmor::ui::onSurface(this, 150, 140));
     setPalette(pal);
     // Shown without a parent it would be a window of its own: a note made
     // before its form places it shows with the form.

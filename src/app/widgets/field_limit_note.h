@@ -6,11 +6,14 @@
 
 // What a text field says below itself about its limit in the shared table
 // (core/text/field_limits.h), and the stop that goes with it: a single line
-// (QLineEdit) stops at the limit and says it once reached; several lines
-// (QPlainTextEdit) count towards it ("1.234 / 20.000 znakova") and name a
-// text past it as the server would refuse it, before anything is saved.
-// Every field whose text the server stores has one; NeuField makes its own
-// from its params, a plain editor's form places one under it.
+// (QLineEdit) stops at the limit and says it once reached; a paste (or a
+// text set whole) that would go past it keeps what fits and says in red how
+// many characters were left out of which field, until the next edit;
+// several lines (QPlainTextEdit) count towards it
+// ("1.234 / 20.000 znakova") and name a text past it as the server would
+// refuse it, before anything is saved. Every field whose text the server stores has one;
+// NeuField makes its own from its params, a plain editor's form places one
+// under it.
 class FieldLimitNote : public QLabel
 {
     Q_OBJECT
@@ -20,6 +23,11 @@ public:
     const tesmor::limits::FieldLimit &limit() const { return *m_limit; }
     QWidget *editor() const { return m_editor; }
     bool overLimit() const { return m_over; }
+    // Characters the last edit could not take (0 when it took all).
+    qsizetype leftOut() const { return m_leftOut; }
+    // Whether a single line stops at the limit: its validator is this note's
+    // stop (one line's own validator, put in place later, would take it away).
+    bool stopsLine() const;
     // The note of the editor `w`, nullptr when it has none.
     static FieldLimitNote *of(const QWidget *editor);
 
@@ -27,9 +35,21 @@ protected:
     void changeEvent(QEvent *e) override;
 
 private:
+    friend class FieldLimitStop;
     void update_();
+    // The stop cut `n` characters out of the edit under way, which leaves
+    // the line holding `result`.
+    void cutBy(qsizetype n, const QString &result);
+    void textChanged_();
 
     QPointer<QWidget> m_editor;
     const tesmor::limits::FieldLimit *m_limit;
+    QPointer<QObject> m_stop;
     bool m_over = false;
+    qsizetype m_leftOut = 0;
+    // The edit under way is the one cut, and the text it leaves: a cut that
+    // changes nothing (a line full already) is no edit, and the next edit,
+    // whatever text it leaves, clears what the cut said.
+    bool m_cutNow = false;
+    QString m_cutText;
 };

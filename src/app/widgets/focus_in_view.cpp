@@ -4,12 +4,31 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
 
 namespace {
 
 const char *const kUnitProperty = "_tesmor_shown_with_focus";
+
+void bringIntoView(QWidget *w)
+{
+    // A control shown under its label comes into view with the label.
+    QWidget *unit = w;
+    for (QWidget *p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+        if (p->property(kUnitProperty).toBool()) {
+            unit = p;
+            break;
+        }
+    for (QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
+        auto *area = qobject_cast<QScrollArea *>(p);
+        // Only an area whose scrolled page holds the widget (not one of
+        // its own scroll bars).
+        if (area && area->widget() && area->widget()->isAncestorOf(w))
+            area->ensureWidgetVisible(area->widget()->isAncestorOf(unit) ? unit : w, 16, 24);
+    }
+}
 
 class FocusInView : public QObject
 {
@@ -70,24 +89,6 @@ private:
         return area && area->widget() == w;
     }
 
-    static void bringIntoView(QWidget *w)
-    {
-        // A control shown under its label comes into view with the label.
-        QWidget *unit = w;
-        for (QWidget *p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
-            if (p->property(kUnitProperty).toBool()) {
-                unit = p;
-                break;
-            }
-        for (QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
-            auto *area = qobject_cast<QScrollArea *>(p);
-            // Only an area whose scrolled page holds the widget (not one of
-            // its own scroll bars).
-            if (area && area->widget() && area->widget()->isAncestorOf(w))
-                area->ensureWidgetVisible(area->widget()->isAncestorOf(unit) ? unit : w, 16, 24);
-        }
-    }
-
     QPointer<QWidget> m_follow; // the control the keyboard put the focus on
     bool m_pending = false;
 };
@@ -95,6 +96,36 @@ private:
 } // namespace
 
 void followFocusInScrollAreas() { installAppFilterOnce<FocusInView>(); }
+
+void pointAtField(QWidget *field)
+{
+    if (!field)
+        return;
+    QWidget *target = field;
+    while (target->focusProxy())
+        target = target->focusProxy();
+    // A field that keeps its editor inside takes the focus there: its text
+    // editor, else the first control that takes the focus.
+    if (target->focusPolicy() == Qt::NoFocus) {
+        QWidget *editor = nullptr, *control = nullptr;
+        for (QWidget *child : target->findChildren<QWidget *>()) {
+            if (child->focusPolicy() == Qt::NoFocus || !child->isEnabled())
+                continue;
+            if (qobject_cast<QLineEdit *>(child) || qobject_cast<QAbstractScrollArea *>(child)) {
+                editor = child;
+                break;
+            }
+            if (!control)
+                control = child;
+        }
+        if (editor || control)
+            target = editor ? editor : control;
+    }
+    // The keyboard's reason: the rule above keeps it in view as the form
+    // lays itself out anew.
+    target->setFocus(Qt::OtherFocusReason);
+    bringIntoView(target);
+}
 
 void showWholeWithFocus(QWidget *unit)
 {

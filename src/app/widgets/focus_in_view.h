@@ -10,6 +10,12 @@
 void followFocusInScrollAreas();
 
 class QWidget;
+// Points the user at the field a form's refusal names ("Unesite
+// dobavljača.", "Naziv je predug"): the field (its editor, where it hands
+// the focus on) takes the focus and is scrolled into view in every scroll
+// area around it, innermost first, whether or not the rule above is
+// installed. Every form's refusal of a field goes through it.
+void pointAtField(QWidget *field);
 // `unit` (a control with the label above it) comes into view whole when a
 // control inside it takes the focus, so the label is never left under the
 // edge of the view.

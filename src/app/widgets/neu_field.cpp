@@ -4,6 +4,7 @@
 #include "app/widgets/neu_surface.h"
 #include "app/widgets/tesmor_paint_util.h"
 #include "app/widgets/field_limit_note.h"
+#include "app/widgets/focus_in_view.h"
 #include "core/text/field_limit_check.h"
 
 #include <QEvent>
@@ -347,10 +348,12 @@ bool NeuField::overLimit() const { return m_note && m_note->overLimit(); }
 
 std::optional<QString> NeuField::refusalOf(const QList<NeuField *> &fields)
 {
-    for (const NeuField *f : fields)
+    for (NeuField *f : fields)
         if (f && f->m_p.limit)
-            if (auto refusal = tesmor::limits::tooLong(*f->m_p.limit, f->text()))
+            if (auto refusal = tesmor::limits::tooLong(*f->m_p.limit, f->text())) {
+                pointAtField(f);
                 return refusal;
+            }
     return std::nullopt;
 }
 

@@ -75,7 +75,8 @@ public:
     QString limitText() const;
     bool overLimit() const;
     // The refusal of the first of `fields` whose text is past its limit, as
-    // the server would give it: what a form says instead of saving.
+    // the server would give it: what a form says instead of saving; that
+    // field takes the focus and is brought into view (pointAtField).
     static std::optional<QString> refusalOf(const QList<NeuField *> &fields);
 
     bool hasFocus_() const { return m_hasFocus; }

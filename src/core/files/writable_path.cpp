@@ -8,10 +8,40 @@
 #include <algorithm>
 #include <utility>
 
+QString visibleFileText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        qsizetype width = 1;
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            width = 2;
+        }
+        switch (QChar::category(c)) {
+        case QChar::Other_Control:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            // A tab or a line break parted two words: they stay apart.
+            if (QChar::isSpace(c))
+                out += u' ';
+            break;
+        case QChar::Other_Format:
+        case QChar::Other_Surrogate:
+            break;
+        default:
+            out += QStringView(text).mid(i, width);
+        }
+        i += width - 1;
+    }
+    return out;
+}
+
 QString _safeFilePart(const QString &text, QChar replacement)
 {
     static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
-    QString out = text;
+    QString out = visibleFileText(text);
     for (QChar &c : out) {
         if (forbidden.contains(c))
             c = replacement;
@@ -33,8 +63,9 @@ std::pair<QString, QString> splitLastPart(const QString &path)
 
 } // namespace
 
-QString fitFileName(const QString &name, const QString &suffix)
+QString fitFileName(const QString &given, const QString &suffix)
 {
+    const QString name = visibleFileText(given);
     // An extension is a short tail after the last dot; a dot first (a
     // hidden name) or a long tail is part of the stem.
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));

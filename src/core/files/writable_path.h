@@ -13,15 +13,24 @@
 // bytes of its UTF-8.
 inline constexpr int kMaxFileNameBytes = 255;
 
-// `name` (a file name, no folder) as it fits in kMaxFileNameBytes with
+// `name` (a file name, no folder; visibleFileText of it) as it fits in kMaxFileNameBytes with
 // `suffix` put before its extension: a name too long loses characters from
 // the middle of its stem, marked by "…", so its start (the kind of document)
 // and its end (a date, a document number), the suffix ("-2") and the
 // extension stay. A name that fits is only given the suffix.
 QString fitFileName(const QString &name, const QString &suffix = {});
 
+// `text` as a file manager shows it, character for character: a line break
+// or tab becomes a blank, and every other control character, every format
+// character (the right-to-left override and the other bidirectional marks,
+// which would show a name reordered, its extension included, zero-width
+// marks) and a lone surrogate is left out. fitFileName and _safeFilePart
+// apply it, so no written file's name holds one.
+QString visibleFileText(const QString &text);
+
 // `text` with \ / : * ? " < > | each replaced by `replacement` ("-" unless
-// given), so a document number such as "PR/12:3" can stand in a file name.
+// given), so a document number such as "PR/12:3" can stand in a file name,
+// and without the characters visibleFileText leaves out.
 QString _safeFilePart(const QString &text, QChar replacement = QLatin1Char('-'));
 
 // `path` with "-" and `n` inserted before the extension of its last part:

@@ -106,6 +106,24 @@ QImage readPictureAs(const QByteArray &bytes, QByteArray *format, PictureProblem
 
 } // namespace
 
+QByteArray pictureFormatOf(const QByteArray &bytes)
+{
+    // Told by the bytes, never by the file's name: an SVG named logo.png is
+    // an SVG, whose reader would open every file its references name.
+    if (bytes.startsWith("\x89PNG\r\n\x1a\n"))
+        return "png";
+    if (bytes.startsWith("\xFF\xD8\xFF"))
+        return "jpeg";
+    if (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a"))
+        return "gif";
+    if (isWebP(bytes))
+        return "webp";
+    // A bitmap's file header (14 bytes) and the size of its info header.
+    if (bytes.size() >= 18 && bytes.startsWith("BM"))
+        return "bmp";
+    return {};
+}
+
 QImage readPicture(const QByteArray &bytes, QByteArray *format, PictureProblem *problem)
 {
     return readPictureAs(bytes, format, problem, true);
@@ -122,17 +140,22 @@ QImage readPictureAs(const QByteArray &bytes, QByteArray *format, PictureProblem
     };
     if (problem)
         *problem = PictureProblem::none;
+    const QByteArray found = pictureFormatOf(bytes);
+    if (format)
+        *format = found;
+    if (found.isEmpty())
+        return fail(PictureProblem::notPicture);
     QByteArray data = bytes;
     QBuffer buf(&data);
     buf.open(QIODevice::ReadOnly);
-    // Told by its content, not by the file's name.
-    QImageReader reader(&buf);
-    reader.setDecideFormatFromContent(true);
+    // Only the reader of the format the bytes are: none of the toolkit's
+    // other readers (vector pictures follow links to other files) is ever
+    // asked, whatever the bytes hold.
+    QImageReader reader(&buf, found);
+    reader.setDecideFormatFromContent(false);
+    reader.setAutoDetectImageFormat(false);
     // A camera's picture is stored as taken and marked with how to turn it.
     reader.setAutoTransform(true);
-    const QByteArray found = reader.format().toLower();
-    if (format)
-        *format = found;
     if (refuseCut && cutShort(bytes, found))
         return fail(PictureProblem::cutShort);
     if (const QSize size = reader.size(); size.isValid()) {

@@ -38,12 +38,21 @@ enum class PictureProblem
 // that a camera's 6,000 × 4,000 picture reads.
 constexpr qint64 kMostPicturePixels = 120'000'000;
 
-// A picture of any format Qt reads, and WebP also where Qt has no reader
-// for it (decoded by the WebP library); a null image for anything else, for
-// a PNG or JPEG file cut short (the toolkit would fill the missing rows with
-// grey and say nothing) and for one of more than kMostPicturePixels.
-// `format` gets the format found ("png", "jpeg", "webp", ...), `problem` why
-// there is no image.
+// The raster format of a picture's bytes, by their signature: "png", "jpeg",
+// "gif", "bmp" or "webp"; empty for anything else (SVG, TIFF, ICO, text).
+// These are the only pictures the program reads: each is read by its own
+// reader, which takes nothing but the bytes it is given.
+QByteArray pictureFormatOf(const QByteArray &bytes);
+// What a refusal of any other file names: "PNG, JPEG, WebP, GIF ili BMP".
+inline constexpr const char *kPictureFormatsText = "PNG, JPEG, WebP, GIF ili BMP";
+
+// Every picture a user chooses, and every logo the program shows or prints,
+// is read here: a picture of a format of pictureFormatOf, read by that
+// format's reader alone (WebP by the WebP library where Qt has no reader for
+// it); a null image for anything else, for a PNG or JPEG file cut short (the
+// toolkit would fill the missing rows with grey and say nothing) and for one
+// of more than kMostPicturePixels. `format` gets the format found ("png",
+// "jpeg", "webp", ...), `problem` why there is no image.
 QImage readPicture(const QByteArray &bytes, QByteArray *format = nullptr, PictureProblem *problem = nullptr);
 
 // The company logo for a document: no bytes or empty ones give a null image;

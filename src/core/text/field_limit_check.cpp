@@ -1,5 +1,6 @@
 #include "core/text/field_limit_check.h"
 
+#include "utils/hr_format.h"
 #include "utils/text_utils.h"
 
 #include <algorithm>
@@ -22,6 +23,43 @@ std::optional<QString> tooLong(const FieldLimit &f, const QString &text)
     if (lengthOf(f, tesmor::trim(text)) <= f.maxChars)
         return std::nullopt;
     return QString::fromStdString(tooLongMessage(f));
+}
+
+QString leftOutText(const FieldLimit &f, qsizetype leftOut)
+{
+    return tesmor::formatIntHr(leftOut) + u' ' +
+           tesmor::countWordsHr(leftOut, QStringLiteral("znak nije unesen"), QStringLiteral("znaka nisu unesena"),
+                                QStringLiteral("znakova nije uneseno")) +
+           QString::fromUtf8(" u polje „") + QString::fromUtf8(f.label.data(), qsizetype(f.label.size())) +
+           QString::fromUtf8("“: ") + limitNote(f).toLower();
+}
+
+qsizetype cutToLimit(const FieldLimit &f, QString &text, int &cursor)
+{
+    qsizetype characters = 0;
+    for (const QChar c : text)
+        characters += !c.isLowSurrogate();
+    qsizetype over = characters - f.maxChars;
+    if (over <= 0)
+        return 0;
+    const qsizetype leftOut = over;
+    cursor = std::clamp(cursor, 0, int(text.size()));
+    // Whole characters before the cursor: what the paste brought.
+    qsizetype from = cursor;
+    while (over > 0 && from > 0) {
+        from -= (from >= 2 && text[from - 1].isLowSurrogate() && text[from - 2].isHighSurrogate()) ? 2 : 1;
+        --over;
+    }
+    text.remove(from, cursor - from);
+    cursor = int(from);
+    // More than the cursor had before it (a text set whole, say): its end.
+    qsizetype to = text.size();
+    while (over > 0 && to > cursor) {
+        to -= (to >= 2 && text[to - 1].isLowSurrogate() && text[to - 2].isHighSurrogate()) ? 2 : 1;
+        --over;
+    }
+    text.truncate(to);
+    return leftOut;
 }
 
 QString counterText(const FieldLimit &f, const QString &text)

@@ -18,6 +18,16 @@ std::optional<QString> tooLong(const FieldLimit &f, const QString &text);
 QString counterText(const FieldLimit &f, const QString &text);
 // "Najviše 200 znakova.": a single-line field's note once the user reached it.
 QString limitNote(const FieldLimit &f);
+// What a single-line field says when a paste (or a key at the limit) would
+// have taken it past its limit and `leftOut` characters were not taken:
+// "100 znakova nije uneseno u polje „Naziv“: najviše 500 znakova."
+QString leftOutText(const FieldLimit &f, qsizetype leftOut);
+// `text` held to the characters of `f` (its maxChars, counted as the user
+// counts them, whatever its unit): the characters past it are taken out
+// just before `cursor` (where a paste ends), so the start of what was
+// pasted stays; `cursor` moves with the text. Answers how many characters
+// went.
+qsizetype cutToLimit(const FieldLimit &f, QString &text, int &cursor);
 
 // A text that goes into a mail's head (a subject, a name, a file name) on
 // one line: every line break and other control character becomes a blank,

@@ -219,6 +219,13 @@ namespace labels {
 inline constexpr FieldLimit typeName{"name", "Naziv naljepnice", Masculine, 60};
 } // namespace labels
 
+// The first part of a service form's PDF name, as its settings page types
+// it: only this client stores it (a preference), and every file name it
+// starts must stay readable and within the file system's 255 bytes.
+namespace servisPdf {
+inline constexpr FieldLimit prefix{"pdfFileNamePrefix", "Prefiks", Masculine, 100};
+} // namespace servisPdf
+
 // Every field above that a form types: what the tests walk to find each
 // field's editor.
 inline constexpr std::array kAll{
@@ -246,7 +253,7 @@ inline constexpr std::array kNoForm{&catalogue::mjesto, &offer::kupac, &offer::d
                                     &offer::napomena,   &offer::sifra, &offer::naziv,     &offer::opis};
 // The fields a form types that only the client stores: their forms hold
 // them to the table as any other, and no route reads them.
-inline constexpr std::array kClientOnly{&labels::typeName};
+inline constexpr std::array kClientOnly{&labels::typeName, &servisPdf::prefix};
 
 // Characters of a UTF-8 text (its bytes that do not continue a character).
 inline std::size_t utf8Characters(std::string_view utf8)

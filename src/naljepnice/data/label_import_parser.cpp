@@ -244,12 +244,21 @@ LabelPrice _readLabelPrice(const QString &text, bool numberCell)
         out.problem = QStringLiteral("Cijena je negativna (%1)").arg(written);
         return out;
     }
-    // A half cent as typed rounds up: "2,005" is 200.4999… cents as a double.
-    const double cents = *read.value * 100.0;
-    const double whole = std::round(cents + std::fabs(cents) * 1e-12);
-    out.rounded = std::fabs(cents - whole) > 1e-6 * std::max(1.0, std::fabs(cents));
-    out.value = whole / 100.0 + 0.0; // no -0
+    out.value = priceInCents(*read.value, &out.rounded);
     return out;
+}
+
+double priceInCents(double value, bool *rounded)
+{
+    // A half cent as typed rounds up: "2,005" is 200.4999… cents as a double.
+    const double cents = value * 100.0;
+    const double whole = std::round(cents + std::fabs(cents) * 1e-12);
+    // Lost cents are told however large the price: only a double's own last
+    // bits (1e-9 of the figure) count as no rounding, so 12.345,678 is said
+    // as 2,005 is.
+    if (rounded)
+        *rounded = std::fabs(cents - whole) > 1e-9 * std::max(1.0, std::fabs(cents));
+    return whole / 100.0 + 0.0; // no -0
 }
 
 LabelItem _normalizeImportedItem(const ImportRawRow &raw, int position, double price)

@@ -67,6 +67,10 @@ struct LabelPrice
     bool rounded = false; // it had more than two decimals
 };
 LabelPrice _readLabelPrice(const QString &text, bool numberCell = false);
+// A shelf price in whole cents, a half cent as written rounding away from
+// zero ("2,005" is 2,01 though the double is 2.00499…); `rounded` tells
+// whether cents were lost, which the user is told.
+double priceInCents(double value, bool *rounded = nullptr);
 
 // The label files' delimiter, from the first line: the tab when it is at
 // least as frequent as the semicolon and the comma (a line with none of the

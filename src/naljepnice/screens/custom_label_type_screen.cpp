@@ -1,4 +1,5 @@
 #include "naljepnice/screens/custom_label_type_screen.h"
+#include "app/widgets/focus_in_view.h"
 #include "utils/hr_format.h"
 
 #include "app/theme/tesmor_tokens.h"
@@ -261,6 +262,11 @@ void CustomLabelTypeScreen::add()
 {
     const LabelTypeFields input{m_fields[0]->text(), m_fields[1]->text(), m_fields[2]->text(), m_fields[3]->text(),
                                 m_fields[4]->text()};
+    // The field a refusal names is where the user goes on (the state says it).
+    static const QStringList kOrder{QStringLiteral("name"), QStringLiteral("width"), QStringLiteral("height"),
+                                    QStringLiteral("horizontalMargin"), QStringLiteral("verticalMargin")};
+    if (const tesmor::FieldRefusal refused = CustomLabelTypesState::fieldRefusal(input); !refused.field.isEmpty())
+        pointAtField(m_fields.value(kOrder.indexOf(refused.field)));
     auto run = [](QPointer<CustomLabelTypeScreen> self, LabelTypeFields fields) -> QCoro::Task<void> {
         QCoro::Task<bool> adding = self->m_state->_addLabelType(fields);
         const bool added = co_await std::move(adding);

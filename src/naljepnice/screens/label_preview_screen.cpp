@@ -194,6 +194,8 @@ double LabelPreviewScreen::panelWidthFor(double bodyWidth) { return std::clamp(0
 
 const QList<SheetPageArea *> &LabelPreviewScreen::pageAreas() const { return m_pages->areas(); }
 
+int LabelPreviewScreen::pageCardCount() const { return m_pages->pageCount(); }
+
 QScrollArea *LabelPreviewScreen::pagesScroll() const { return m_wide ? m_rightScroll : m_narrowScroll; }
 
 // ---------------------------------------------------------------------------
@@ -740,6 +742,9 @@ void LabelPreviewScreen::buildRightPanel()
     print->setObjectName(QStringLiteral("printButton"));
     h->addWidget(print);
     v->addWidget(new NeuCard(head, NeuCard::Params{QMargins(14, 10, 14, 10), std::nullopt, 0, 16}));
+    m_previewRefusal = naljepnice::countNote();
+    m_previewRefusal->setObjectName(QStringLiteral("previewRefusal"));
+    v->addWidget(m_previewRefusal);
     m_pages = new SheetPageList;
     v->addWidget(m_pages);
     v->addStretch(1);
@@ -798,6 +803,7 @@ void LabelPreviewScreen::refresh()
                        QStringLiteral("sell"));
 
     m_pageCount->setText(QStringLiteral("Broj stranica: ") + tesmor::formatIntHr(s.pages().size()));
+    naljepnice::showCountNote(m_previewRefusal, s.countProblem());
     m_pages->sync(s.pageKeys(), [&s](int page) { return SheetPageArea::Painter(s._previewPageCard(page)); });
 }
 

@@ -68,7 +68,11 @@ public:
     NeuDropdown *typeDropdown() const { return m_type; }
     DsText *remainingText() const { return m_remaining; }
     DsText *pageCountText() const { return m_pageCount; }
+    // Why the preview shows no page for counts a print refuses.
+    DsText *previewRefusal() const { return m_previewRefusal; }
+    // The page cards built (those in view) and the pages the list holds.
     const QList<SheetPageArea *> &pageAreas() const;
+    int pageCardCount() const;
     QScrollArea *pagesScroll() const;
 
 private:
@@ -137,5 +141,6 @@ private:
     NeuDropdown *m_type = nullptr;
 
     DsText *m_pageCount = nullptr;
+    DsText *m_previewRefusal = nullptr;
     SheetPageList *m_pages = nullptr;
 };

@@ -93,7 +93,7 @@ PlacedCells placedCells(int skip, int repeat, qsizetype items)
     PlacedCells p;
     p.skipped = std::clamp(skip, 0, kMaxSheetCells);
     const qint64 wanted = qint64(std::max(repeat, 0)) * qint64(std::max<qsizetype>(items, 0));
-    p.labels = int(std::min<qint64>(wanted, kMaxSheetCells - p.skipped));
+    p.labels = int(std::min<qint64>(wanted, kMaxSheetCells));
     return p;
 }
 
@@ -121,8 +121,8 @@ QString countProblem(int skip, int repeat, qsizetype items, int perPage)
     if (perPage > 0 && skip >= perPage)
         return QString::fromUtf8("Preskočenih naljepnica može biti najviše %1: list ovog tipa ima %2 naljepnica.")
             .arg(tesmor::formatIntHr(perPage - 1), tesmor::formatIntHr(perPage));
-    const qint64 wanted =
-        qint64(std::max(skip, 0)) + qint64(std::max(repeat, 0)) * qint64(std::max<qsizetype>(items, 0));
+    // Labels only: the skipped cells (less than a sheet here) print nothing.
+    const qint64 wanted = qint64(std::max(repeat, 0)) * qint64(std::max<qsizetype>(items, 0));
     if (wanted <= kMaxSheetCells)
         return {};
     return QString::fromUtf8("U jednom ispisu može biti najviše %1 naljepnica, a traženo je %2: "

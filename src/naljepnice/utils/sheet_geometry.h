@@ -18,9 +18,10 @@ constexpr double kPageHeightMm = 297;
 constexpr double kPageWidthPx = kPageWidthMm * kPxPerMm;   // 594.3
 constexpr double kPageHeightPx = kPageHeightMm * kPxPerMm; // 840.51
 
-// The longest label sequence a maker builds (skipped cells included), so a
-// repeat or skip count typed with a few digits too many cannot exhaust the
-// memory: over a thousand sheets of the smallest built-in type.
+// The most labels one print holds, so a repeat or skip count typed with a
+// few digits too many cannot exhaust the memory: over a thousand sheets of
+// the smallest built-in type. (The skipped cells before them are fewer than
+// a sheet's, or the counts are refused.)
 constexpr int kMaxSheetCells = 100000;
 
 // The smallest label a type may have (either side), in millimetres: one line
@@ -78,7 +79,7 @@ namespace naljepnice {
 
 // What a label sequence places: the empty cells skipped before the first
 // label and the labels, `repeat` per item. A negative count places nothing,
-// and both stop at kMaxSheetCells together.
+// and each stops at kMaxSheetCells.
 struct PlacedCells
 {
     int skipped = 0;

@@ -374,10 +374,15 @@ void CustomLabelPreviewScreenState::_ensurePages()
 {
     if (!m_isDirty)
         return;
-    const QList<DeclarationMap> sequence = _generateAllLabels();
-    const int perPage = _calculateLabelsPerPage();
     m_pages.clear();
     m_pageKeys.clear();
+    m_isDirty = false;
+    // Counts a print refuses are previewed by no page either: the preview
+    // shows what a print would print.
+    if (!countProblem().isEmpty())
+        return;
+    const QList<DeclarationMap> sequence = _generateAllLabels();
+    const int perPage = _calculateLabelsPerPage();
     for (qsizetype at = 0; at < sequence.size(); at += perPage) {
         DeclarationPage run = sequence.mid(at, perPage);
         // A run of skipped positions and filler alone is no page.
@@ -387,7 +392,6 @@ void CustomLabelPreviewScreenState::_ensurePages()
             m_pageKeys.push_back(++m_nextPageKey);
         }
     }
-    m_isDirty = false;
 }
 
 int CustomLabelPreviewScreenState::_calculateRemainingLabels() const

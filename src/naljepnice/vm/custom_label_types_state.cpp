@@ -71,23 +71,26 @@ void CustomLabelTypesState::_saveCustomLabelTypes()
 
 std::optional<double> CustomLabelTypesState::parseDecimalField(const tesmor::TypedAmount &typed) { return typed.value(); }
 
-QString CustomLabelTypesState::_fieldProblem(const LabelTypeFields &f)
+QString CustomLabelTypesState::_fieldProblem(const LabelTypeFields &f) { return fieldRefusal(f).text; }
+
+tesmor::FieldRefusal CustomLabelTypesState::fieldRefusal(const LabelTypeFields &f)
 {
     const QString name = tesmor::trim(f.name);
     if (name.isEmpty())
-        return QString::fromUtf8("Naziv naljepnice: upiši naziv.");
+        return {QString::fromUtf8("Naziv naljepnice: upiši naziv."), QStringLiteral("name")};
     if (const std::optional<QString> tooLong = tesmor::limits::tooLong(tesmor::limits::labels::typeName, name))
-        return *tooLong;
+        return {*tooLong, QStringLiteral("name")};
     struct Size
     {
         const char *label;
         const tesmor::TypedAmount &typed;
         bool zeroAllowed;
+        const char *field;
     };
-    const Size sizes[] = {{"Širina (mm)", f.width, false},
-                          {"Visina (mm)", f.height, false},
-                          {"Horizontalni rub (mm)", f.horizontalMargin, true},
-                          {"Vertikalni rub (mm)", f.verticalMargin, true}};
+    const Size sizes[] = {{"Širina (mm)", f.width, false, "width"},
+                          {"Visina (mm)", f.height, false, "height"},
+                          {"Horizontalni rub (mm)", f.horizontalMargin, true, "horizontalMargin"},
+                          {"Vertikalni rub (mm)", f.verticalMargin, true, "verticalMargin"}};
     for (const Size &size : sizes) {
         const std::optional<double> v = parseDecimalField(size.typed);
         const bool fits = v && std::isfinite(*v) && (size.zeroAllowed ? *v >= 0 : *v > 0);
@@ -96,9 +99,10 @@ QString CustomLabelTypesState::_fieldProblem(const LabelTypeFields &f)
         const QString label = QString::fromUtf8(size.label);
         const QString rule = size.zeroAllowed ? QString::fromUtf8("upiši broj 0 ili veći, npr. 10 ili 4,5")
                                               : QString::fromUtf8("upiši broj veći od 0, npr. 38 ili 21,2");
+        const QString field = QString::fromLatin1(size.field);
         if (size.typed.isBlank())
-            return label + QStringLiteral(": ") + rule + u'.';
-        return QString::fromUtf8("%1: %2 nije dobar broj, %3.").arg(label, size.typed.shown().quoted(), rule);
+            return {label + QStringLiteral(": ") + rule + u'.', field};
+        return {QString::fromUtf8("%1: %2 nije dobar broj, %3.").arg(label, size.typed.shown().quoted(), rule), field};
     }
     return {};
 }

@@ -3,6 +3,7 @@
 // types of "customLabelTypes" (this editor is their only writer), adding one
 // from the five fields and deleting one, each written at once and entered in
 // the audit log.
+#include "core/api/state/field_refusal.h"
 #include "core/api/state/safe_change_notifier.h"
 #include "core/api/state/vm_operations.h"
 #include "naljepnice/models/custom_label_type.h"
@@ -54,6 +55,9 @@ public:
     // and its rule ("Širina (mm): upiši broj veći od 0, npr. 38 ili 21,2.");
     // empty when _validate takes them.
     static QString _fieldProblem(const LabelTypeFields &fields);
+    // The same, with the field it names: "name", "width", "height",
+    // "horizontalMargin" or "verticalMargin", the form's order.
+    static tesmor::FieldRefusal fieldRefusal(const LabelTypeFields &fields);
     // Why a type of valid sizes is still refused: a side under the readable
     // minimum, no label on the sheet at all (a label or margins larger than
     // the sheet), or more labels on a sheet than a print can take (sizes

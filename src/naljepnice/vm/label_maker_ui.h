@@ -13,6 +13,7 @@ struct PriceOverrideAnswer
     enum Kind { cancel, remove, set };
     Kind kind = cancel;
     double value = 0; // with `set`
+    QString note;     // with `set`: what became of the typed price (rounded to cents)
 };
 
 // What the shelf-label maker's state asks of its screen.
@@ -25,6 +26,12 @@ public:
     // LabelPreviewScreenState::parseOverrideInput; a text that does not read
     // keeps the dialog open.
     virtual QCoro::Task<PriceOverrideAnswer> askPriceOverride(QString title, QString prefill) = 0;
+    // A question before a print: true to print. (Tests' recorders print.)
+    virtual QCoro::Task<bool> confirmPrint(QString title, QString message)
+    {
+        (void)title, (void)message;
+        co_return true;
+    }
     // The import dialog over `dialog`: true only for "Primijeni".
     virtual QCoro::Task<bool> showImportSelectionDialog(LabelImportDialogState &dialog) = 0;
     // The file chooser for a label file: its path, or nothing when cancelled.

@@ -519,6 +519,12 @@ void LabelPreviewScreenState::_rebuildPages()
     const int perPage = _calculateLabelsPerPage();
     if (perPage <= 0)
         return; // no label fits on the sheet: no page at all
+    // Counts a print refuses (a skip of a sheet or more, more labels than a
+    // print holds) are previewed by no page either: the preview shows what a
+    // print would print, and a count typed with digits too many never
+    // builds the pages of a refused print.
+    if (!countProblem().isEmpty())
+        return;
     const QList<LabelCell> sequence = _generatePreviewLabels();
     if (sequence.isEmpty()) {
         // An empty sheet is still shown.
@@ -815,9 +821,35 @@ std::optional<double> LabelPreviewScreenState::parseOverrideInput(const tesmor::
 {
     const std::optional<double> v = typed.askedPrice().value;
     // A shelf price is never below zero.
-    if (v && *v < 0)
+    if (!v || *v < 0)
         return std::nullopt;
-    return v && *v == 0 ? std::optional<double>(0.0) : v; // no "-0"
+    return naljepnice::priceInCents(*v);
+}
+
+QString LabelPreviewScreenState::overrideRoundingNote(const tesmor::TypedAmount &typed)
+{
+    const std::optional<double> v = typed.askedPrice().value;
+    bool rounded = false;
+    if (!v || *v < 0)
+        return {};
+    const double cents = naljepnice::priceInCents(*v, &rounded);
+    if (!rounded)
+        return {};
+    return QString::fromUtf8("Cijena %1 zaokružena je na %2.")
+        .arg(typed.shown().quoted(), tesmor::formatMoneyHr(cents));
+}
+
+QStringList LabelPreviewScreenState::zeroPriceItems() const
+{
+    QStringList out;
+    if (!m_selectedColumns.contains(QStringLiteral("mpc")))
+        return out;
+    for (const LabelItem &item : m_items)
+        if (_effectiveMpc(item) == 0) {
+            const QString sku = tesmor::trim(item.sku);
+            out << (sku.isEmpty() ? tesmor::trim(item.naziv) : sku);
+        }
+    return out;
 }
 
 QString LabelPreviewScreenState::overrideInputProblem(const tesmor::TypedAmount &typed)
@@ -869,6 +901,8 @@ QCoro::Task<void> LabelPreviewScreenState::_showPriceOverrideDialog(LabelItem it
     case PriceOverrideAnswer::set:
         // The price the label shows already, saved again, changes nothing:
         // an article without an override goes on following its own price.
+        if (!answer.note.isEmpty() && m_ui)
+            m_ui->showSnack(answer.note, LabelSnackKind::info);
         if (answer.value == _effectiveMpc(item))
             co_return;
         m_priceOverrides.insert(sku, answer.value);
@@ -1110,6 +1144,22 @@ QCoro::Task<void> LabelPreviewScreenState::_captureAllPagesAndPrint()
         if (m_ui)
             m_ui->showSnack(problem, LabelSnackKind::error);
         co_return;
+    }
+    // A price of 0 prints as "0,00 EUR" on the shelf: most often a price
+    // missing from the list, so the user says whether it is meant.
+    if (const QStringList zero = zeroPriceItems(); !zero.isEmpty() && m_ui) {
+        QPointer<LabelPreviewScreenState> self(this);
+        constexpr int kNamed = 5;
+        QString named = QStringList(zero.mid(0, kNamed)).join(QStringLiteral(", "));
+        if (zero.size() > kNamed)
+            named += QString::fromUtf8(" i još ") + tesmor::formatIntHr(zero.size() - kNamed);
+        const QString message = QString::fromUtf8("Cijena 0,00 %1 bit će ispisana na naljepnicama: %2. "
+                                                  "Ispisati svejedno?")
+                                    .arg(m_currencySuffix, named);
+        QCoro::Task<bool> asking = m_ui->confirmPrint(QStringLiteral("Cijena 0,00"), message);
+        const bool go = co_await std::move(asking);
+        if (!go || !self || isDisposed())
+            co_return;
     }
     auto body = [this]() -> QCoro::Task<void> {
         QPointer<LabelPreviewScreenState> self(this);

@@ -162,11 +162,18 @@ public:
     QCoro::Task<void> _showPriceOverrideDialog(LabelItem item);
     // "Spremi" of the override dialog, read as a price asked for
     // (TypedAmount::askedPrice): "12,50" and "12.50" are 12.5, "1.234,50" is
-    // 1234.5; nullopt for a text that does not read, reads two ways or is
-    // below zero (a shelf price is never negative).
+    // 1234.5, in whole cents as an imported price; nullopt for a text that
+    // does not read, reads two ways or is below zero (a shelf price is never
+    // negative).
     static std::optional<double> parseOverrideInput(const tesmor::TypedAmount &typed);
     // Why the dialog keeps a text it cannot take: empty when it reads.
     static QString overrideInputProblem(const tesmor::TypedAmount &typed);
+    // What the user is told of a price taken with more than two decimals
+    // ("Cijena „12.345,678“ zaokružena je na 12.345,68."); empty for any other.
+    static QString overrideRoundingNote(const tesmor::TypedAmount &typed);
+    // The items whose labels would print a price of 0 (the price column
+    // printed), by code (or name): a print asks before it goes on.
+    QStringList zeroPriceItems() const;
     // The dialog's first text: two decimals with a comma, no grouping.
     static QString overridePrefill(double value);
     QCoro::Task<void> _openLabelTypeEditor();

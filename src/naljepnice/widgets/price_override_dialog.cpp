@@ -60,6 +60,7 @@ QCoro::Task<PriceOverrideAnswer> showPriceOverrideDialog(const QWidget *context,
         }
         answer->kind = PriceOverrideAnswer::set;
         answer->value = *v;
+        answer->note = LabelPreviewScreenState::overrideRoundingNote(fieldRef->text());
         if (*finish)
             (*finish)(NeuModalOverlay::True);
     };

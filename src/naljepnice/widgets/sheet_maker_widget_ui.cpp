@@ -1,6 +1,7 @@
 #include "naljepnice/widgets/sheet_maker_widget_ui.h"
 #include "app/widgets/file_chooser.h"
 
+#include "app/widgets/neu_dialog.h"
 #include "app/widgets/neu_snack_bar.h"
 #include "naljepnice/widgets/label_import_dialog.h"
 #include "naljepnice/widgets/price_override_dialog.h"
@@ -95,6 +96,15 @@ QCoro::Task<PriceOverrideAnswer> SheetMakerWidgetUi::askPriceOverride(QString ti
     QCoro::Task<PriceOverrideAnswer> asking = showPriceOverrideDialog(m_screen, title, prefill);
     PriceOverrideAnswer answer = co_await std::move(asking);
     co_return answer;
+}
+
+QCoro::Task<bool> SheetMakerWidgetUi::confirmPrint(QString title, QString message)
+{
+    QCoro::Task<std::optional<bool>> asking =
+        showNeuConfirmDialog(m_screen, std::move(title), std::move(message), QString::fromUtf8("Ispiši"),
+                             NeuDialogType::warning);
+    const std::optional<bool> answer = co_await std::move(asking);
+    co_return answer.value_or(false);
 }
 
 QCoro::Task<bool> SheetMakerWidgetUi::showImportSelectionDialog(LabelImportDialogState &dialog)

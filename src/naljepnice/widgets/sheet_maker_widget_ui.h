@@ -20,6 +20,7 @@ public:
     QCoro::Task<std::shared_ptr<QPagedPaintDevice>> openPrintDialog(int pageCount) override;
     QCoro::Task<void> openLabelTypeEditor() override;
     QCoro::Task<PriceOverrideAnswer> askPriceOverride(QString title, QString prefill) override;
+    QCoro::Task<bool> confirmPrint(QString title, QString message) override;
     QCoro::Task<bool> showImportSelectionDialog(LabelImportDialogState &dialog) override;
     // "Uvezi naljepnice (.xls/.xlsx/.csv/.tsv/.txt)" for one file of those kinds.
     QCoro::Task<std::optional<QString>> pickImportFile() override;

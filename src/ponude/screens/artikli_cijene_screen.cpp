@@ -1,4 +1,5 @@
 #include "ponude/screens/artikli_cijene_screen.h"
+#include "app/widgets/focus_in_view.h"
 #include "utils/hr_format.h"
 
 #include "app/theme/tesmor_tokens.h"
@@ -376,6 +377,7 @@ QCoro::Task<void> ArtikliCijeneScreen::saveAdd()
     for (NeuField *f : m_dialogFields)
         t << f->text();
     if (t[0].isEmpty() || t[1].isEmpty()) {
+        pointAtField(m_dialogFields[t[0].isEmpty() ? 0 : 1]);
         showSnack(QString::fromUtf8("Unesite šifru i naziv artikla!"), int(NeuSnackType::error));
         co_return;
     }

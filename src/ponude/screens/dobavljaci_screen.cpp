@@ -1,4 +1,5 @@
 #include "ponude/screens/dobavljaci_screen.h"
+#include "app/widgets/focus_in_view.h"
 #include "utils/hr_format.h"
 
 #include "app/theme/tesmor_material_theme.h"
@@ -156,8 +157,14 @@ private:
         QCoro::Task<bool> adding = m_vm->add(email);
         const bool added = co_await adding;
         // The request is not cancelled with the dialog; its updates find it gone.
-        if (!self || !added)
+        if (!self)
             co_return;
+        if (!added) {
+            // The refused address is put right where it was typed.
+            if (m_vm->error())
+                pointAtField(m_input);
+            co_return;
+        }
         m_input->setText(QString());
         snack(QStringLiteral("E-mail dodan."), false);
     }
@@ -526,6 +533,7 @@ QCoro::Task<void> DobavljaciScreen::saveDialog(std::optional<Dobavljac> dob)
     for (NeuField *f : m_dialogFields)
         t << tesmor::trim(f->text());
     if (t[0].isEmpty()) {
+        pointAtField(m_dialogFields[0]);
         showSnack(QStringLiteral("Naziv je obavezan."), true);
         co_return;
     }

@@ -1,4 +1,5 @@
 #include "ponude/screens/kupci_screen.h"
+#include "app/widgets/focus_in_view.h"
 #include "utils/hr_format.h"
 
 #include "app/theme/tesmor_material_theme.h"
@@ -290,6 +291,7 @@ QCoro::Task<void> KupciScreen::saveDialog(std::optional<Kupac> kupac)
     const QString adresa = tesmor::trim(m_dialogFields[1]->text());
     const QString oib = tesmor::trim(m_dialogFields[2]->text());
     if (naziv.isEmpty()) {
+        pointAtField(m_dialogFields[0]);
         showSnack(QStringLiteral("Naziv je obavezan."), true);
         co_return;
     }

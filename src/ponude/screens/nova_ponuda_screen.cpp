@@ -1,4 +1,6 @@
 #include "ponude/screens/nova_ponuda_screen.h"
+
+#include "app/widgets/focus_in_view.h"
 #include "utils/hr_format.h"
 #include "app/widgets/tab_order.h"
 #include "core/files/desktop_opener.h"
@@ -1065,6 +1067,22 @@ QString NovaPonudaScreen::calcFigure(const QString &label) const { return m_calc
 
 // ---------------------------------------------------------------------------
 // What the state asks
+
+void NovaPonudaScreen::pointAt(const QString &field)
+{
+    namespace form = ponuda_form;
+    QWidget *w = field == form::kupac       ? static_cast<QWidget *>(m_kupac)
+                 : field == form::dobavljac ? static_cast<QWidget *>(m_dobavljac)
+                 : field == form::veza      ? static_cast<QWidget *>(m_veza)
+                 : field == form::napomena  ? static_cast<QWidget *>(m_napomena)
+                 : field == form::naziv     ? static_cast<QWidget *>(m_naziv)
+                 : field == form::sifra     ? static_cast<QWidget *>(m_sifra)
+                 : field == form::kolicina  ? static_cast<QWidget *>(itemField(PonudaItemField::kolicina))
+                 : field == form::nabavna   ? static_cast<QWidget *>(itemField(PonudaItemField::nabavna))
+                 : field == form::marza     ? static_cast<QWidget *>(itemField(PonudaItemField::marza))
+                                            : nullptr;
+    pointAtField(w);
+}
 
 void NovaPonudaScreen::showSnack(const QString &message, PonudaSnackKind kind, int durationMs,
                                  std::function<void()> closed)

@@ -72,6 +72,7 @@ protected:
 private:
     // NovaPonudaUi
     void showSnack(const QString &message, PonudaSnackKind kind, int durationMs, std::function<void()> closed) override;
+    void pointAt(const QString &field) override;
     void itemInserted(int index) override;
     void itemRemoving(int index, std::shared_ptr<const PonudaStavka> item) override;
 

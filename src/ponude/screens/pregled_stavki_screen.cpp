@@ -1,4 +1,5 @@
 #include "ponude/screens/pregled_stavki_screen.h"
+#include "app/widgets/focus_in_view.h"
 #include "utils/hr_format.h"
 
 #include "app/widgets/leave_guard.h"
@@ -519,6 +520,14 @@ QCoro::Task<void> PregledStavkiScreen::_spremiPromjene()
     if (saving())
         co_return;
     QPointer<PregledStavkiScreen> self(this);
+    // The text a save refuses for its length is where the user goes on.
+    if (const std::optional<tesmor::FieldRefusal> refused = PregledStavkiVM::limitRefusal(m_offer)) {
+        const int row = refused->field.toInt();
+        if (refused->field == QStringLiteral("napomena"))
+            pointAtField(m_note);
+        else if (row >= 0 && row < m_rows.size())
+            pointAtField(m_rows[row]->noteCell());
+    }
     QCoro::Task<std::optional<QString>> request = m_vm->save(m_offer, m_typedCode);
     const std::optional<QString> failure = co_await request;
     if (!self)

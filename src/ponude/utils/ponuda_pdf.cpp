@@ -104,10 +104,7 @@ QString hub3Reference(const QString &model, const QString &brojPonude, const QDa
 
 QString pdfFileName(const QString &brojPonude)
 {
-    QString safe = brojPonude;
-    for (const QChar c : QStringLiteral("\\/:*?\"<>|"))
-        safe.replace(c, u'-');
-    return QStringLiteral("ponuda_") + safe + QStringLiteral(".pdf");
+    return QStringLiteral("ponuda_") + _safeFilePart(brojPonude) + QStringLiteral(".pdf");
 }
 
 NodePtr pdfCell(const QString &t, const QString &family, bool bold, HAlign align, int maxLines)

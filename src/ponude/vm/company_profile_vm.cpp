@@ -257,7 +257,8 @@ QCoro::Task<void> CompanyProfileVM::uploadLogo(QString path)
             break;
         default:
             refuse(QStringLiteral("Odabrana datoteka nije slika koju program može pročitati. "
-                                  "Odaberite logo u obliku PNG ili JPG."));
+                                  "Odaberite logo u obliku %1.")
+                       .arg(QString::fromUtf8(pdf::kPictureFormatsText)));
             break;
         }
         co_return;

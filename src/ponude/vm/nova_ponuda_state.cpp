@@ -390,16 +390,20 @@ void NovaPonudaScreenState::_dodajStavkuUTablicu()
 {
     PonudaStavka &c = *m_currentItem;
     if (c.naziv.isEmpty() || !(c.kolicina > 0) || !(c.nabavna > 0)) {
-        _showError(QStringLiteral("Unesite naziv, količinu i nabavnu cijenu."));
+        const QString missing = c.naziv.isEmpty() ? ponuda_form::naziv
+                                : !(c.kolicina > 0) ? ponuda_form::kolicina
+                                                    : ponuda_form::nabavna;
+        _refuse({QStringLiteral("Unesite naziv, količinu i nabavnu cijenu."), missing});
         return;
     }
     if (c.marza + 0.0001 < m_minimalnaMarza) {
-        _showError(QStringLiteral("Marža mora biti barem ") + minimumText(m_minimalnaMarza) +
-                   QStringLiteral(" za dodavanje stavke."));
+        _refuse({QStringLiteral("Marža mora biti barem ") + minimumText(m_minimalnaMarza) +
+                     QStringLiteral(" za dodavanje stavke."),
+                 ponuda_form::marza});
         return;
     }
     if (c.marza < 0 || c.ruc < 0) {
-        _showError(QStringLiteral("Marža ili RUC ne smiju biti negativni!"));
+        _refuse({QStringLiteral("Marža ili RUC ne smiju biti negativni!"), ponuda_form::marza});
         return;
     }
     c.napomena = tesmor::trim(m_opis);
@@ -458,7 +462,7 @@ void NovaPonudaScreenState::_applyMarginCalculatorToCurrentItem()
     }
     PonudaStavka &s = *m_currentItem;
     if (!(s.nabavna > 0)) {
-        _showError(QStringLiteral("Unesite nabavnu cijenu prije primjene kalkulatora."));
+        _refuse({QStringLiteral("Unesite nabavnu cijenu prije primjene kalkulatora."), ponuda_form::nabavna});
         return;
     }
     const MarginCalculatorParams p = _marginCalcParams();
@@ -613,37 +617,42 @@ QCoro::Task<void> NovaPonudaScreenState::_spremiPonudu()
     // A text of blanks only counts as empty: no offer goes out to a blank
     // recipient or supplier.
     if (tesmor::isBlank(m_kupac)) {
-        _showError(QStringLiteral("Unesite kupca."));
+        _refuse({QStringLiteral("Unesite kupca."), ponuda_form::kupac});
         co_return;
     }
     if (tesmor::isBlank(m_dobavljac)) {
-        _showError(QStringLiteral("Unesite dobavljača."));
+        _refuse({QStringLiteral("Unesite dobavljača."), ponuda_form::dobavljac});
         co_return;
     }
     if (tesmor::isBlank(m_veza)) {
-        _showError(QStringLiteral("Unesite vezu na dokument (npr. broj narudžbenice)."));
+        _refuse({QStringLiteral("Unesite vezu na dokument (npr. broj narudžbenice)."), ponuda_form::veza});
         co_return;
     }
     if (m_stavke.empty()) {
-        _showError(QStringLiteral("Dodajte barem jednu stavku."));
+        _refuse({QStringLiteral("Dodajte barem jednu stavku."), ponuda_form::sifra});
         co_return;
     }
     // A text past its field's limit is named before anything is sent.
     {
         namespace typed = tesmor::limits::offer;
-        std::vector<std::pair<const tesmor::limits::FieldLimit *, QString>> texts{
-            {&typed::kupac, tesmor::trim(m_kupac)},
-            {&typed::dobavljac, tesmor::trim(m_dobavljac)},
-            {&typed::veza, tesmor::trim(m_veza)},
-            {&typed::napomena, tesmor::trim(m_napomena)}};
+        struct Typed
+        {
+            const tesmor::limits::FieldLimit *limit;
+            QString text;
+            QString field; // an item's texts stand in its row, no field
+        };
+        std::vector<Typed> texts{{&typed::kupac, tesmor::trim(m_kupac), ponuda_form::kupac},
+                                 {&typed::dobavljac, tesmor::trim(m_dobavljac), ponuda_form::dobavljac},
+                                 {&typed::veza, tesmor::trim(m_veza), ponuda_form::veza},
+                                 {&typed::napomena, tesmor::trim(m_napomena), ponuda_form::napomena}};
         for (const Item &s : m_stavke) {
-            texts.emplace_back(&typed::sifra, tesmor::trim(s->sifra));
-            texts.emplace_back(&typed::naziv, tesmor::trim(s->naziv));
-            texts.emplace_back(&typed::opis, tesmor::trim(s->napomena));
+            texts.push_back({&typed::sifra, tesmor::trim(s->sifra), {}});
+            texts.push_back({&typed::naziv, tesmor::trim(s->naziv), {}});
+            texts.push_back({&typed::opis, tesmor::trim(s->napomena), {}});
         }
-        for (const auto &[limit, text] : texts)
-            if (const std::optional<QString> refusal = tesmor::limits::tooLong(*limit, text)) {
-                _showError(*refusal);
+        for (const Typed &t : texts)
+            if (const std::optional<QString> refusal = tesmor::limits::tooLong(*t.limit, t.text)) {
+                _refuse({*refusal, t.field});
                 co_return;
             }
     }
@@ -739,7 +748,10 @@ void NovaPonudaScreenState::clearAfterSave()
     m_datum = QDateTime::currentDateTime();
     m_rememberedMpc.clear();
     m_stored.reset();
-    // The note and the validity stay for the next offer; as they are now they are saved.
+    // The note is the stored offer's own: the next offer starts without it,
+    // so it is never sent, unseen, with another customer's offer. The
+    // validity is a habit of the shop and stays, saved as it is now.
+    m_napomena.clear();
     m_savedNapomena = m_napomena;
     m_savedValjanost = m_valjanost;
     safeNotify();
@@ -783,6 +795,13 @@ void NovaPonudaScreenState::_showError(const QString &message)
         if (self)
             self->m_errorShowing = false;
     });
+}
+
+void NovaPonudaScreenState::_refuse(const tesmor::FieldRefusal &refusal)
+{
+    _showError(refusal.text);
+    if (m_ui && !refusal.field.isEmpty())
+        m_ui->pointAt(refusal.field);
 }
 
 bool NovaPonudaScreenState::_isValidNumber(const tesmor::TypedAmount &typed) { return typed.value().has_value(); }

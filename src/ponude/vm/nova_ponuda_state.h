@@ -17,6 +17,8 @@
 #include "utils/typed_amount.h"
 
 #include <QCoro/QCoroTask>
+#include "core/api/state/field_refusal.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -39,11 +41,27 @@ public:
     // Shows a snack bar; `closed` runs once it has gone (timed out or replaced).
     virtual void showSnack(const QString &message, PonudaSnackKind kind, int durationMs,
                            std::function<void()> closed) = 0;
+    // The field a refusal names takes the focus and comes into view (its
+    // words are shown by showSnack): one of the keys of PonudaFormField.
+    virtual void pointAt(const QString &field) { (void)field; }
     // A row was appended to the item list at `index`.
     virtual void itemInserted(int index) { (void)index; }
     // The row at `index` is leaving; `item` is how it looked.
     virtual void itemRemoving(int index, std::shared_ptr<const PonudaStavka> item) { (void)index, (void)item; }
 };
+
+// The keys of the editor's fields a refusal points at.
+namespace ponuda_form {
+inline const QString kupac = QStringLiteral("kupac");
+inline const QString dobavljac = QStringLiteral("dobavljac");
+inline const QString veza = QStringLiteral("veza");
+inline const QString napomena = QStringLiteral("napomena");
+inline const QString naziv = QStringLiteral("naziv");
+inline const QString kolicina = QStringLiteral("kolicina");
+inline const QString nabavna = QStringLiteral("nabavna");
+inline const QString marza = QStringLiteral("marza");
+inline const QString sifra = QStringLiteral("sifra"); // the item entry's first field
+} // namespace ponuda_form
 
 // The editable number fields of the item being entered.
 enum class PonudaItemField { kolicina, nabavna, rabat, marza, ruc, mpc, kupcevRabat, pdv };
@@ -172,6 +190,8 @@ public:
 
     // ---- Errors: one error snack bar at a time; others are dropped.
     void _showError(const QString &message);
+    // A refusal of a field: said as _showError, and the field pointed at.
+    void _refuse(const tesmor::FieldRefusal &refusal);
     bool errorShowing() const { return m_errorShowing; }
 
     // ---- Small rules, public for tests.

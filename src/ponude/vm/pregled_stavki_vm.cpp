@@ -21,16 +21,25 @@ QCoro::Task<void> PregledStavkiVM::loadMinimum()
     co_await op;
 }
 
-QCoro::Task<std::optional<QString>> PregledStavkiVM::save(Ponuda offer, std::optional<QString> editCode)
+std::optional<tesmor::FieldRefusal> PregledStavkiVM::limitRefusal(const Ponuda &offer)
 {
-    // Said before anything is sent, as the server would refuse it, with the
-    // row of an item's note.
+    // With the row of an item's note.
     namespace limits = tesmor::limits;
     if (std::optional<QString> refusal = limits::tooLong(limits::offer::napomena, offer.napomena.value_or(QString())))
-        co_return refusal;
+        return tesmor::FieldRefusal{*refusal, QStringLiteral("napomena")};
     for (qsizetype i = 0; i < offer.stavke.size(); ++i)
         if (std::optional<QString> refusal = limits::tooLong(limits::offer::opis, offer.stavke[i].napomena))
-            co_return QStringLiteral("Stavka ") + tesmor::formatIntHr(i + 1) + QStringLiteral(": ") + *refusal;
+            return tesmor::FieldRefusal{QStringLiteral("Stavka ") + tesmor::formatIntHr(i + 1) + QStringLiteral(": ") +
+                                            *refusal,
+                                        QString::number(i)};
+    return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> PregledStavkiVM::save(Ponuda offer, std::optional<QString> editCode)
+{
+    // Said before anything is sent, as the server would refuse it.
+    if (const std::optional<tesmor::FieldRefusal> refused = limitRefusal(offer))
+        co_return refused->text;
     PonudaApi &api = m_api;
     QCoro::Task<std::optional<QString>> op = m_saves.attempt(
         QStringLiteral("Greška pri spremanju: "),

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/api/state/field_refusal.h"
 #include "core/api/state/safe_change_notifier.h"
 #include "core/api/state/vm_operations.h"
 #include "core/offers/ponuda.h"
@@ -25,6 +26,9 @@ public:
 
     // `editCode`: the code that unlocked the screen, when one did.
     QCoro::Task<std::optional<QString>> save(Ponuda offer, std::optional<QString> editCode = std::nullopt);
+    // The text past its limit that save refuses first, and its field: the
+    // offer's note ("napomena"), or item i's note (`i` as text, from 0).
+    static std::optional<tesmor::FieldRefusal> limitRefusal(const Ponuda &offer);
     bool saving() const { return m_saves.busy(); }
     // Writes and opens the offer's PDF through `open`, the screen's flow.
     QCoro::Task<std::optional<QString>> openPdf(std::function<QCoro::Task<void>()> open);

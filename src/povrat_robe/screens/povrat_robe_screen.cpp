@@ -1,5 +1,7 @@
 #include "povrat_robe/screens/povrat_robe_screen.h"
 
+#include "app/widgets/focus_in_view.h"
+
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/shared_press_work.h"
 #include "app/widgets/width_switch.h"
@@ -726,6 +728,17 @@ QCoro::Task<void> PovratRobeScreen::pickDate()
     const std::optional<QDateTime> chosen = co_await showTesmorNeuDatePicker(this, first, initial, last);
     if (self && chosen)
         self->m_state->setDatum(chosen->date());
+}
+
+void PovratRobeScreen::pointAt(const QString &field)
+{
+    QWidget *w = field == povrat_form::dobavljac ? static_cast<QWidget *>(m_dobavljac)
+                 : field == povrat_form::sifra   ? static_cast<QWidget *>(m_sifra)
+                 : field == povrat_form::naziv   ? static_cast<QWidget *>(m_naziv)
+                 : field == povrat_form::kolicina ? static_cast<QWidget *>(m_kolicina)
+                 : field == povrat_form::napomena ? static_cast<QWidget *>(m_napomena)
+                                                  : nullptr;
+    pointAtField(w);
 }
 
 void PovratRobeScreen::showSnack(const QString &message, PovratSnack kind)

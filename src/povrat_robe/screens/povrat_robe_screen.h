@@ -57,6 +57,7 @@ protected:
 private:
     // PovratRobeUi
     void showSnack(const QString &message, PovratSnack kind) override;
+    void pointAt(const QString &field) override;
     void itemInserted(int index) override;
     void itemRemoving(int index, const PovratStavka &item) override;
 

@@ -182,6 +182,15 @@ void PovratRobeState::setKolicina(const tesmor::TypedAmount &typed)
     safeNotify();
 }
 
+void PovratRobeState::refuse(const tesmor::FieldRefusal &refusal)
+{
+    if (!m_ui)
+        return;
+    m_ui->showSnack(refusal.text, PovratSnack::error);
+    if (!refusal.field.isEmpty())
+        m_ui->pointAt(refusal.field);
+}
+
 bool PovratRobeState::canAddItem() const
 {
     return !trim(m_naziv).isEmpty() && m_kolicina.positive().has_value();
@@ -190,8 +199,8 @@ bool PovratRobeState::canAddItem() const
 bool PovratRobeState::dodajStavku()
 {
     if (!canAddItem()) {
-        if (m_ui)
-            m_ui->showSnack(QStringLiteral("Unesite naziv i količinu (količina > 0)."), PovratSnack::error);
+        refuse({QStringLiteral("Unesite naziv i količinu (količina > 0)."),
+                trim(m_naziv).isEmpty() ? povrat_form::naziv : povrat_form::kolicina});
         return false;
     }
     m_stavke.append(PovratStavka{trim(m_sifra), trim(m_naziv), m_kolicina.positive()});
@@ -242,18 +251,15 @@ QCoro::Task<void> PovratRobeState::spremi()
     // A second press while this runs is kept off by the pressed control's
     // work group (shared with its floating twin), not here.
     if (trim(m_dobavljac).isEmpty()) {
-        if (m_ui)
-            m_ui->showSnack(QStringLiteral("Unesite dobavljača."), PovratSnack::error);
+        refuse({QStringLiteral("Unesite dobavljača."), povrat_form::dobavljac});
         co_return;
     }
     if (m_stavke.isEmpty()) {
-        if (m_ui)
-            m_ui->showSnack(QStringLiteral("Dodajte barem jednu stavku povrata."), PovratSnack::error);
+        refuse({QStringLiteral("Dodajte barem jednu stavku povrata."), povrat_form::sifra});
         co_return;
     }
     if (const auto refusal = tesmor::limits::tooLong(tesmor::limits::povrat::napomena, m_napomena)) {
-        if (m_ui)
-            m_ui->showSnack(*refusal, PovratSnack::error);
+        refuse({*refusal, povrat_form::napomena});
         co_return;
     }
     QPointer<PovratRobeState> self(this);

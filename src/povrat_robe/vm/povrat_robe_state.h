@@ -12,10 +12,21 @@
 #include <QCoro/QCoroTask>
 #include <QDate>
 #include <QList>
+#include "core/api/state/field_refusal.h"
+
 #include <QString>
 #include <optional>
 
 enum class PovratSnack { success, error };
+
+// The keys of the form's fields a refusal points at.
+namespace povrat_form {
+inline const QString dobavljac = QStringLiteral("dobavljac");
+inline const QString sifra = QStringLiteral("sifra"); // the item entry's first field
+inline const QString naziv = QStringLiteral("naziv");
+inline const QString kolicina = QStringLiteral("kolicina");
+inline const QString napomena = QStringLiteral("napomena");
+} // namespace povrat_form
 
 // What the form's state asks of its screen; tests answer with a recorder.
 class PovratRobeUi
@@ -23,6 +34,9 @@ class PovratRobeUi
 public:
     virtual ~PovratRobeUi() = default;
     virtual void showSnack(const QString &message, PovratSnack kind) = 0;
+    // The field a refusal names takes the focus and comes into view (its
+    // words are shown by showSnack): one of the keys of povrat_form.
+    virtual void pointAt(const QString &field) { (void)field; }
     // A row was appended at `index`.
     virtual void itemInserted(int index) { (void)index; }
     // The row at `index` is leaving; `item` is how it looked.
@@ -100,6 +114,8 @@ public:
     QString unsavedWorkText() const;
 
 private:
+    // A field's refusal: said, and the field pointed at.
+    void refuse(const tesmor::FieldRefusal &refusal);
     void forgetStored() { m_stored.reset(); }
     PovratDraft draft() const;
 

@@ -1,4 +1,5 @@
 #include "servisni_obrazac/screens/pdf_settings_screen.h"
+#include "core/text/field_limits.h"
 #include "app/widgets/leave_guard.h"
 #include "app/widgets/file_chooser.h"
 
@@ -122,6 +123,7 @@ PdfSettingsScreen::PdfSettingsScreen(Preferences &prefs, FolderChooser chooser, 
     NeuFieldParams pp;
     pp.label = QStringLiteral("Prefiks");
     pp.icon = QStringLiteral("short_text");
+    pp.limit = &tesmor::limits::servisPdf::prefix;
     pp.onChanged = [self](const QString &t) {
         if (self) {
             self->m_settings.prefix = t;

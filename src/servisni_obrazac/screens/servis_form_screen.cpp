@@ -1,4 +1,6 @@
 #include "servisni_obrazac/screens/servis_form_screen.h"
+
+#include "app/widgets/focus_in_view.h"
 #include "app/widgets/file_chooser.h"
 
 #include "app/theme/tesmor_tokens.h"
@@ -403,6 +405,11 @@ void ServisFormScreen::takeTypedDate(bool purchase)
     // What does not read as a day gives way to the stored one, and says so.
     field->setText(stored ? ServisFormState::dateFieldText(*stored) : QString());
     showSnack(QStringLiteral("Datum nije ispravan: upiši ga kao npr. 05.03.2025."), ServisSnack::error);
+}
+
+void ServisFormScreen::pointAt(const QString &field)
+{
+    pointAtField(field == keys::datumKupnje ? m_purchase : m_fields.value(field));
 }
 
 void ServisFormScreen::showSnack(const QString &message, ServisSnack kind)

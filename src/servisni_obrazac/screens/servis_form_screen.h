@@ -48,6 +48,7 @@ public:
 
     // ServisFormUi
     void showSnack(const QString &message, ServisSnack kind) override;
+    void pointAt(const QString &field) override;
     QCoro::Task<bool> askForFolder(QString missingFolder) override;
 
 protected:

@@ -134,6 +134,8 @@ QCoro::Task<void> ServisFormState::save()
     // form and its PDF would claim a warranty nobody can check.
     if (jamstvo() && !datumKupnje()) {
         snack(QStringLiteral("Uređaj je u garanciji: upiši datum kupnje prije spremanja."), ServisSnack::error);
+        if (m_ui)
+            m_ui->pointAt(keys::datumKupnje);
         co_return;
     }
     const qint64 userId = m_services.prefs.getInt(QStringLiteral("user_id")).value_or(0);
@@ -145,6 +147,8 @@ QCoro::Task<void> ServisFormState::save()
     for (const TypedText &t : typedTexts())
         if (const auto refusal = tesmor::limits::tooLong(*t.limit, m_values.value(t.key).toString())) {
             snack(*refusal, ServisSnack::error);
+            if (m_ui)
+                m_ui->pointAt(t.key);
             co_return;
         }
     QPointer<ServisFormState> self(this);

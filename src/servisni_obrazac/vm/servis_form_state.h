@@ -21,6 +21,10 @@ class ServisFormUi
 public:
     virtual ~ServisFormUi() = default;
     virtual void showSnack(const QString &message, ServisSnack kind) = 0;
+    // The field a refusal names (by its key of servis_values, as
+    // keys::datumKupnje) takes the focus and comes into view; its words are
+    // shown by showSnack.
+    virtual void pointAt(const QString &field) { (void)field; }
     // The folder question: true only for "Odaberi folder". `missingFolder`
     // names a stored folder that no longer exists; empty when none is stored.
     virtual QCoro::Task<bool> askForFolder(QString missingFolder) = 0;

@@ -68,6 +68,18 @@ private slots:
         QTest::newRow("200 million pixels") << encoded(vast, "PNG") << int(pdf::PictureProblem::tooLarge) << QSize();
         QTest::newRow("no picture") << QByteArray("%PDF-1.4 nije slika") << int(pdf::PictureProblem::notPicture)
                                     << QSize();
+        // A format a logo may be beside PNG and JPEG, re-encoded (GIF: the
+        // corpus' logos); any
+        // other kind the toolkit happens to read is no logo.
+        QTest::newRow("bmp") << encoded(drawing(QSize(300, 120), QImage::Format_RGB32), "BMP")
+                             << int(pdf::PictureProblem::none) << QSize(300, 120);
+        QTest::newRow("svg") << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"90\" height=\"40\">"
+                                           "<rect width=\"90\" height=\"40\" fill=\"red\"/></svg>")
+                             << int(pdf::PictureProblem::notPicture) << QSize();
+        QTest::newRow("icon") << encoded(drawing(QSize(64, 64), QImage::Format_ARGB32), "ICO")
+                              << int(pdf::PictureProblem::notPicture) << QSize();
+        QTest::newRow("xpm text") << encoded(drawing(QSize(40, 20), QImage::Format_RGB32), "XPM")
+                                  << int(pdf::PictureProblem::notPicture) << QSize();
     }
     void logosAsChosen()
     {

@@ -87,6 +87,46 @@ private slots:
         QCOMPARE(pluralSeen.size(), plural.size());
     }
 
+    // A paste past a single line's limit keeps the start of what was pasted
+    // (the characters before the cursor go, never one half of a pair) and
+    // says how many were left out, of which field, in agreeing words.
+    void pastePastTheLimit_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("cursor");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<int>("keptCursor");
+        QTest::addColumn<QString>("said"); // empty: nothing left out
+        const QString emoji = QString::fromUtf8("💡");
+        QTest::newRow("fits") << "abcde" << 5 << "abcde" << 5 << "";
+        QTest::newRow("pasted at the end") << "abcdefgh" << 8 << "abcde" << 5
+                                           << QString::fromUtf8("3 znaka nisu unesena u polje „Šifra“: najviše 5 znakova.");
+        QTest::newRow("pasted in the middle") << "aXYZWbc" << 5 << "aXYbc" << 3
+                                              << QString::fromUtf8("2 znaka nisu unesena u polje „Šifra“: najviše 5 znakova.");
+        QTest::newRow("one over") << "abcdef" << 6 << "abcde" << 5
+                                  << QString::fromUtf8("1 znak nije unesen u polje „Šifra“: najviše 5 znakova.");
+        QTest::newRow("pairs stay whole") << "ab" + emoji + emoji + emoji + emoji << 10 << "ab" + emoji + emoji + emoji << 8
+                                          << QString::fromUtf8("1 znak nije unesen u polje „Šifra“: najviše 5 znakova.");
+        QTest::newRow("set whole, cursor first") << "abcdefghijklmnopq" << 0 << "abcde" << 0
+                                                 << QString::fromUtf8("12 znakova nije uneseno u polje „Šifra“: "
+                                                                      "najviše 5 znakova.");
+    }
+    void pastePastTheLimit()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, cursor);
+        QFETCH(QString, kept);
+        QFETCH(int, keptCursor);
+        QFETCH(QString, said);
+        const limits::FieldLimit code{"sifra", "Šifra", limits::Feminine, 5};
+        const qsizetype leftOut = limits::cutToLimit(code, text, cursor);
+        QCOMPARE(text, kept);
+        QCOMPARE(cursor, keptCursor);
+        QCOMPARE(leftOut > 0 ? limits::leftOutText(code, leftOut) : QString(), said);
+        QCOMPARE(limits::leftOutText(limits::catalogue::naziv, 21),
+                 QString::fromUtf8("21 znak nije unesen u polje „Naziv“: najviše 500 znakova."));
+    }
+
     // Characters as the user counts them (a pair of surrogates is one, "č"
     // is one), an address by its bytes; the blanks around a text do not
     // count, as the server trims them.

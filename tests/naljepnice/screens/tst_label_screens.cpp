@@ -14,6 +14,8 @@
 #include "app/widgets/neu_overlay.h"
 #include "app/widgets/neu_primary_button.h"
 #include "app/widgets/neu_slider.h"
+#include "app/widgets/neu_snack_bar.h"
+#include "app/widgets/neu_upload_overlay.h"
 #include "app/widgets/neu_soft_button.h"
 #include "app/widgets/page_stack.h"
 #include "app/widgets/tesmor_neu_app_bar.h"
@@ -29,6 +31,7 @@
 #include "naljepnice/vm/custom_label_types_state.h"
 #include "naljepnice/widgets/sheet_controls.h"
 #include "naljepnice/widgets/sheet_page_card.h"
+#include "naljepnice/utils/sheet_geometry.h"
 #include "support/canned_answers.h"
 #include "support/test_env.h"
 #include "support/widgets/colour_checks.h"
@@ -46,6 +49,7 @@
 #include <QStyleOptionComboBox>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace {
 
@@ -268,7 +272,96 @@ private slots:
         f.type(s->skipField(), skip);
         QCOMPARE(s->remainingText()->text(), QStringLiteral("Preostale naljepnice: ") + remaining);
         QCOMPARE(s->pageCountText()->text(), QStringLiteral("Broj stranica: ") + pages);
-        QCOMPARE(s->pageAreas().size(), pages.toInt());
+        QCOMPARE(s->pageCardCount(), pages.toInt());
+    }
+
+    // The steps that froze the screen and ate gigabytes: search mode, two
+    // items, "Broj ponavljanja" 99999, "Ispis" (refused), then Ctrl+A and
+    // "1". Counts a print refuses build no preview either, and it says why
+    // where the pages stand; the count typed again shows its page.
+    void aCountPastThePrintBuildsNoPreview()
+    {
+        Fixture f;
+        LabelPreviewScreen *s = f.labels({item(QStringLiteral("A")), item(QStringLiteral("B"))});
+        QCOMPARE(s->state()->inputMode(), QStringLiteral("search"));
+        f.type(s->repeatField(), QStringLiteral("99999"));
+        const QString refusal = QString::fromUtf8("U jednom ispisu može biti najviše 100.000 naljepnica, a traženo je "
+                                                  "199.998: smanji broj ponavljanja ili broj odabranih stavki.");
+        QTRY_COMPARE(s->previewRefusal()->text(), refusal);
+        QVERIFY(s->previewRefusal()->isVisible());
+        QCOMPARE(s->pageCountText()->text(), QStringLiteral("Broj stranica: 0"));
+        QCOMPARE(s->pageCardCount(), 0);
+        QVERIFY(s->pageAreas().isEmpty());
+        f.click(s->findChild<QWidget *>(QStringLiteral("printButton")));
+        QTRY_VERIFY(s->window()->findChild<NeuSnackBar *>());
+        QPointer<NeuSnackBar> bar = s->window()->findChild<NeuSnackBar *>();
+        QCOMPARE(bar->message(), refusal);
+        // Read, and put away with a click, as the message lies over the panel.
+        userClickCentre(bar, QRectF(bar->rect()));
+        QTRY_VERIFY(!bar || !bar->isVisible());
+
+        QWidget *editor = s->repeatField()->editor();
+        Fixture::reveal(editor);
+        userClickCentre(editor, QRectF(editor->rect()));
+        QTRY_VERIFY(editor->hasFocus());
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, QStringLiteral("1"));
+        QTRY_COMPARE(s->pageCountText()->text(), QStringLiteral("Broj stranica: 1"));
+        QCOMPARE(s->pageCardCount(), 1);
+        QCOMPARE(s->pageAreas().size(), 1);
+        QVERIFY(!s->previewRefusal()->isVisible());
+    }
+
+    // A price of 0 would print "0,00 EUR" on the shelf: "Ispis" asks first,
+    // naming the articles, and "Odustani" prints nothing.
+    void aZeroPriceIsAskedAboutBeforePrinting()
+    {
+        Fixture f;
+        LabelItem free = item(QStringLiteral("Z0"), QStringLiteral("Poklon"));
+        free.mpc = 0;
+        LabelPreviewScreen *s = f.labels({item(QStringLiteral("A")), free});
+        f.click(s->findChild<QWidget *>(QStringLiteral("printButton")));
+        QTRY_VERIFY(neuCurrentDialog());
+        NeuDialog *question = neuCurrentDialog()->findChild<NeuDialog *>();
+        QVERIFY(question);
+        const QString message = QString::fromUtf8("Cijena 0,00 EUR bit će ispisana na naljepnicama: Z0. Ispisati svejedno?");
+        QVERIFY2(!question->findChildren<DsText *>().isEmpty(), "the question says what it asks");
+        QStringList texts;
+        for (const DsText *t : question->findChildren<DsText *>())
+            texts << t->text();
+        QVERIFY2(texts.contains(message), qPrintable(texts.join(u'|')));
+        QWidget *cancel = nullptr;
+        for (auto *b : question->findChildren<NeuSoftButton *>())
+            if (b->params().label == QStringLiteral("Odustani"))
+                cancel = b;
+        QVERIFY(cancel);
+        f.click(cancel);
+        QTRY_VERIFY(!neuCurrentDialog());
+        for (const NeuUploadOverlay *layer : s->findChildren<NeuUploadOverlay *>())
+            QVERIFY(!layer->isVisible()); // no print under way
+        QVERIFY(!f.env.prefs->contains(naljepnice::skipCountKey(QStringLiteral("labels"), CustomLabelType::f01())));
+    }
+
+    // The most a print holds is over a thousand pages: the preview builds the
+    // cards in view only, and those that scrolling brings into view.
+    void aThousandPagesBuildOnlyTheCardsInView()
+    {
+        Fixture f;
+        LabelPreviewScreen *s = f.labels({item(QStringLiteral("A")), item(QStringLiteral("B"))});
+        f.bodyWidth(s->body(), 1300);
+        f.type(s->repeatField(), QStringLiteral("50000"));
+        QTRY_COMPARE(s->pageCountText()->text(), QStringLiteral("Broj stranica: 1.539"));
+        QCOMPARE(s->pageCardCount(), 1539);
+        QVERIFY2(s->pageAreas().size() <= 4, qPrintable(QString::number(s->pageAreas().size())));
+        QScrollBar *bar = s->pagesScroll()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 1000 * 800);
+        QWheelEvent wheel(QPointF(20, 20), s->pagesScroll()->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(),
+                          QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(s->pagesScroll()->viewport(), &wheel);
+        QTRY_VERIFY(bar->value() > 0);
+        bar->triggerAction(QAbstractSlider::SliderToMaximum);
+        QTRY_VERIFY(s->pageAreas().size() >= 1 && s->pageAreas().size() <= 4);
+        QCOMPARE(std::get<LabelPreviewPainter>(s->pageAreas().last()->painter()).pageLabels.size(), 100000 % 65);
     }
 
     void emptyListStillShowsASheet()

@@ -167,7 +167,8 @@ private slots:
         QTest::newRow("no items: one sheet of empty cells") << 0 << "1" << "0" << QList<int>{65} << "- - - - - - -";
         QTest::newRow("skip 3, repeat 2, two items") << 2 << "2" << "3" << QList<int>{7} << "- - - S0 S0 S1 S1";
         QTest::newRow("70 labels: 65 and 5") << 70 << "1" << "0" << QList<int>{65, 5} << "S0 S1 S2 S3 S4 S5 S6";
-        QTest::newRow("skip a whole sheet") << 1 << "1" << "65" << QList<int>{65, 1} << "- - - - - - -";
+        // A skip of a whole sheet or more is refused: no page, as no print.
+        QTest::newRow("skip a whole sheet") << 1 << "1" << "65" << QList<int>{} << "";
         QTest::newRow("repeat of letters counts 1") << 1 << "abc" << "0" << QList<int>{1} << "S0";
         QTest::newRow("repeat 0: an empty sheet") << 3 << "0" << "0" << QList<int>{65} << "- - - - - - -";
         QTest::newRow("negative skip: none") << 1 << "1" << "-4" << QList<int>{1} << "S0";
@@ -188,7 +189,8 @@ private slots:
         for (const LabelPage &p : m.labels.pages())
             sizes << int(p.size());
         QCOMPARE(sizes, pageSizes);
-        QCOMPARE(cellsOf(m.labels.pages().first().mid(0, 7)), firstCells);
+        if (!pageSizes.isEmpty())
+            QCOMPARE(cellsOf(m.labels.pages().first().mid(0, 7)), firstCells);
         QCOMPARE(m.labels.pageKeys().size(), m.labels.pages().size());
     }
 
@@ -245,13 +247,14 @@ private slots:
         QTest::addColumn<int>("remaining"); // as the label maker counts: skipped cells and every repeat
         QTest::newRow("skip 0, repeat 1") << "1" << "0" << QList<int>{1} << 64;
         QTest::newRow("repeat 100: 65 and 35") << "100" << "0" << QList<int>{65, 35} << 30;
-        QTest::newRow("skip 70: only page shows cell 5") << "1" << "70" << QList<int>{1} << 59;
+        // A skip past the sheet is refused, the preview as the print.
+        QTest::newRow("skip 70: no page") << "1" << "70" << QList<int>{} << 59;
         QTest::newRow("repeat 0: no page") << "0" << "0" << QList<int>{} << 65;
         QTest::newRow("skip 3, repeat 0: no page") << "0" << "3" << QList<int>{} << 62;
         QTest::newRow("negative repeat: no page") << "-2" << "0" << QList<int>{} << 65;
         QTest::newRow("letters count 1 and 0") << "abc" << "x" << QList<int>{1} << 64;
         QTest::newRow("skip 10") << "1" << "10" << QList<int>{1} << 54;
-        QTest::newRow("skip 80") << "1" << "80" << QList<int>{1} << 49;
+        QTest::newRow("skip 80: no page") << "1" << "80" << QList<int>{} << 49;
         QTest::newRow("skip -5") << "1" << "-5" << QList<int>{1} << 64;
     }
     void declarationPages()
@@ -276,9 +279,9 @@ private slots:
         QCOMPARE(filled, filledCells);
         QCOMPARE(d.pageKeys().size(), d.pages().size());
         QCOMPARE(d._calculateRemainingLabels(), remaining);
-        if (skip == QLatin1String("70")) {
-            QCOMPARE(d.pages().first().size(), 6);
-            QVERIFY(!d.pages().first()[5].isEmpty());
+        if (skip == QLatin1String("10")) {
+            QCOMPARE(d.pages().first().size(), 65);
+            QVERIFY(!d.pages().first()[10].isEmpty());
         }
         if (repeat == QLatin1String("1") && skip == QLatin1String("0"))
             QCOMPARE(d.pages().first().size(), 65); // filled up to a whole sheet
@@ -421,22 +424,28 @@ private slots:
         QCOMPARE(CustomLabelPreviewScreenState::stringToTextAlign(QStringLiteral("left")), Qt::Alignment(Qt::AlignHCenter));
     }
 
+    // Counts past what a print holds build no page at all (the print
+    // refuses them); the cells a sequence places stop at the cap however
+    // large the counts.
     void hugeCountsStopAtTheCap()
     {
         Makers m;
         m.setItems(3);
         m.labels.setRepeatText(QStringLiteral("1000000000"));
         m.labels.setSkipText(QStringLiteral("7"));
+        QVERIFY(!m.labels.countProblem().isEmpty());
+        QVERIFY(m.labels.pages().isEmpty());
+        m.labels.setRepeatText(QStringLiteral("33333"));
         qsizetype cells = 0;
         for (const LabelPage &p : m.labels.pages())
             cells += p.size();
-        QCOMPARE(cells, qsizetype(naljepnice::kMaxSheetCells));
+        QCOMPARE(cells, qsizetype(7 + 99999));
         m.declarations.setSkipText(QStringLiteral("2000000000"));
         m.declarations._ensurePages();
-        QVERIFY(m.declarations.pages().isEmpty()); // the skipped cells fill the cap
+        QVERIFY(m.declarations.pages().isEmpty());
         const naljepnice::PlacedCells placed = naljepnice::placedCells(7, 1000000000, 3);
         QCOMPARE(placed.skipped, 7);
-        QCOMPARE(placed.used(), naljepnice::kMaxSheetCells);
+        QCOMPARE(placed.labels, naljepnice::kMaxSheetCells);
         QCOMPARE(naljepnice::placedCells(-5, 2, 3).used(), 6);
         QCOMPARE(naljepnice::placedCells(5, -2, 3).used(), 5);
     }

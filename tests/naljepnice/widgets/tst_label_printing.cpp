@@ -250,7 +250,11 @@ private slots:
         QTest::addColumn<QString>("said"); // empty: it prints
         QTest::newRow("150 x 5.000 labels") << false << 150 << "5000" << "0" << "traženo je 750.000";
         QTest::newRow("exactly the cap") << false << 20 << "5000" << "0" << "";
-        QTest::newRow("the cap with a skip") << false << 20 << "5000" << "1" << "traženo je 100.001";
+        // The skipped cells are no labels: the cap counts labels alone, and
+        // says how many were asked for.
+        QTest::newRow("the cap with a skip") << false << 20 << "5000" << "1" << "";
+        QTest::newRow("2 x 99.999 after 8 skipped") << false << 2 << "99999" << "8"
+                                                    << "najviše 100.000 naljepnica, a traženo je 199.998:";
         QTest::newRow("labels: a whole F-01 sheet skipped") << false << 1 << "1" << "65" << "najviše 64";
         QTest::newRow("labels: the last cell") << false << 1 << "1" << "64" << "";
         QTest::newRow("declarations past the cap") << true << 1 << "100001" << "0" << "najviše 100.000";
@@ -288,6 +292,14 @@ private slots:
         QVERIFY2(problem.contains(said), qPrintable(problem));
         QCOMPARE(f.ui.dialogs, 0);
         QCOMPARE(f.ui.errors, QStringList{problem});
+        // The preview refuses them as the print does: no page of a print
+        // that cannot be.
+        if (declarations) {
+            f.declarations._ensurePages();
+            QVERIFY(f.declarations.pages().isEmpty());
+        } else {
+            QVERIFY(f.labels.pages().isEmpty());
+        }
     }
 
     // Each sheet type keeps its own skip count, and the declarations keep

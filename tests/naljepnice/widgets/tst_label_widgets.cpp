@@ -241,12 +241,25 @@ private slots:
         f.click(overlay->findChild<QWidget *>(QStringLiteral("saveOverride")));
         await(std::move(grouped));
         QCOMPARE(f.state.priceOverrides().value(QStringLiteral("A1")), 1234.5);
+        QVERIFY(f.ui.snacks.isEmpty());
+
+        // More than two decimals: whole cents, as an imported price, and
+        // said as the import says it.
+        auto rounding = f.state._showPriceOverrideDialog(f.state.items().first());
+        overlay = neuCurrentDialog();
+        f.type(overlay->findChild<NeuField *>(QStringLiteral("priceOverrideField"))->editor(), QStringLiteral("12.345,678"));
+        f.click(overlay->findChild<QWidget *>(QStringLiteral("saveOverride")));
+        await(std::move(rounding));
+        QCOMPARE(f.state.priceOverrides().value(QStringLiteral("A1")), 12345.68);
+        QCOMPARE(f.ui.snacks, QStringList{QString::fromUtf8("Cijena „12.345,678“ zaokružena je na 12.345,68.")});
+        QCOMPARE(f.state._previewPageCard(0).formatPrice(f.state.pages().first().first()->columnText(u"mpc")),
+                 QStringLiteral("12.345,68 EUR"));
 
         // "Makni prepisivanje cijene" removes it; a press outside cancels,
         // asking first when a price was typed ("Odustani" keeps it typed).
         auto removing = f.state._showPriceOverrideDialog(f.state.items().first());
         overlay = neuCurrentDialog();
-        QCOMPARE(overlay->findChild<NeuField *>(QStringLiteral("priceOverrideField"))->text(), QStringLiteral("1.234,50"));
+        QCOMPARE(overlay->findChild<NeuField *>(QStringLiteral("priceOverrideField"))->text(), QStringLiteral("12.345,68"));
         f.click(overlay->findChild<QWidget *>(QStringLiteral("removeOverride")));
         await(std::move(removing));
         QVERIFY(f.state.priceOverrides().isEmpty());

@@ -484,9 +484,20 @@ private slots:
         QTRY_VERIFY(screen.emailsDialog());
         QTRY_VERIFY(screen.emailsDialog()->findChild<QWidget *>(QStringLiteral("remove:z@x.hr")));
         auto *input = screen.emailsDialog()->findChild<NeuField *>();
-        input->setText(QStringLiteral("bez-at"));
-        click(screen.emailsDialog()->findChild<QWidget *>(QStringLiteral("addEmail")));
+        // Typed, then "Dodaj" reached by Tab and pressed: the refused
+        // address takes the focus back, to be put right.
+        userType(input->lineEdit(), QStringLiteral("bez-at"));
+        QWidget *addEmail = screen.emailsDialog()->findChild<QWidget *>(QStringLiteral("addEmail"));
+        const auto onAdd = [addEmail] {
+            QWidget *focus = QApplication::focusWidget();
+            return focus && (focus == addEmail || addEmail->isAncestorOf(focus));
+        };
+        for (int tabs = 0; tabs < 20 && !onAdd(); ++tabs)
+            userKey(input, Qt::Key_Tab);
+        QVERIFY(onAdd());
+        userKey(input, Qt::Key_Space);
         QTRY_VERIFY(screen.emailsDialog()->findChildren<QWidget *>().size() > 0);
+        QTRY_VERIFY(input->lineEdit()->hasFocus());
         QTRY_VERIFY(allAnswered(*f.client));
         QCOMPARE(f.to("/primke_supplier_emails.php").size(), size_t(1)); // only the load
         input->setText(QStringLiteral(" a@x.hr "));
@@ -503,7 +514,7 @@ private slots:
         const auto paste = [input](const QString &text) { userPaste(input->lineEdit(), text); };
         paste(QString(300, QChar(u'a')) + QStringLiteral("@x.hr"));
         QCOMPARE(input->text().size(), 254);
-        QCOMPARE(input->limitText(), QString::fromUtf8("Najviše 254 znaka."));
+        QCOMPARE(input->limitText(), QString::fromUtf8("51 znak nije unesen u polje „E-mail“: najviše 254 znaka."));
         const QString refusal = QString::fromUtf8("E-mail je predug: najviše 254 znaka.");
         paste(QString(200, QChar(u'č')) + QStringLiteral("@x.hr"));
         QCOMPARE(input->limitText(), refusal);
@@ -654,7 +665,8 @@ private slots:
         name->lineEdit()->selectAll();
         name->lineEdit()->paste();
         QCOMPARE(name->text().size(), 500);
-        QCOMPARE(name->limitText(), QStringLiteral("Najviše 500 znakova."));
+        QCOMPARE(name->limitText(),
+                 QString::fromUtf8("100 znakova nije uneseno u polje „Naziv tvrtke“: najviše 500 znakova."));
 
         NeuField *email = screen.companyFields()[5];
         QCOMPARE(email->params().label, QStringLiteral("Email"));

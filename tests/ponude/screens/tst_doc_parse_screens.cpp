@@ -439,7 +439,8 @@ private slots:
         }
         paste(field("vendor_key"), QString(4100, QChar(u'k')));
         QCOMPARE(field("vendor_key")->text().size(), 4000);
-        QCOMPARE(field("vendor_key")->limitText(), QString::fromUtf8("Najviše 4.000 znakova."));
+        QCOMPARE(field("vendor_key")->limitText(),
+                 QString::fromUtf8("100 znakova nije uneseno u polje „vendor_key“: najviše 4.000 znakova."));
         paste(field("vendor_key"), QStringLiteral("dobavljac"));
         paste(field("item_row_regex"), QStringLiteral("(?P<name>.+)"));
 

@@ -483,6 +483,7 @@ private slots:
         QTRY_VERIFY(f.screen->sifraField()->field()->editor()->hasFocus());
         f.typeItemA();
         f.click(f.screen->addButton());
+        f.type(f.screen->napomenaField()->editor(), QStringLiteral("Isporuka u petak, placanje unaprijed."));
         f.click(f.screen->saveButton());
         QTRY_COMPARE(f.opened->size(), 1);
         QTRY_COMPARE(f.snack(), QStringLiteral("Ponuda je uspješno spremljena. ") + writtenFileText(f.opened->first(), true));
@@ -493,10 +494,12 @@ private slots:
         QCOMPARE(body["primke_supplier_id"], Json(12));
         QCOMPARE(body["dobavljac_source"], Json("primke"));
         QCOMPARE(body["veza_dokument"], Json("NAR-7"));
-        // The form is empty for the next offer.
+        QCOMPARE(body["napomena"], Json("Isporuka u petak, placanje unaprijed."));
+        // The form is empty for the next offer, its note too.
         QTRY_COMPARE(f.screen->kupacField()->text(), QString());
         QCOMPARE(f.screen->dobavljacField()->text(), QString());
         QCOMPARE(f.screen->vezaField()->text(), QString());
+        QCOMPARE(f.screen->napomenaField()->text(), QString());
         QVERIFY(!f.screen->tableCard()->isVisible());
         QCOMPARE(f.screen->saveButton()->params().label, QStringLiteral("Spremi i otvori PDF"));
     }
@@ -506,6 +509,39 @@ private slots:
         Fixture f;
         f.click(f.screen->saveButton());
         QTRY_COMPARE(f.snack(), QStringLiteral("Unesite kupca."));
+        QVERIFY(f.requestsTo("/ponuda_create.php").empty());
+    }
+
+    // A save refused for a field left empty points at that field, wherever
+    // the form is scrolled: it takes the focus and comes whole into view,
+    // the next one after it is filled.
+    void aRefusalPointsAtItsField()
+    {
+        Fixture f(5, QSize(1000, 520));
+        const auto wholeInView = [&f](QWidget *w) {
+            QWidget *viewport = f.screen->scrollArea()->viewport();
+            const QRect at(w->mapTo(viewport, QPoint(0, 0)), w->size());
+            return viewport->rect().contains(at);
+        };
+        f.type(f.screen->kupacField()->field()->editor(), QStringLiteral("Kupac d.o.o."));
+        QTest::keyClick(f.screen->kupacField()->field()->editor(), Qt::Key_Escape);
+        QWidget *supplier = f.screen->dobavljacField()->field()->editor();
+        // The form scrolled down to its save, the supplier far above.
+        QScrollBar *bar = f.screen->scrollArea()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        QApplication::processEvents();
+        QVERIFY(!wholeInView(supplier));
+        f.click(f.screen->saveButton());
+        QTRY_COMPARE(f.snack(), QStringLiteral("Unesite dobavljača."));
+        QTRY_VERIFY(supplier->hasFocus());
+        QTRY_VERIFY(wholeInView(supplier));
+
+        QTest::keyClicks(supplier, QStringLiteral("Elektro Sever"));
+        QTest::keyClick(supplier, Qt::Key_Escape);
+        f.click(f.screen->saveButton());
+        QWidget *link = f.screen->vezaField()->editor();
+        QTRY_VERIFY(link->hasFocus());
+        QTRY_VERIFY(wholeInView(link));
         QVERIFY(f.requestsTo("/ponuda_create.php").empty());
     }
 

@@ -41,6 +41,7 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QScrollArea>
+#include <QWheelEvent>
 #include <QScrollBar>
 #include <QLabel>
 #include <QTest>
@@ -578,7 +579,9 @@ private slots:
         QCOMPARE(noteCell->text().size(), 2000);
         QCOMPARE(screen->offer().stavke[0].napomena.size(), 2000);
         QVERIFY(FieldLimitNote::of(noteCell)->isVisible());
-        QCOMPARE(FieldLimitNote::of(noteCell)->text(), QString::fromUtf8("Najviše 2.000 znakova."));
+        QCOMPARE(FieldLimitNote::of(noteCell)->text(),
+                 QString::fromUtf8("100 znakova nije uneseno u polje „Opis / specifikacija artikla“: "
+                                   "najviše 2.000 znakova."));
 
         const QString refusal = QString::fromUtf8("Napomena dokumenta je preduga: najviše 5.000 znakova.");
         paste(screen->noteField()->editor(), QString(5001, QChar(u'č')));
@@ -587,7 +590,15 @@ private slots:
         QTRY_COMPARE(f.snack(), refusal);
         QCOMPARE(f.updateRequests.load(), 0);
 
+        // The refusal took the user to the note; back up to the item.
+        QTRY_VERIFY(screen->noteField()->editor()->hasFocus());
         const QString nameBefore = screen->offer().stavke[0].naziv;
+        for (QWidget *p = screen->rows().first()->editButton()->parentWidget(); p; p = p->parentWidget())
+            if (auto *area = qobject_cast<QScrollArea *>(p)) {
+                area->ensureWidgetVisible(screen->rows().first()->editButton(), 20, 20);
+                break;
+            }
+        QCoreApplication::processEvents();
         click(screen->rows().first()->editButton());
         QTRY_VERIFY(screen->itemDialog());
         StavkaEditorDialog *d = screen->itemDialog();
@@ -596,15 +607,24 @@ private slots:
         QCOMPARE(d->noteField()->params().limit, &tesmor::limits::offer::opis);
         paste(d->nameField()->editor(), QString(600, QChar(u'k')));
         QCOMPARE(d->nameField()->text().size(), 500);
-        QCOMPARE(d->nameField()->limitText(), QString::fromUtf8("Najviše 500 znakova."));
+        QCOMPARE(d->nameField()->limitText(),
+                 QString::fromUtf8("100 znakova nije uneseno u polje „Naziv artikla“: najviše 500 znakova."));
         const QString tooLongNote = QString::fromUtf8("Opis / specifikacija artikla je predug: najviše 2.000 znakova.");
         paste(d->noteField()->editor(), QString(2001, QChar(u'ž')));
         QTRY_COMPARE(d->noteField()->limitText(), tooLongNote);
         auto *scroll = d->findChild<QScrollArea *>();
+        // Down to "Spremi" with the wheel, as a user scrolls away from the
+        // field just typed in, once the notes under the fields are laid out.
+        QTRY_VERIFY(viewSettled(d));
+        QWheelEvent wheel(QPointF(10, 10), scroll->viewport()->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(scroll->viewport(), &wheel);
         scroll->ensureWidgetVisible(d->saveButton());
         QCoreApplication::processEvents();
         click(d->saveButton());
         QTRY_COMPARE(f.snack(), tooLongNote);
+        // The note the refusal names is where the user goes on.
+        QTRY_VERIFY(d->noteField()->editor()->hasFocus());
         QVERIFY(screen->itemDialog());
         QCOMPARE(screen->offer().stavke[0].naziv, nameBefore);
         QCOMPARE(f.updateRequests.load(), 0);

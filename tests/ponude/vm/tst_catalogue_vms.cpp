@@ -144,6 +144,24 @@ QByteArray encoded(const char *format)
     return bytes;
 }
 
+// A PNG chunk's check (CRC-32 of its type and data).
+quint32 crc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray bigEndian(quint32 v)
+{
+    const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    return QByteArray(b, 4);
+}
+
 } // namespace
 
 class TstCatalogueVms : public QObject
@@ -528,7 +546,7 @@ private slots:
                          ? QStringLiteral("Odabrana slika je nepotpuna: datoteka završava prije kraja slike "
                                           "(prekinuto kopiranje ili preuzimanje). Odaberite cijelu datoteku loga.")
                          : QStringLiteral("Odabrana datoteka nije slika koju program može pročitati. "
-                                          "Odaberite logo u obliku PNG ili JPG."));
+                                          "Odaberite logo u obliku PNG, JPEG, WebP, GIF ili BMP."));
             QCOMPARE(messages.last()[1].toBool(), true);
             return;
         }
@@ -546,6 +564,70 @@ private slots:
             QCOMPARE(back.pixelColor(3, 3), picture().pixelColor(3, 3));
         }
         QCOMPARE(messages.last()[0].toString(), QStringLiteral("Logo spremljen."));
+    }
+
+    // Pictures of kinds a user may have at hand that are no raster picture
+    // the program names: a drawing whose picture comes from another file of
+    // the computer (a PNG this test plants) must never bring that file's
+    // pixels into the logo, under any name; an icon or TIFF is refused too,
+    // each with the formats it takes, and nothing goes to the server.
+    void picturesOfOtherKindsAreRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes"); // "%1" stands for the planted PNG's path
+        QTest::addColumn<QString>("refusal");
+        const QString notPicture = QStringLiteral("Odabrana datoteka nije slika koju program može pročitati. "
+                                                  "Odaberite logo u obliku PNG, JPEG, WebP, GIF ili BMP.");
+        const QByteArray svg = "<?xml version=\"1.0\"?>\n"
+                               "<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                               "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"160\" height=\"80\">"
+                               "<image x=\"0\" y=\"0\" width=\"160\" height=\"80\" href=\"%1\" xlink:href=\"%1\"/>"
+                               "</svg>\n";
+        QTest::newRow("svg linking a local file") << "logo.svg" << QByteArray(svg).replace("%1", "file://%1")
+                                                  << notPicture;
+        QTest::newRow("svg linking a bare path") << "logo.svg" << svg << notPicture;
+        QTest::newRow("svg named .png") << "logo.png" << svg << notPicture;
+        QTest::newRow("icon") << "logo.ico" << encoded("ICO") << notPicture;
+        QTest::newRow("tiff header") << "logo.tif" << QByteArray("II*\0\x08\0\0\0", 8) << notPicture;
+        // A PNG that says it is 60,000 x 60,000: refused by its size before
+        // a byte of it is decoded.
+        QByteArray huge = encoded("PNG");
+        const char side[4] = {0, 0, char(0xEA), 0x60};
+        huge.replace(16, 4, QByteArray(side, 4)).replace(20, 4, QByteArray(side, 4));
+        huge.replace(29, 4, bigEndian(crc32(huge.mid(12, 17)))); // the header's own check
+        QTest::newRow("png of a huge declared size")
+            << "logo.png" << huge
+            << QStringLiteral("Odabrana slika je prevelika (više od 120 milijuna točaka). "
+                              "Smanjite je ili odaberite manju sliku loga.");
+    }
+    void picturesOfOtherKindsAreRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, refusal);
+        Fixture f;
+        f.answerLogoUpload();
+        CompanyProfileVM vm(f.profileApi, f.store, f.api, *f.env.prefs);
+        await(vm.boot());
+        QTemporaryDir dir;
+        const QString planted = dir.filePath(QStringLiteral("tajno.png"));
+        QImage secret(160, 80, QImage::Format_RGB32);
+        secret.fill(QColor(0xC0, 0x10, 0x40));
+        QVERIFY(secret.save(planted, "PNG"));
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(bytes).replace("%1", planted.toUtf8()));
+        file.close();
+        QSignalSpy messages(&vm, &CompanyProfileVM::message);
+        await(vm.uploadLogo(path));
+        for (const RecordedRequest &r : f.server.requests())
+            QVERIFY2(r.path != "/public/company/logo_upload.php", "a refused picture went to the server");
+        QVERIFY(!vm.logo().has_value());
+        QVERIFY(!messages.isEmpty());
+        QCOMPARE(messages.last()[0].toString(), refusal);
+        QCOMPARE(messages.last()[1].toBool(), true);
+        QCOMPARE(vm.logoRefusal().value_or(QString()), refusal);
     }
 
     // A photo straight from a camera goes up scaled to what a header needs

@@ -588,12 +588,13 @@ private slots:
         QCOMPARE(QString::fromStdString(logs[0].params.find("action_type")->second), QStringLiteral("create"));
         QCOMPARE(f.ui.snacks.last().message, QStringLiteral("Ponuda je uspješno spremljena. ") + writtenFileText(pdf, true));
         QCOMPARE(f.ui.snacks.last().kind, PonudaSnackKind::success);
-        // The form is reset; note, validity and calculator stay.
+        // The form is reset, the offer's own note with it; validity and
+        // calculator stay.
         QVERIFY(f.state->kupac().isEmpty() && f.state->dobavljac().isEmpty() && f.state->veza().isEmpty());
         QVERIFY(f.state->stavke().empty());
         QVERIFY(f.state->rememberedMpc().isEmpty());
         QVERIFY(!f.state->odabraniDobavljac());
-        QCOMPARE(f.state->napomena(), QStringLiteral(" Plaćanje unaprijed "));
+        QCOMPARE(f.state->napomena(), QString());
         QCOMPARE(f.state->valjanost(), QStringLiteral("45"));
         QCOMPARE(tesmor::test::shownText(f.state->calcText(PonudaCalcField::vat)), QStringLiteral("13"));
         QCOMPARE(f.state->datum().date(), QDate::currentDate());
@@ -808,8 +809,8 @@ private slots:
     }
 
     // While a save runs its content is in its own hands; a finished save
-    // leaves nothing unsaved, though the note and validity stay for the next
-    // offer; a failed one leaves everything unsaved.
+    // leaves nothing unsaved, though the validity stays for the next offer;
+    // a failed one leaves everything unsaved.
     void aSaveLeavesNothingUnsaved()
     {
         Fixture f;
@@ -828,7 +829,7 @@ private slots:
         f.createGate.open();
         await(std::move(saving));
         QVERIFY(f.state->stavke().empty());
-        QCOMPARE(f.state->napomena(), QStringLiteral("Isporuka odmah"));
+        QCOMPARE(f.state->napomena(), QString());
         QVERIFY(!f.state->hasUnsavedWork());
         f.state->setNapomena(QStringLiteral("Drugo"));
         QVERIFY(f.state->hasUnsavedWork());

@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTest>
 
 namespace {
@@ -101,6 +102,35 @@ private slots:
             // Enter adds and gives the focus back to the code field.
             QTRY_VERIFY(screen.sifraField()->field()->editor()->hasFocus());
         }
+    }
+
+    // A save refused for the missing supplier points at the supplier's field:
+    // it takes the focus and comes into view from the bottom of the form.
+    void aRefusalPointsAtItsField()
+    {
+        Services s;
+        PovratRobeScreen screen(s.povrat());
+        screen.resize(900, 560);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        type(screen.nazivField()->field()->editor(), QStringLiteral("Kabel"));
+        type(screen.kolicinaField()->editor(), QStringLiteral("2"));
+        QTest::keyClick(screen.kolicinaField()->editor(), Qt::Key_Return);
+        QTRY_COMPARE(screen.rowTexts().size(), 1);
+        QWidget *save = screen.saveButton();
+        for (QWidget *p = save->parentWidget(); p; p = p->parentWidget())
+            if (auto *area = qobject_cast<QScrollArea *>(p)) {
+                area->ensureWidgetVisible(save);
+                break;
+            }
+        QApplication::processEvents();
+        QWidget *supplier = screen.dobavljacField()->field()->editor();
+        QVERIFY(supplier->visibleRegion().isEmpty());
+        userClickCentre(save, QRectF(save->rect()));
+        QTRY_VERIFY(screen.window()->findChild<NeuSnackBar *>());
+        QCOMPARE(screen.window()->findChild<NeuSnackBar *>()->message(), QStringLiteral("Unesite dobavljača."));
+        QTRY_VERIFY(supplier->hasFocus());
+        QTRY_VERIFY(!supplier->visibleRegion().isEmpty());
     }
 
     // Enter in the code field without hits moves to the name, then to the quantity.

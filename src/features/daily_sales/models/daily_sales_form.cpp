@@ -33,16 +33,25 @@ bool DailySalesForm::reads(Employee e, SalesType t) const
     return typed.isBlank() || typed.value().has_value();
 }
 
-std::optional<QString> DailySalesForm::refusal() const
+std::optional<std::pair<Employee, SalesType>> DailySalesForm::refusedCell() const
 {
     for (Employee e : daily_sales::kEmployees)
         for (SalesType t : daily_sales::kSalesTypes)
             if (!reads(e, t))
-                return QStringLiteral("%1, %2: %3 nije iznos. Upišite iznos, npr. 1.234,50.")
-                    .arg(daily_sales::label(e),
-                         t == SalesType::maloprodaja ? QStringLiteral("maloprodaja") : QStringLiteral("veleprodaja"),
-                         get(e, t).shown().quoted());
+                return std::pair{e, t};
     return std::nullopt;
+}
+
+std::optional<QString> DailySalesForm::refusal() const
+{
+    const auto cell = refusedCell();
+    if (!cell)
+        return std::nullopt;
+    const auto [e, t] = *cell;
+    return QStringLiteral("%1, %2: %3 nije iznos. Upišite iznos, npr. 1.234,50.")
+        .arg(daily_sales::label(e),
+             t == SalesType::maloprodaja ? QStringLiteral("maloprodaja") : QStringLiteral("veleprodaja"),
+             get(e, t).shown().quoted());
 }
 
 void DailySalesForm::reset()

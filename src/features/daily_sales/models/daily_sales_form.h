@@ -6,6 +6,7 @@
 #include <QString>
 #include <map>
 #include <optional>
+#include <utility>
 
 struct DailySalesForm
 {
@@ -23,5 +24,7 @@ struct DailySalesForm
     // What refuses the form while a cell does not read as an amount ("abc"
     // is no 0,00): the first such cell, named; none when every cell reads.
     std::optional<QString> refusal() const;
+    // The cell that refusal names (the first that does not read).
+    std::optional<std::pair<Employee, SalesType>> refusedCell() const;
     void reset();
 };

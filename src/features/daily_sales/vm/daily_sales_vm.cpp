@@ -1,4 +1,6 @@
 #include "features/daily_sales/vm/daily_sales_vm.h"
+
+#include "core/files/writable_path.h"
 #include "features/daily_sales/utils/daily_report_workbook.h"
 #include "utils/coro_timer.h"
 #include "utils/hr_format.h"
@@ -515,7 +517,7 @@ QCoro::Task<QString> DailySalesVM::_buildDailySalesXlsxFile(DailySalesRecord rec
     }
     const QString fileName = QStringLiteral("dnevna_prodaja_") + rec.date + QLatin1Char('_') +
                              QString::number(QDateTime::currentMSecsSinceEpoch()) + QStringLiteral(".xlsx");
-    const QString path = QDir(folder).filePath(fileName);
+    const QString path = QDir(folder).filePath(fitFileName(_safeFilePart(fileName)));
     // Encoded in a staging file, then saved atomically under the final name.
     const QByteArray bytes = encodeDailyReportWorkbook(rec, path + QStringLiteral(".part"));
     QSaveFile out(path);

@@ -1,4 +1,5 @@
 #include "features/settings/screens/order_mail_settings_screen.h"
+#include "app/widgets/focus_in_view.h"
 
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_tokens.h"
@@ -126,13 +127,15 @@ OrderMailSettingsScreen::~OrderMailSettingsScreen() { m_vm->dispose(); }
 
 void OrderMailSettingsScreen::addReplyTo()
 {
-    if (m_vm->addReplyTo(m_replyInput->text()))
+    if (m_vm->addReplyTo(m_replyInput->text())) {
         m_replyInput->setText(QString());
-    else
-        showNeuSnackBar(this,
-                        tesmor::limits::tooLong(tesmor::limits::inquiry::replyTo, m_replyInput->text())
-                            .value_or(QStringLiteral("Unesite ispravan email.")),
-                        NeuSnackType::warning);
+        return;
+    }
+    pointAtField(m_replyInput);
+    showNeuSnackBar(this,
+                    tesmor::limits::tooLong(tesmor::limits::inquiry::replyTo, m_replyInput->text())
+                        .value_or(QStringLiteral("Unesite ispravan email.")),
+                    NeuSnackType::warning);
 }
 
 void OrderMailSettingsScreen::rebuildList()

@@ -8,6 +8,7 @@
 #include "app/widgets/ds_spinner.h"
 #include "app/widgets/ds_surfaces.h"
 #include "app/widgets/ds_text.h"
+#include "app/widgets/focus_in_view.h"
 #include "app/widgets/neu_field.h"
 #include "app/widgets/neu_icon_action.h"
 #include "app/widgets/neu_snack_bar.h"
@@ -100,6 +101,10 @@ void OrderRecipientsScreen::add()
             co_return;
         if (out.kind == OrderRecipientsPageVM::Outcome::Kind::done)
             self->m_input->setText(QString());
+        // A refused address is put right where it was typed, also when "Dodaj"
+        // was reached by Tab.
+        if (out.kind == OrderRecipientsPageVM::Outcome::Kind::invalid)
+            pointAtField(self->m_input);
         showNeuSnackBar(self, out.text, snackOf(out.kind));
     };
     tesmor::fireAndForget(run(self, m_input->text()), "recipients add");

@@ -6,6 +6,7 @@
 #include "app/widgets/ds_color.h"
 #include "app/widgets/ds_spinner.h"
 #include "app/widgets/ds_text.h"
+#include "app/widgets/focus_in_view.h"
 #include "app/widgets/neu_dialog.h"
 #include "app/widgets/neu_field.h"
 #include "app/widgets/neu_overlay.h"
@@ -178,7 +179,14 @@ public:
     }
 
 private:
-    void addManual() { m_vm->addManualRecipient(); }
+    void addManual()
+    {
+        m_vm->addManualRecipient();
+        // A refused address stays in its field, which takes the focus back
+        // to be put right.
+        if (m_vm->error() && !tesmor::isBlank(m_vm->manualText()))
+            pointAtField(m_manual);
+    }
 
     void rebuildAddresses(bool busy)
     {

@@ -469,6 +469,8 @@ private slots:
         QCOMPARE(salesCard()->refusalText()->text(), named);
         clickButton(salesCard()->saveButton());
         QTRY_COMPARE(vm()->error(), std::optional<QString>(named));
+        // The cell the refusal names is where the user goes on.
+        QTRY_VERIFY(cell->lineEdit()->hasFocus());
         {
             std::lock_guard l(backend->m);
             QVERIFY(backend->upserts.empty());
@@ -771,7 +773,8 @@ private slots:
         QCOMPARE(card->field()->limitText(), QString());
         userPaste(edit, QString(300, QChar(u'a')) + QStringLiteral("@tesmor.hr"));
         QCOMPARE(edit->text().size(), 254);
-        QCOMPARE(card->field()->limitText(), QStringLiteral("Najviše 254 znaka."));
+        QCOMPARE(card->field()->limitText(),
+                 QString::fromUtf8("56 znakova nije uneseno u polje „Email primatelja“: najviše 254 znaka."));
 
         const QString wide = QString(200, QChar(u'č')) + QStringLiteral("@tesmor.hr");
         userPaste(edit, wide);

@@ -228,6 +228,13 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(field->lineEdit()));
         userTypeFocused(field->lineEdit(), QStringLiteral("x"));
         QCOMPARE(field->text(), QStringLiteral("nije-adresax"));
+        // The add button reached by Tab and pressed: the field takes the
+        // focus back.
+        userKey(field->lineEdit(), Qt::Key_Tab);
+        QTRY_VERIFY(QApplication::focusWidget() != field->lineEdit());
+        userKey(field->lineEdit(), Qt::Key_Space);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(field->lineEdit()));
+        QCOMPARE(field->text(), QStringLiteral("nije-adresax"));
     }
 
     // A role the server refuses a change of the schedule to sees the

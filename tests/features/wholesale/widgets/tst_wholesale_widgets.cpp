@@ -670,8 +670,10 @@ private slots:
             QString label;
             int limit;
             QString note;
-        } cases[] = {{QStringLiteral("Uzorak"), 200, QString::fromUtf8("Najviše 200 znakova.")},
-                     {QStringLiteral("Razlog"), 500, QString::fromUtf8("Najviše 500 znakova.")}};
+        } cases[] = {{QStringLiteral("Uzorak"), 200,
+                      QString::fromUtf8("100 znakova nije uneseno u polje „Uzorak“: najviše 200 znakova.")},
+                     {QStringLiteral("Razlog"), 500,
+                      QString::fromUtf8("100 znakova nije uneseno u polje „Razlog“: najviše 500 znakova.")}};
         for (const auto &c : cases) {
             NeuField *f = fields.value(c.label);
             QVERIFY2(f, qPrintable(c.label));

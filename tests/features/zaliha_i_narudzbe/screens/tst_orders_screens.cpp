@@ -4,8 +4,10 @@
 #include "support/shown_text.h"
 #include "core/files/file_shown.h"
 #include "app/theme/tesmor_material_theme.h"
+#include "app/widgets/ds_text.h"
 #include "app/widgets/neu_dropdown.h"
 #include "app/widgets/neu_field.h"
+#include "app/widgets/neu_overlay.h"
 #include "app/widgets/neu_icon_action.h"
 #include "app/widgets/neu_upload_overlay.h"
 #include "app/widgets/neu_snack_bar.h"
@@ -20,6 +22,7 @@
 #include "features/zaliha_i_narudzbe/screens/stock_orders_admin_screen.h"
 #include "features/zaliha_i_narudzbe/screens/stock_orders_tab.h"
 #include "features/zaliha_i_narudzbe/screens/stock_overview_screen.h"
+#include "features/zaliha_i_narudzbe/screens/supplier_inquiry_dialog.h"
 #include "features/zaliha_i_narudzbe/vm/stock_overview_vm.h"
 #include "features/zaliha_i_narudzbe/vm/stock_lite_order_vm.h"
 #include "features/zaliha_i_narudzbe/vm/stock_orders_admin_vm.h"
@@ -632,6 +635,48 @@ private slots:
         QVERIFY(screen.detailPanel()->height() > screen.listPanel()->height());
         QCOMPARE(screen.listPanel()->width(), screen.detailPanel()->width());
         saveTestShot(&screen, QStringLiteral("orders_admin_narrow"));
+    }
+
+    // "Upit dobavljaču": an address typed by hand that is refused ("Dodaj"
+    // reached by Tab and pressed) is said under the form, and its field takes
+    // the focus back to be put right.
+    void inquiryRefusedAddressTakesTheFocusBack()
+    {
+        Backend b;
+        TestEnv env;
+        auto client = env.client(b.server.baseUrl());
+        StockApi api(*client);
+        QWidget window;
+        window.resize(1200, 900);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        SupplierInquiryVM::Group group;
+        group.orderId = 7;
+        group.supplierId = 2;
+        group.name = QStringLiteral("Elektromaterijal");
+        tesmor::fireAndForget(showSupplierInquiryDialog(&window, api, *env.prefs, group), "inquiry");
+        QWidget *body = nullptr;
+        QTRY_VERIFY((body = window.findChild<QWidget *>(QStringLiteral("SupplierInquiryBody"))));
+        auto *manual = named<NeuField>(body, "ManualField");
+        QWidget *add = named<QWidget>(body, "AddManualButton");
+        QVERIFY(manual && add);
+        QTRY_VERIFY(manual->lineEdit()->isVisible());
+        userType(manual->lineEdit(), QStringLiteral("bez-at"));
+        userKey(manual, Qt::Key_Tab);
+        QTRY_VERIFY(QApplication::focusWidget() &&
+                    (QApplication::focusWidget() == add || add->isAncestorOf(QApplication::focusWidget())));
+        userKey(manual, Qt::Key_Space);
+        auto *error = named<DsText>(body, "InquiryError");
+        QTRY_COMPARE(error->text(), QStringLiteral("Unesite ispravan e-mail."));
+        QTRY_VERIFY(manual->lineEdit()->hasFocus());
+        QCOMPARE(manual->text(), QStringLiteral("bez-at"));
+        QTRY_VERIFY(allAnswered(*client));
+        NeuModalOverlay *overlay = nullptr;
+        for (QWidget *w = body; w && !overlay; w = w->parentWidget())
+            overlay = qobject_cast<NeuModalOverlay *>(w);
+        QVERIFY(overlay);
+        overlay->finish(NeuModalOverlay::None);
+        QTRY_VERIFY(!window.findChild<QWidget *>(QStringLiteral("SupplierInquiryBody")));
     }
 };
 

@@ -1,4 +1,5 @@
 #include "features/daily_sales/widgets/unos/unos_tab.h"
+#include "app/widgets/focus_in_view.h"
 
 #include "app/widgets/neu_dialog.h"
 #include "app/widgets/neu_progress_indeterminate.h"
@@ -8,6 +9,7 @@
 #include "features/daily_sales/widgets/unos/daily_summary_card.h"
 #include "features/daily_sales/widgets/unos/date_shift_card.h"
 #include "features/daily_sales/widgets/unos/email_recipients_card.h"
+#include "features/daily_sales/widgets/unos/money_cell.h"
 #include "features/daily_sales/widgets/unos/unos_prodaje_card.h"
 #include "features/daily_sales/widgets/unos/visitors_card.h"
 #include "utils/coro_utils.h"
@@ -299,9 +301,13 @@ void UnosTabResponsive::sync()
     // press by their shared work group).
     p.enabled = !vm->busy();
     if (!vm->loading()) {
-        p.onSave = [g] {
-            if (g)
-                tesmor::fireAndForget(g->saveCurrent(), "daily sales: saveCurrent");
+        p.onSave = [g, self] {
+            if (!g)
+                return;
+            // A cell the save refuses is where the user goes on.
+            if (const auto cell = g->form().refusedCell(); cell && self && self->cards().sales)
+                pointAtField(self->cards().sales->cell(cell->first, cell->second));
+            tesmor::fireAndForget(g->saveCurrent(), "daily sales: saveCurrent");
         };
         p.onSend = [g, self] {
             if (g)
