@@ -20,16 +20,20 @@
 #include "app/widgets/page_stack.h"
 #include "features/settings/widgets/settings_tiles.h"
 #include "glavni.h"
+#include "global_window_handler.h"
 #include "ponude/screens/kupci_screen.h"
 #include "ponude/vm/kupci_vm.h"
 #include "ponude/screens/pregled_ponuda_screen.h"
 #include "ponude/screens/pregled_stavki_screen.h"
 #include "ponude/widgets/neu_ponuda_card.h"
 #include "ponude/widgets/pregled_stavki_row.h"
+#include "servisni_obrazac/screens/pregled_servis_dokumenata_screen.h"
+#include "servisni_obrazac/widgets/neu_servis_doc_card.h"
 #include "core/preferences.h"
 #include "features/sales/screens/sales_analysis_screen.h"
 #include "features/sales/vm/sales_analysis_vm.h"
 #include "utils/coro_utils.h"
+#include "support/held_request.h"
 #include "support/widgets/chooser_answer.h"
 #include "support/widgets/screen_walk.h"
 #include "support/widgets/demo_shell.h"
@@ -38,12 +42,20 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QTest>
 #include <functional>
 #include <map>
 
 namespace {
+
+// Where the server holds a request a case names (--test-pauses).
+const QTemporaryDir &pauses()
+{
+    static const QTemporaryDir dir;
+    return dir;
+}
 
 QWidget *signOut(QWidget *window) { return window->findChild<QWidget *>(QStringLiteral("logoutButton")); }
 
@@ -147,9 +159,15 @@ std::map<QString, Case> cases()
             if (!QTest::qWaitFor([&] { return screen->openDialog() && screen->openDialog()->isOpen(); }, 15000))
                 return nullptr;
             userTypeFocused(s.window(), QStringLiteral("Kupac s tipkovnice"));
-            userKey(s.window(), Qt::Key_Return);
-            if (!QTest::qWaitFor([&] { return !screen->openDialog()->isOpen(); }, 15000))
+            // The list's reload with the new customer is slow.
+            HeldPoint reload(pauses(), HeldRequest<int>::routePoint("GET", "/kupci_list.php"));
+            if (!reload.held())
                 return nullptr;
+            userKey(s.window(), Qt::Key_Return);
+            if (!QTest::qWaitFor([&] { return !screen->openDialog()->isOpen() && reload.reached(); }, 15000))
+                return nullptr;
+            (void)QTest::qWaitFor([&s] { return viewSettled(s.window()); }, 15000);
+            reload.release();
             // The list reloads with the new customer.
             (void)QTest::qWaitFor([&] { return !screen->vm()->loading() && viewSettled(s.window()); }, 15000);
             return screen->addButton();
@@ -206,16 +224,79 @@ std::map<QString, Case> cases()
             if (!QTest::qWaitFor([save] { return save->isVisible() && save->focusPolicy() != Qt::NoFocus; }, 15000))
                 return nullptr;
             save->setFocus(Qt::TabFocusReason);
-            userKey(save, Qt::Key_Space);
-            if (!QTest::qWaitFor([&s] { return s.main->shownStack()->depth() == 1; }, 15000))
+            // The list's reload after the save is slow: the details close
+            // while the list still waits for the server's answer.
+            HeldPoint reload(pauses(), HeldRequest<int>::routePoint("GET", "/ponude_list.php"));
+            if (!reload.held())
                 return nullptr;
-            // The list reloads after the save: the card is built anew (the
-            // old one, gone, is not the one to look for).
+            userKey(save, Qt::Key_Space);
+            if (!QTest::qWaitFor([&] { return s.main->shownStack()->depth() == 1 && reload.reached(); }, 15000))
+                return nullptr;
+            (void)QTest::qWaitFor([&s] { return viewSettled(s.window()); }, 15000);
+            reload.release();
+            // The card is built anew (the old one, gone, is not the one to
+            // look for).
             (void)QTest::qWaitFor([&] { return !before && !list->cards().isEmpty() && viewSettled(s.window()); }, 15000);
             for (NeuPonudaCard *card : list->cards())
                 if (card->offer().brojPonude == offer)
                     return card->face();
             return nullptr;
+        }};
+    t[QStringLiteral("service document closed, back on its card")] = {
+        QStringLiteral("pregled_servisa"), [](Shell &s) -> QWidget * {
+            auto *list = qobject_cast<PregledServisDokumenataScreen *>(s.main->shownScreen());
+            if (!list || !QTest::qWaitFor([list] { return !list->cards().isEmpty(); }, 15000))
+                return nullptr;
+            (void)QTest::qWaitFor([&s] { return viewSettled(s.window()); }, 15000);
+            const QPointer<NeuServisDocCard> card = list->cards().first();
+            card->setFocus(Qt::TabFocusReason);
+            userKey(card, Qt::Key_Space);
+            if (!QTest::qWaitFor([&s] { return s.main->shownStack()->depth() == 2; }, 15000))
+                return nullptr;
+            (void)QTest::qWaitFor([&s] { return viewSettled(s.window()); }, 15000);
+            // The list reloads once the document has closed, slowly.
+            HeldPoint reload(pauses(), HeldRequest<int>::routePoint("GET", "/servis_forms/list.php"));
+            if (!reload.held())
+                return nullptr;
+            userKey(s.window(), Qt::Key_Escape);
+            if (!QTest::qWaitFor([&] { return s.main->shownStack()->depth() == 1 && reload.reached(); }, 15000))
+                return nullptr;
+            (void)QTest::qWaitFor([&s] { return viewSettled(s.window()); }, 15000);
+            reload.release();
+            (void)QTest::qWaitFor([&] { return !list->vm()->loading() && viewSettled(s.window()); }, 15000);
+            return list->cards().isEmpty() ? nullptr : list->cards().first();
+        }};
+    t[QStringLiteral("window close question cancelled, back where the user was")] = {
+        QStringLiteral("ponude_customers"), [](Shell &s) -> QWidget * {
+            auto *screen = qobject_cast<KupciScreen *>(s.main->shownScreen());
+            if (!screen)
+                return nullptr;
+            QWidget *add = screen->addButton();
+            if (!QTest::qWaitFor([add] { return add->isVisible() && add->focusPolicy() != Qt::NoFocus; }, 15000))
+                return nullptr;
+            add->setFocus(Qt::TabFocusReason);
+            // The window's close button asks to sign out, as the
+            // application's own window does; "Odustani" (Escape) keeps it.
+            GlobalWindowHandler::setNavigator(s.window());
+            const auto forget = qScopeGuard([] { GlobalWindowHandler::setNavigator(nullptr); });
+            QtWindowBackend backend(s.window());
+            backend.setPreventClose(true);
+            WindowPersist persist(backend, *s.demo.env.prefs);
+            AppWindowHandler handler(persist, backend, *s.demo.env.prefs, [&s] { return &s.demo.services->authService(); });
+            backend.setHandler(&handler);
+            bool cancelled = false;
+            QObject::connect(&handler, &AppWindowHandler::closeCancelled, [&cancelled] { cancelled = true; });
+            if (s.window()->close())
+                return nullptr;
+            NeuModalOverlay *layer = nullptr;
+            if (!QTest::qWaitFor([&] { return (layer = NeuModalOverlay::topmost(s.window())) && viewSettled(s.window()); },
+                                 15000))
+                return nullptr;
+            userKey(s.window(), Qt::Key_Escape);
+            if (!QTest::qWaitFor([&] { return cancelled; }, 15000))
+                return nullptr;
+            (void)QTest::qWaitFor([&s] { return viewSettled(s.window()); }, 15000);
+            return add;
         }};
     t[QStringLiteral("offer item saved, back on its edit button")] = {
         QStringLiteral("ponude_list"), [](Shell &s) -> QWidget * {
@@ -294,7 +375,8 @@ private slots:
     void initTestCase()
     {
         TesmorMaterialTheme::ensureFonts();
-        QVERIFY(m_demo.start());
+        QVERIFY(pauses().isValid());
+        QVERIFY(m_demo.start(QStringLiteral("admin"), {QStringLiteral("--test-pauses"), pauses().path()}));
         // The ring's colour must stand out against the dark theme's surfaces,
         // where a faint one was missed.
         await(m_demo.theme->setMode(ThemeModeSetting::dark));

@@ -56,3 +56,29 @@ private:
     Answer m_answer;
     std::jthread m_thread;
 };
+
+// One of the server's points held for whatever requests the application
+// itself sends meanwhile (a list's reload after a save): armed while it
+// lives, until release().
+class HeldPoint
+{
+public:
+    HeldPoint(const QTemporaryDir &pauses, const std::string &point)
+        : m_point(pauses.filePath(QString::fromStdString(point)))
+    {
+        QFile::remove(m_point + QStringLiteral(".reached"));
+        QFile hold(m_point + QStringLiteral(".hold"));
+        m_armed = hold.open(QIODevice::WriteOnly);
+    }
+    ~HeldPoint() { release(); }
+    HeldPoint(const HeldPoint &) = delete;
+    HeldPoint &operator=(const HeldPoint &) = delete;
+
+    bool held() const { return m_armed; }
+    bool reached() const { return QFile::exists(m_point + QStringLiteral(".reached")); }
+    void release() { QFile::remove(m_point + QStringLiteral(".hold")); }
+
+private:
+    const QString m_point;
+    bool m_armed = false;
+};

@@ -270,7 +270,11 @@ private:
                             return;
                         if (QWidget *to = place.exact(); to && to != given.data())
                             to->setFocus(Qt::OtherFocusReason);
-                        else
+                        // A page or layer that closed hid the control and then
+                        // named where the keyboard goes back (restore): that
+                        // place, waiting for the reload that rebuilds it,
+                        // holds over the hidden control's own.
+                        else if (!(m_pendingTimer.isActive() && m_given == given))
                             wantBack(place, given);
                     });
                     return;

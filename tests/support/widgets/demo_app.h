@@ -8,6 +8,8 @@
 #include "support/demo_server.h"
 #include "support/test_env.h"
 
+#include <QStringList>
+
 #include <memory>
 
 struct DemoApp
@@ -17,10 +19,11 @@ struct DemoApp
     std::unique_ptr<ThemeController> theme;
     std::unique_ptr<AppServices> services;
 
-    // Starts the server and signs `user` in; false when either fails.
-    bool start(const QString &user = QStringLiteral("admin"))
+    // Starts the server (with `serverArgs`) and signs `user` in; false when
+    // either fails.
+    bool start(const QString &user = QStringLiteral("admin"), const QStringList &serverArgs = {})
     {
-        if (!server.start())
+        if (!server.start(serverArgs))
             return false;
         theme = std::make_unique<ThemeController>(*env.prefs);
         TesmorNeuTheme::setController(theme.get());
