@@ -15,6 +15,7 @@
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/theme_controller.h"
 #include "app/widgets/focus_ring.h"
+#include "app/widgets/neu_field.h"
 #include "app/widgets/neu_overlay.h"
 #include "app/widgets/neu_popup_menu.h"
 #include "app/widgets/neu_soft_button.h"
@@ -502,6 +503,62 @@ private slots:
         QTRY_VERIFY(target->mapTo(page, QPoint(0, 0)).y() > 3100);
         QCoreApplication::processEvents();
         QCOMPARE(area->verticalScrollBar()->value(), 0);
+    }
+
+    // A text field Tab reaches at the foot of a scrolled form comes into
+    // view whole, its box and the ring round it, not only its caret's line:
+    // a field of several lines below the view, and a field whose caret
+    // already shows while the foot of its box is cut by the view's edge.
+    void aFocusedFieldComesIntoViewWhole_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("atTheEdge");
+        QTest::newRow("four lines below the view") << 4 << false;
+        QTest::newRow("one line at the view's edge") << 1 << true;
+    }
+    void aFocusedFieldComesIntoViewWhole()
+    {
+        QFETCH(int, lines);
+        QFETCH(bool, atTheEdge);
+        auto *screen = new QWidget;
+        auto *col = new QVBoxLayout(screen);
+        auto *area = new QScrollArea;
+        area->setWidgetResizable(true);
+        auto *page = new QWidget;
+        auto *pc = new QVBoxLayout(page);
+        auto *above = new QWidget;
+        above->setFixedHeight(1500);
+        pc->addWidget(above);
+        auto *field = new NeuField({.label = QStringLiteral("Opis"), .maxLines = lines});
+        pc->addWidget(field);
+        auto *below = new QWidget;
+        below->setFixedHeight(1500);
+        pc->addWidget(below);
+        area->setWidget(page);
+        col->addWidget(area);
+        Harness h(screen);
+        (void)QTest::qWaitFor([&] { return viewSettled(h.window.get()); }, 5000);
+        QWidget *viewport = area->viewport();
+        if (atTheEdge) {
+            // The editor (and so its caret) just inside the view's foot, the
+            // foot of the box round it below.
+            QWidget *editor = field->editor();
+            const int editorFoot = editor->mapTo(page, QPoint(0, editor->height())).y();
+            above->setFixedHeight(above->height() + viewport->height() - 3 - editorFoot);
+            QTRY_COMPARE(editor->mapTo(viewport, QPoint(0, editor->height())).y(), viewport->height() - 3);
+            QVERIFY(field->well()->mapTo(viewport, QPoint(0, field->well()->height())).y() > viewport->height());
+        }
+        h.parking->setFocus(Qt::TabFocusReason);
+        userKey(h.window.get(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), field->editor());
+        QTRY_VERIFY(focusRingTarget() == field->well());
+        // The box with room for its ring round it.
+        const QRect box = QRect(field->well()->mapTo(viewport, QPoint(0, 0)), field->well()->size()).adjusted(-4, -4, 4, 4);
+        QVERIFY2(viewport->rect().contains(box),
+                 qPrintable(QStringLiteral("box %1..%2 of a view %3 high")
+                                .arg(box.top())
+                                .arg(box.bottom())
+                                .arg(viewport->height())));
     }
 
     // Each way the walk fails, planted on a screen of its own.

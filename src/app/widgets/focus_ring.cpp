@@ -217,8 +217,11 @@ void installKeyboardFocusRules()
 
 void ringsFocusInside(QWidget *frame)
 {
-    if (frame)
-        frame->setProperty(kFrameProperty, true);
+    if (!frame)
+        return;
+    frame->setProperty(kFrameProperty, true);
+    // The ring round it is seen when the editor comes into view.
+    showFrameWithFocus(frame);
 }
 
 bool ringsFocusInsideOf(const QWidget *w) { return w && w->property(kFrameProperty).toBool(); }
