@@ -16,6 +16,7 @@
 #include "app/theme/theme_controller.h"
 #include "app/widgets/focus_ring.h"
 #include "app/widgets/neu_field.h"
+#include "app/widgets/neu_icon_action.h"
 #include "app/widgets/neu_overlay.h"
 #include "app/widgets/neu_popup_menu.h"
 #include "app/widgets/neu_soft_button.h"
@@ -559,6 +560,29 @@ private slots:
                                 .arg(box.top())
                                 .arg(box.bottom())
                                 .arg(viewport->height())));
+    }
+
+    // A button inside a field's box (a search's clear button) carries the
+    // ring itself; the box carries it for the field's text only, so the two
+    // stops never look alike.
+    void aButtonInsideAFieldRingsItself()
+    {
+        auto *screen = new QWidget;
+        auto *col = new QVBoxLayout(screen);
+        auto *clear = new NeuIconAction(QStringLiteral("close"), QStringLiteral("Očisti"), [] {}, 28);
+        auto *field = new NeuField({.label = QStringLiteral("Pretraži"), .suffix = clear});
+        col->addWidget(field);
+        col->addStretch(1);
+        Harness h(screen);
+        (void)QTest::qWaitFor([&] { return viewSettled(h.window.get()); }, 5000);
+        h.parking->setFocus(Qt::TabFocusReason);
+        userKey(h.window.get(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), field->editor());
+        QTRY_COMPARE(focusRingTarget(), field->well());
+        userKey(h.window.get(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), clear);
+        QTRY_COMPARE(focusRingTarget(), clear);
+        QVERIFY(screen_walk::showsFocus(h.window.get(), clear, h.parking));
     }
 
     // Each way the walk fails, planted on a screen of its own.
