@@ -1,8 +1,9 @@
 // The application's window round the screens, by keyboard, against the
 // stand-in server's demo data: the navigation panel reads in its order as
 // its parts come and go (the search field's clear button, the rail's rows
-// after a search), and a sign-in leaves the keyboard on a control of the
-// window, so Tab and Shift+Tab start where the user sees them start.
+// after a search), a sign-in leaves the keyboard on a control of the
+// window, so Tab and Shift+Tab start where the user sees them start, and
+// the ring goes round a field a page lays out after it took the focus.
 #include "app/di.h"
 #include "app/root/tesmor_app.h"
 #include "app/theme/tesmor_material_theme.h"
@@ -12,6 +13,9 @@
 #include "glavni.h"
 #include "login/login_screen.h"
 #include "nav_rail_widget.h"
+#include "app/widgets/page_stack.h"
+#include "features/primke/screens/supplier_primke_details_screen.h"
+#include "app/widgets/neu_field.h"
 #include "support/widgets/demo_shell.h"
 #include "support/widgets/screen_walk.h"
 #include "support/widgets/user_input.h"
@@ -20,6 +24,7 @@
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QTest>
+#include <cstdlib>
 
 namespace {
 
@@ -67,6 +72,32 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), clear);
         userKey(s.window(), Qt::Key_Backtab);
         QCOMPARE(QApplication::focusWidget(), search->lineEdit());
+    }
+
+    // A page that opens with the keyboard in its search field (a
+    // supplier's articles) and lays the field out wider afterwards has the
+    // ring round the whole field, not round the width it had at first.
+    void theRingGoesRoundAFieldAsItsPageLaysItOut()
+    {
+        DemoShell s(m_demo, QStringLiteral("primke"));
+        QVERIFY(s.ready());
+        PageStack *stack = PageStack::of(s.main->shownScreen());
+        QVERIFY(stack);
+        auto *page = new SupplierPrimkeDetailsScreen(m_demo.services->primkeApi(), 1);
+        stack->push(page);
+        NeuField *field = page->searchField();
+        QTRY_COMPARE(QApplication::focusWidget(), field->editor());
+        QTRY_VERIFY(viewSettled(s.window()));
+        QWidget *ring = s.window()->findChild<QWidget *>(QStringLiteral("focusRing"));
+        QVERIFY(ring && ring->isVisible());
+        const QRect around(ring->mapTo(s.window(), QPoint()), ring->size());
+        const QRect box(field->well()->mapTo(s.window(), QPoint()), field->well()->size());
+        QVERIFY2(std::abs(around.width() - box.width()) <= 12 && std::abs(around.center().x() - box.center().x()) <= 4,
+                 qPrintable(QStringLiteral("a ring %1..%2 round a box %3..%4")
+                                .arg(around.left())
+                                .arg(around.right())
+                                .arg(box.left())
+                                .arg(box.right())));
     }
 
     // Signed in from the keyboard, the main screen has the keyboard on one

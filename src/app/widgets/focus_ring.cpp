@@ -191,8 +191,10 @@ protected:
             break;
         case QEvent::Move:
         case QEvent::Resize:
-            // The control, or a widget between it and the ring's host, moved.
-            if (target && ring && ring->isVisible() &&
+            // The control, or a widget between it and the ring's host, moved;
+            // also while the ring is not seen (its page not shown yet), or it
+            // comes into sight round the size the control had before.
+            if (target && ring &&
                 (w == target || (w->isAncestorOf(target) && ring->host() && ring->host()->isAncestorOf(w))))
                 ring->place();
             break;
