@@ -16,6 +16,7 @@
 #include "app/widgets/focus_ring.h"
 #include "app/widgets/neu_field.h"
 #include "app/widgets/neu_overlay.h"
+#include "app/widgets/neu_popup_menu.h"
 #include "app/widgets/neu_upload_overlay.h"
 #include "app/widgets/page_stack.h"
 #include "features/settings/widgets/settings_tiles.h"
@@ -81,7 +82,35 @@ struct Case
     // Does what the user does up to the moment the thing closes; answers the
     // control that must hold the focus afterwards (nullptr: failed).
     std::function<QWidget *(Shell &)> run;
+    // The thing is opened with press(): the case runs once by keyboard and
+    // once by mouse.
+    bool pressed = true;
 };
+
+// How the case's user presses the control that opens the page or layer:
+// Space on it, or a click. A click on a tile, card or icon button leaves the
+// keyboard where it was; the user comes from the rail, where the search
+// field keeps it.
+bool g_byMouse = false;
+
+void press(Shell &s, QWidget *control)
+{
+    if (!g_byMouse) {
+        control->setFocus(Qt::TabFocusReason);
+        userKey(control, Qt::Key_Space);
+        return;
+    }
+    QWidget *rail = s.window()->findChild<QWidget *>(QStringLiteral("navPanel"));
+    if (QLineEdit *search = rail ? rail->findChild<QLineEdit *>() : nullptr)
+        userClickCentre(search, QRectF(search->rect()));
+    for (QWidget *p = control->parentWidget(); p; p = p->parentWidget())
+        if (auto *area = qobject_cast<QScrollArea *>(p)) {
+            area->ensureWidgetVisible(control);
+            break;
+        }
+    (void)QTest::qWaitFor([&s] { return viewSettled(s.window()); }, 15000);
+    userClickCentre(control, QRectF(control->rect()));
+}
 
 // A page opened from a tile with Space and left with Escape.
 QWidget *tilePageAndBack(Shell &s, const QString &title)
@@ -89,8 +118,7 @@ QWidget *tilePageAndBack(Shell &s, const QString &title)
     SettingsNavTile *t = tile(s.main, title);
     if (!t)
         return nullptr;
-    t->setFocus(Qt::TabFocusReason);
-    userKey(t, Qt::Key_Space);
+    press(s, t);
     PageStack *stack = s.main->shownStack();
     if (!QTest::qWaitFor([stack] { return stack && stack->depth() == 2; }, 15000))
         return nullptr;
@@ -112,9 +140,7 @@ PregledStavkiScreen *unlockedDetails(Shell &s)
     if (!list || !QTest::qWaitFor([list] { return !list->cards().isEmpty(); }, 15000))
         return nullptr;
     (void)QTest::qWaitFor([&s] { return viewSettled(s.window()); }, 15000);
-    QWidget *face = list->cards().first()->face();
-    face->setFocus(Qt::TabFocusReason);
-    userKey(face, Qt::Key_Space);
+    press(s, list->cards().first()->face());
     PregledStavkiScreen *details = nullptr;
     if (!QTest::qWaitFor([&] { return (details = s.main->findChild<PregledStavkiScreen *>()) && details->isVisible() &&
                                       !details->rows().isEmpty(); }, 15000))
@@ -154,8 +180,7 @@ std::map<QString, Case> cases()
             QWidget *add = screen->addButton();
             if (!QTest::qWaitFor([add] { return add->isVisible() && add->focusPolicy() != Qt::NoFocus; }, 15000))
                 return nullptr;
-            add->setFocus(Qt::TabFocusReason);
-            userKey(add, Qt::Key_Space);
+            press(s, add);
             if (!QTest::qWaitFor([&] { return screen->openDialog() && screen->openDialog()->isOpen(); }, 15000))
                 return nullptr;
             userTypeFocused(s.window(), QStringLiteral("Kupac s tipkovnice"));
@@ -181,7 +206,7 @@ std::map<QString, Case> cases()
             userKey(s.window(), Qt::Key_Return);
             QTest::qWait(0);
             return field->lineEdit();
-        }};
+        }, false};
     t[QStringLiteral("stock export, back on its button after the busy layer")] = {
         QStringLiteral("stock"), [](Shell &s) -> QWidget * {
             QWidget *action = nullptr;
@@ -194,8 +219,7 @@ std::map<QString, Case> cases()
             }, 15000);
             if (!action)
                 return nullptr;
-            action->setFocus(Qt::TabFocusReason);
-            userKey(action, Qt::Key_Space);
+            press(s, action);
             // The export runs under its busy layer, then says where it wrote.
             const auto layerShown = [&s] {
                 for (NeuUploadOverlay *o : s.main->findChildren<NeuUploadOverlay *>())
@@ -249,8 +273,7 @@ std::map<QString, Case> cases()
                 return nullptr;
             (void)QTest::qWaitFor([&s] { return viewSettled(s.window()); }, 15000);
             const QPointer<NeuServisDocCard> card = list->cards().first();
-            card->setFocus(Qt::TabFocusReason);
-            userKey(card, Qt::Key_Space);
+            press(s, card);
             if (!QTest::qWaitFor([&s] { return s.main->shownStack()->depth() == 2; }, 15000))
                 return nullptr;
             (void)QTest::qWaitFor([&s] { return viewSettled(s.window()); }, 15000);
@@ -265,6 +288,31 @@ std::map<QString, Case> cases()
             reload.release();
             (void)QTest::qWaitFor([&] { return !list->vm()->loading() && viewSettled(s.window()); }, 15000);
             return list->cards().isEmpty() ? nullptr : list->cards().first();
+        }};
+    t[QStringLiteral("service document opened from its menu, back on the menu's button")] = {
+        QStringLiteral("pregled_servisa"), [](Shell &s) -> QWidget * {
+            auto *list = qobject_cast<PregledServisDokumenataScreen *>(s.main->shownScreen());
+            if (!list || !QTest::qWaitFor([list] { return !list->cards().isEmpty(); }, 15000))
+                return nullptr;
+            (void)QTest::qWaitFor([&s] { return viewSettled(s.window()); }, 15000);
+            const QPointer<QWidget> menuButton = list->cards().first()->menuButton();
+            press(s, menuButton);
+            NeuPopupMenu *menu = nullptr;
+            if (!QTest::qWaitFor([&] { return (menu = NeuPopupMenu::current()) && menu->isVisible(); }, 15000))
+                return nullptr;
+            // "Detalji", chosen as the menu was opened: clicked, or Enter.
+            if (g_byMouse)
+                userClickCentre(menu, QRectF(menu->itemRect(QStringLiteral("details"))));
+            else
+                userKey(menu, Qt::Key_Return);
+            if (!QTest::qWaitFor([&s] { return s.main->shownStack()->depth() == 2; }, 15000))
+                return nullptr;
+            (void)QTest::qWaitFor([&s] { return viewSettled(s.window()); }, 15000);
+            userKey(s.window(), Qt::Key_Escape);
+            if (!QTest::qWaitFor([&s] { return s.main->shownStack()->depth() == 1; }, 15000))
+                return nullptr;
+            (void)QTest::qWaitFor([&] { return !list->vm()->loading() && viewSettled(s.window()); }, 15000);
+            return list->cards().isEmpty() ? nullptr : list->cards().first()->menuButton();
         }};
     t[QStringLiteral("window close question cancelled, back where the user was")] = {
         QStringLiteral("ponude_customers"), [](Shell &s) -> QWidget * {
@@ -297,7 +345,7 @@ std::map<QString, Case> cases()
                 return nullptr;
             (void)QTest::qWaitFor([&s] { return viewSettled(s.window()); }, 15000);
             return add;
-        }};
+        }, false};
     t[QStringLiteral("offer item saved, back on its edit button")] = {
         QStringLiteral("ponude_list"), [](Shell &s) -> QWidget * {
             PregledStavkiScreen *details = unlockedDetails(s);
@@ -313,8 +361,7 @@ std::map<QString, Case> cases()
             QWidget *edit = nullptr;
             if (!QTest::qWaitFor([&] { return (edit = editButton()) != nullptr; }, 15000))
                 return nullptr;
-            edit->setFocus(Qt::TabFocusReason);
-            userKey(edit, Qt::Key_Space);
+            press(s, edit);
             NeuModalOverlay *layer = nullptr;
             if (!QTest::qWaitFor([&] { return (layer = NeuModalOverlay::topmost(s.window())) && viewSettled(s.window()); },
                                  15000))
@@ -345,17 +392,16 @@ std::map<QString, Case> cases()
             if (!salesWithImports(s))
                 return nullptr;
             return screen->importCard()->deleteButtons().first();
-        }};
+        }, false};
     t[QStringLiteral("sales file chooser cancelled, back on its button")] = {
         QStringLiteral("analysis"), [](Shell &s) -> QWidget * {
             SalesAnalysisScreen *screen = salesWithImports(s);
             if (!screen)
                 return nullptr;
             QWidget *pick = screen->importCard()->pickButton();
-            pick->setFocus(Qt::TabFocusReason);
             bool shown = false;
             answerNextChooser([&shown](QFileDialog *) { shown = true; }, QString());
-            userKey(pick, Qt::Key_Space);
+            press(s, pick);
             if (!QTest::qWaitFor([&] { return shown && !QApplication::activeModalWidget(); }, 15000))
                 return nullptr;
             (void)QTest::qWaitFor([&s] { return viewSettled(s.window()); }, 15000);
@@ -385,18 +431,31 @@ private slots:
     void focusGoesBack_data()
     {
         QTest::addColumn<QString>("name");
-        for (const auto &[name, c] : cases())
-            QTest::newRow(qPrintable(name)) << name;
+        QTest::addColumn<bool>("byMouse");
+        for (const auto &[name, c] : cases()) {
+            QTest::newRow(qPrintable(name)) << name << false;
+            if (c.pressed)
+                QTest::newRow(qPrintable(name + QStringLiteral(", by mouse"))) << name << true;
+        }
     }
     void focusGoesBack()
     {
         QFETCH(QString, name);
+        QFETCH(bool, byMouse);
+        g_byMouse = byMouse;
         const Case c = cases().at(name);
         Shell s(m_demo, c.key);
         QVERIFY(s.ready());
         QPointer<QWidget> expected = c.run(s);
         QVERIFY2(expected, "the case ran");
-        QTRY_COMPARE(QApplication::focusWidget(), expected.data());
+        const auto named = [](const QWidget *w) {
+            return w ? QStringLiteral("%1 \"%2\" %3")
+                           .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(), w->toolTip())
+                     : QStringLiteral("nothing");
+        };
+        QTRY_VERIFY2(QApplication::focusWidget() == expected.data(),
+                     qPrintable(named(QApplication::focusWidget()) + QStringLiteral(" has the focus, not ") +
+                                named(expected)));
         QVERIFY(QApplication::focusWidget() != signOut(s.window()));
         // The ring shows it (round the field's frame for a text field).
         QTRY_VERIFY(focusRingTarget() &&

@@ -27,7 +27,7 @@ class KeyboardBack
 {
 public:
     explicit KeyboardBack(QWidget *parent)
-        : m_window(parent ? parent->window() : QApplication::activeWindow()), m_focus(FocusPlace::current())
+        : m_window(parent ? parent->window() : QApplication::activeWindow()), m_focus(FocusPlace::opener())
     {
     }
     KeyboardBack(const KeyboardBack &) = delete;

@@ -1,6 +1,7 @@
 #include "app/widgets/focus_keeper.h"
 
 #include "app/widgets/ds_text.h"
+#include "utils/work_group.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -87,6 +88,56 @@ FocusPlace FocusPlace::of(QWidget *control)
 }
 
 FocusPlace FocusPlace::current() { return of(QApplication::focusWidget()); }
+
+namespace {
+// The last press that opens (OpenedFrom): its control, the work it left
+// running, and where the keyboard was when it was pressed.
+struct Opening
+{
+    QPointer<QWidget> control;
+    std::weak_ptr<tesmor::WorkGroup> work;
+    QPointer<QWidget> focusThen;
+    bool acting = false; // inside the press's action
+};
+Opening g_opening;
+} // namespace
+
+OpenedFrom::OpenedFrom(QWidget *control, std::shared_ptr<tesmor::WorkGroup> work) : m_outer(!g_opening.acting)
+{
+    // A press inside another's action (a menu's choice run by its button)
+    // is the same opening.
+    if (!m_outer)
+        return;
+    // Only a control the keyboard can be put on is a place to come back to
+    // (not one that hands its focus to a switch it stands for). Asked now,
+    // before the press's action runs: a control inert while its work runs
+    // takes the focus back once that work has ended.
+    const bool place = canTakeFocus(control) && !onlyByUser(control);
+    g_opening = {place ? control : nullptr, work, QApplication::focusWidget(), true};
+}
+
+OpenedFrom::~OpenedFrom()
+{
+    if (m_outer)
+        g_opening.acting = false;
+}
+
+QWidget *FocusPlace::openerControl()
+{
+    QWidget *focus = QApplication::focusWidget();
+    QWidget *from = g_opening.control.data();
+    if (!from || !from->isVisible())
+        return focus;
+    if (g_opening.acting)
+        return from;
+    // Later, from the press's own work, while the user has not moved on.
+    const std::shared_ptr<tesmor::WorkGroup> work = g_opening.work.lock();
+    if (work && work->busy() && focus == g_opening.focusThen.data())
+        return from;
+    return focus;
+}
+
+FocusPlace FocusPlace::opener() { return of(openerControl()); }
 
 QWidget *FocusPlace::exact() const
 {

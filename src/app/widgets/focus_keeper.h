@@ -10,6 +10,11 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <memory>
+
+namespace tesmor {
+class WorkGroup;
+}
 
 class FocusPlace
 {
@@ -19,6 +24,11 @@ public:
     static FocusPlace of(QWidget *control);
     // The place of the control that has the focus now.
     static FocusPlace current();
+    // The place of what is being opened from: the control whose press is
+    // acting now (OpenedFrom), else the control that has the focus.
+    static FocusPlace opener();
+    // The control opener() is the place of (nullptr for none).
+    static QWidget *openerControl();
 
     bool isEmpty() const { return m_around.isEmpty() && !m_control; }
     QWidget *control() const { return m_control; }
@@ -38,6 +48,27 @@ private:
     QString m_identity;
     // Which of the window's shown controls of that identity it was.
     int m_twinIndex = -1;
+};
+
+// A page, layer or chooser opened by a press gives the focus back to the
+// control pressed when it closes, wherever the focus is meanwhile. A click on
+// a tile, a card or an icon button leaves the focus where it was (on the
+// screen's first control, or in a field), so the control that was pressed,
+// and not that one, is where the user was; a menu's choice acts from the
+// menu's control. The press kinds hold one round the action of a pointer
+// tap. What the action opens at once, and what the work it left running in
+// `work` opens later (after the server answered), opens from `control`, as
+// long as the keyboard has not moved since the press.
+class OpenedFrom
+{
+public:
+    explicit OpenedFrom(QWidget *control, std::shared_ptr<tesmor::WorkGroup> work = nullptr);
+    ~OpenedFrom();
+    OpenedFrom(const OpenedFrom &) = delete;
+    OpenedFrom &operator=(const OpenedFrom &) = delete;
+
+private:
+    bool m_outer;
 };
 
 // `w` (the rail's sign-out) takes the focus only from the user's own Tab,

@@ -2,6 +2,7 @@
 
 #include "app/theme/tesmor_neu_theme.h"
 #include "app/theme/tesmor_tokens.h"
+#include "app/widgets/focus_keeper.h"
 #include "app/widgets/tesmor_paint_util.h"
 #include "utils/work_group.h"
 
@@ -292,6 +293,7 @@ void NeuPopupMenu::choose(int index)
     // stays inert until that work ends).
     QTimer::singleShot(0, qApp, [cb, value, anchor, work = m_work] {
         tesmor::WorkGroup::Scope scope(work);
+        const OpenedFrom from(anchor, work);
         if (cb && anchor)
             cb(value);
     });

@@ -1,4 +1,5 @@
 #include "app/widgets/neu_tap_surface.h"
+#include "app/widgets/focus_keeper.h"
 #include "app/theme/tesmor_tokens.h"
 #include "app/theme/color_math.h"
 
@@ -169,8 +170,10 @@ void NeuTapSurface::mouseReleaseEvent(QMouseEvent *e)
     }
     const bool tap = m_press.release(faceRect().contains(e->position()));
     e->accept();
-    if (tap)
+    if (tap) {
+        const OpenedFrom from(this, m_press.workGroup());
         m_press.trigger();
+    }
 }
 
 void NeuTapSurface::keyPressEvent(QKeyEvent *e)

@@ -92,7 +92,7 @@ void NeuUploadOverlay::setState(bool visible, const QString &message, std::optio
     }
     fitParent();
     if (appearing) {
-        QWidget *focus = QApplication::focusWidget();
+        QWidget *focus = FocusPlace::openerControl();
         m_return = focus && focus != this && !isAncestorOf(focus) ? FocusPlace::of(focus) : FocusPlace();
         grabBackdrop();
         m_entrance = 0;

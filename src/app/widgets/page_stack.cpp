@@ -70,7 +70,7 @@ void PageStack::push(QWidget *page)
 {
     if (!page)
         return;
-    QWidget *had = QApplication::focusWidget();
+    QWidget *had = FocusPlace::openerControl();
     QWidget *below = m_pages.isEmpty() ? nullptr : m_pages.last().data();
     if (below)
         m_returnFocus.append(below->isAncestorOf(had) ? FocusPlace::of(had) : FocusPlace());

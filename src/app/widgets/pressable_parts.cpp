@@ -1,5 +1,6 @@
 #include "app/widgets/pressable_parts.h"
 
+#include "app/widgets/focus_keeper.h"
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -214,6 +215,7 @@ void PressableParts::mouseReleaseEvent(QMouseEvent *e)
     if (i >= 0 && i == was) {
         if (hasFocus())
             setCurrent(i);
+        const OpenedFrom from(this, m_press.workGroup());
         pressPart(i);
     }
 }

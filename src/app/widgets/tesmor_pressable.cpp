@@ -1,5 +1,6 @@
 #include "app/widgets/tesmor_pressable.h"
 
+#include "app/widgets/focus_keeper.h"
 #include <QApplication>
 #include <QEnterEvent>
 #include <QKeyEvent>
@@ -188,8 +189,10 @@ void TesmorPressable::mouseReleaseEvent(QMouseEvent *e)
         return;
     }
     QPointer<TesmorPressable> self(this);
-    if (m_press.release(pressFace().contains(e->position())))
+    if (m_press.release(pressFace().contains(e->position()))) {
+        const OpenedFrom from(this, m_press.workGroup());
         click();
+    }
     if (self)
         e->accept();
 }
