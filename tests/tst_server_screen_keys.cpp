@@ -306,6 +306,27 @@ QStringList walkPage(Harness &h, const QString &key, const ApiClient &client)
     return problems;
 }
 
+// A screen that is one scrolled form: a block of `aboveHeight` at its top,
+// then what a test adds to `column`.
+struct ScrolledForm
+{
+    QWidget *screen = new QWidget;
+    QScrollArea *area = new QScrollArea;
+    QWidget *page = new QWidget;
+    QVBoxLayout *column = new QVBoxLayout(page);
+    QWidget *above = new QWidget;
+
+    explicit ScrolledForm(int aboveHeight)
+    {
+        auto *col = new QVBoxLayout(screen);
+        area->setWidgetResizable(true);
+        above->setFixedHeight(aboveHeight);
+        column->addWidget(above);
+        area->setWidget(page);
+        col->addWidget(area);
+    }
+};
+
 // -- Planted screens, one fault each.
 
 // A painted control that takes the focus and looks the same with it.
@@ -473,21 +494,14 @@ private slots:
     // user scrolls away with the wheel.
     void aFocusedControlStaysInSightWhenContentAboveGrows()
     {
-        auto *screen = new QWidget;
-        auto *col = new QVBoxLayout(screen);
-        auto *area = new QScrollArea;
-        area->setWidgetResizable(true);
-        auto *page = new QWidget;
-        auto *pc = new QVBoxLayout(page);
-        auto *above = new QWidget;
-        above->setFixedHeight(40);
-        pc->addWidget(above);
+        ScrolledForm form(40);
+        QScrollArea *area = form.area;
+        QWidget *page = form.page;
+        QWidget *above = form.above;
         QWidget *target = button(QStringLiteral("Pomoć"));
-        pc->addWidget(target);
-        pc->addStretch(1);
-        area->setWidget(page);
-        col->addWidget(area);
-        Harness h(screen);
+        form.column->addWidget(target);
+        form.column->addStretch(1);
+        Harness h(form.screen);
         h.parking->setFocus(Qt::TabFocusReason);
         userKey(h.window.get(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), target);
@@ -521,23 +535,16 @@ private slots:
     {
         QFETCH(int, lines);
         QFETCH(bool, atTheEdge);
-        auto *screen = new QWidget;
-        auto *col = new QVBoxLayout(screen);
-        auto *area = new QScrollArea;
-        area->setWidgetResizable(true);
-        auto *page = new QWidget;
-        auto *pc = new QVBoxLayout(page);
-        auto *above = new QWidget;
-        above->setFixedHeight(1500);
-        pc->addWidget(above);
+        ScrolledForm form(1500);
+        QScrollArea *area = form.area;
+        QWidget *page = form.page;
+        QWidget *above = form.above;
         auto *field = new NeuField({.label = QStringLiteral("Opis"), .maxLines = lines});
-        pc->addWidget(field);
+        form.column->addWidget(field);
         auto *below = new QWidget;
         below->setFixedHeight(1500);
-        pc->addWidget(below);
-        area->setWidget(page);
-        col->addWidget(area);
-        Harness h(screen);
+        form.column->addWidget(below);
+        Harness h(form.screen);
         (void)QTest::qWaitFor([&] { return viewSettled(h.window.get()); }, 5000);
         QWidget *viewport = area->viewport();
         if (atTheEdge) {
