@@ -26,6 +26,7 @@
 #include "app/widgets/tesmor_paint_util.h"
 #include "app/widgets/tesmor_pressable.h"
 #include "app/widgets/tesmor_soft_background.h"
+#include "app/widgets/tab_order.h"
 #include "core/company/company_logo_loader.h"
 #include "core/preferences.h"
 #include "core/shell/app_notices.h"
@@ -731,6 +732,10 @@ QWidget *MainScreen::_buildNavPanel()
 
     m_versionLabel = new MainPanelText(QString(), 11, 400, 140, /*wrap=*/true);
     col->addWidget(m_versionLabel);
+    // Parts of the panel are made after it (the search field's clear button
+    // once something is typed, the rail's rows on every search) and would
+    // join the window's Tab order at its end, after the support button.
+    orderTabsOnTab(panel);
     return panel;
 }
 

@@ -15,6 +15,8 @@
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/theme_controller.h"
 #include "app/widgets/focus_ring.h"
+#include "app/widgets/neu_field.h"
+#include "app/widgets/neu_icon_action.h"
 #include "app/widgets/neu_overlay.h"
 #include "app/widgets/neu_popup_menu.h"
 #include "app/widgets/neu_soft_button.h"
@@ -304,6 +306,27 @@ QStringList walkPage(Harness &h, const QString &key, const ApiClient &client)
     return problems;
 }
 
+// A screen that is one scrolled form: a block of `aboveHeight` at its top,
+// then what a test adds to `column`.
+struct ScrolledForm
+{
+    QWidget *screen = new QWidget;
+    QScrollArea *area = new QScrollArea;
+    QWidget *page = new QWidget;
+    QVBoxLayout *column = new QVBoxLayout(page);
+    QWidget *above = new QWidget;
+
+    explicit ScrolledForm(int aboveHeight)
+    {
+        auto *col = new QVBoxLayout(screen);
+        area->setWidgetResizable(true);
+        above->setFixedHeight(aboveHeight);
+        column->addWidget(above);
+        area->setWidget(page);
+        col->addWidget(area);
+    }
+};
+
 // -- Planted screens, one fault each.
 
 // A painted control that takes the focus and looks the same with it.
@@ -471,21 +494,14 @@ private slots:
     // user scrolls away with the wheel.
     void aFocusedControlStaysInSightWhenContentAboveGrows()
     {
-        auto *screen = new QWidget;
-        auto *col = new QVBoxLayout(screen);
-        auto *area = new QScrollArea;
-        area->setWidgetResizable(true);
-        auto *page = new QWidget;
-        auto *pc = new QVBoxLayout(page);
-        auto *above = new QWidget;
-        above->setFixedHeight(40);
-        pc->addWidget(above);
+        ScrolledForm form(40);
+        QScrollArea *area = form.area;
+        QWidget *page = form.page;
+        QWidget *above = form.above;
         QWidget *target = button(QStringLiteral("Pomoć"));
-        pc->addWidget(target);
-        pc->addStretch(1);
-        area->setWidget(page);
-        col->addWidget(area);
-        Harness h(screen);
+        form.column->addWidget(target);
+        form.column->addStretch(1);
+        Harness h(form.screen);
         h.parking->setFocus(Qt::TabFocusReason);
         userKey(h.window.get(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), target);
@@ -502,6 +518,78 @@ private slots:
         QTRY_VERIFY(target->mapTo(page, QPoint(0, 0)).y() > 3100);
         QCoreApplication::processEvents();
         QCOMPARE(area->verticalScrollBar()->value(), 0);
+    }
+
+    // A text field Tab reaches at the foot of a scrolled form comes into
+    // view whole, its box and the ring round it, not only its caret's line:
+    // a field of several lines below the view, and a field whose caret
+    // already shows while the foot of its box is cut by the view's edge.
+    void aFocusedFieldComesIntoViewWhole_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("atTheEdge");
+        QTest::newRow("four lines below the view") << 4 << false;
+        QTest::newRow("one line at the view's edge") << 1 << true;
+    }
+    void aFocusedFieldComesIntoViewWhole()
+    {
+        QFETCH(int, lines);
+        QFETCH(bool, atTheEdge);
+        ScrolledForm form(1500);
+        QScrollArea *area = form.area;
+        QWidget *page = form.page;
+        QWidget *above = form.above;
+        auto *field = new NeuField({.label = QStringLiteral("Opis"), .maxLines = lines});
+        form.column->addWidget(field);
+        auto *below = new QWidget;
+        below->setFixedHeight(1500);
+        form.column->addWidget(below);
+        Harness h(form.screen);
+        (void)QTest::qWaitFor([&] { return viewSettled(h.window.get()); }, 5000);
+        QWidget *viewport = area->viewport();
+        if (atTheEdge) {
+            // The editor (and so its caret) just inside the view's foot, the
+            // foot of the box round it below.
+            QWidget *editor = field->editor();
+            const int editorFoot = editor->mapTo(page, QPoint(0, editor->height())).y();
+            above->setFixedHeight(above->height() + viewport->height() - 3 - editorFoot);
+            QTRY_COMPARE(editor->mapTo(viewport, QPoint(0, editor->height())).y(), viewport->height() - 3);
+            QVERIFY(field->well()->mapTo(viewport, QPoint(0, field->well()->height())).y() > viewport->height());
+        }
+        h.parking->setFocus(Qt::TabFocusReason);
+        userKey(h.window.get(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), field->editor());
+        QTRY_VERIFY(focusRingTarget() == field->well());
+        // The box with room for its ring round it.
+        const QRect box = QRect(field->well()->mapTo(viewport, QPoint(0, 0)), field->well()->size()).adjusted(-4, -4, 4, 4);
+        QVERIFY2(viewport->rect().contains(box),
+                 qPrintable(QStringLiteral("box %1..%2 of a view %3 high")
+                                .arg(box.top())
+                                .arg(box.bottom())
+                                .arg(viewport->height())));
+    }
+
+    // A button inside a field's box (a search's clear button) carries the
+    // ring itself; the box carries it for the field's text only, so the two
+    // stops never look alike.
+    void aButtonInsideAFieldRingsItself()
+    {
+        auto *screen = new QWidget;
+        auto *col = new QVBoxLayout(screen);
+        auto *clear = new NeuIconAction(QStringLiteral("close"), QStringLiteral("Očisti"), [] {}, 28);
+        auto *field = new NeuField({.label = QStringLiteral("Pretraži"), .suffix = clear});
+        col->addWidget(field);
+        col->addStretch(1);
+        Harness h(screen);
+        (void)QTest::qWaitFor([&] { return viewSettled(h.window.get()); }, 5000);
+        h.parking->setFocus(Qt::TabFocusReason);
+        userKey(h.window.get(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), field->editor());
+        QTRY_COMPARE(focusRingTarget(), field->well());
+        userKey(h.window.get(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), clear);
+        QTRY_COMPARE(focusRingTarget(), clear);
+        QVERIFY(screen_walk::showsFocus(h.window.get(), clear, h.parking));
     }
 
     // Each way the walk fails, planted on a screen of its own.

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLocale>
+#include <QPointer>
 
 namespace {
 TesmorApp *g_app = nullptr;
@@ -61,6 +62,18 @@ bool TesmorApp::replaceHome(QWidget *from, QWidget *to)
         return false;
     to->show();
     setHome(to);
+    // The control that had the keyboard went with the home it replaces (the
+    // password field of the sign-in): the new home takes it on its first
+    // control, as a window shown anew does, else no key reaches anything and
+    // Shift+Tab starts at the window's last control. Once the layout has
+    // shown the new home (it does so from the event loop).
+    QMetaObject::invokeMethod(
+        this,
+        [this, home = QPointer<QWidget>(to)] {
+            if (home && home == m_home && isActiveWindow() && !(focusWidget() && home->isAncestorOf(focusWidget())))
+                focusNextPrevChild(true);
+        },
+        Qt::QueuedConnection);
     return true;
 }
 

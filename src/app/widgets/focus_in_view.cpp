@@ -11,6 +11,17 @@
 namespace {
 
 const char *const kUnitProperty = "_tesmor_shown_with_focus";
+const char *const kInViewFrameProperty = "_tesmor_frame_shown_with_focus";
+
+// The frame a text field's editor sits in (showFrameWithFocus), else the
+// widget itself.
+QWidget *frameOf(QWidget *w)
+{
+    for (QWidget *p = w; p && !p->isWindow(); p = p->parentWidget())
+        if (p->property(kInViewFrameProperty).toBool())
+            return p;
+    return w;
+}
 
 void bringIntoView(QWidget *w)
 {
@@ -21,6 +32,11 @@ void bringIntoView(QWidget *w)
             unit = p;
             break;
         }
+    // Else a text field's box, not only its caret's line: the toolkit brings
+    // in no more of an editor, which left a field at the view's edge with
+    // its box, its ring and its other lines cut away.
+    if (unit == w)
+        unit = frameOf(w);
     for (QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
         auto *area = qobject_cast<QScrollArea *>(p);
         // Only an area whose scrolled page holds the widget (not one of
@@ -131,4 +147,10 @@ void showWholeWithFocus(QWidget *unit)
 {
     if (unit)
         unit->setProperty(kUnitProperty, true);
+}
+
+void showFrameWithFocus(QWidget *frame)
+{
+    if (frame)
+        frame->setProperty(kInViewFrameProperty, true);
 }

@@ -20,3 +20,6 @@ void pointAtField(QWidget *field);
 // control inside it takes the focus, so the label is never left under the
 // edge of the view.
 void showWholeWithFocus(QWidget *unit);
+// `frame` (the box round a text field's editor, which carries its ring) comes
+// into view whole when the editor takes the focus, not only the caret's line.
+void showFrameWithFocus(QWidget *frame);

@@ -4,6 +4,7 @@
 #include "app/widgets/focus_in_view.h"
 #include "app/widgets/focus_keeper.h"
 #include "app/widgets/neu_surface.h"
+#include "app/widgets/neu_tap_surface.h"
 #include "app/widgets/pressable_parts.h"
 #include "app/widgets/tesmor_pressable.h"
 
@@ -100,6 +101,14 @@ private:
     double m_radius = 8;
 };
 
+// A control the keyboard presses (not an editor the frame round it stands
+// for).
+bool isOwnButton(const QWidget *w)
+{
+    return qobject_cast<const TesmorPressable *>(w) || qobject_cast<const NeuTapSurface *>(w) ||
+           qobject_cast<const PressableParts *>(w) || qobject_cast<const QAbstractButton *>(w);
+}
+
 class KeyboardFocus : public QObject
 {
 public:
@@ -117,11 +126,16 @@ public:
     void showOn(QWidget *focused)
     {
         QWidget *t = focused;
-        for (QWidget *p = focused->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
-            if (p->property(kFrameProperty).toBool()) {
-                t = p;
-                break;
-            }
+        // A button of its own inside a field's frame (the clear button of a
+        // search) keeps its own ring: round the frame it looked just as the
+        // field's text did, and Space on it cleared what the user could not
+        // tell was not the text.
+        if (!isOwnButton(focused))
+            for (QWidget *p = focused->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+                if (p->property(kFrameProperty).toBool()) {
+                    t = p;
+                    break;
+                }
         if (!t->parentWidget() || t->isWindow()) {
             hide();
             return;
@@ -177,8 +191,10 @@ protected:
             break;
         case QEvent::Move:
         case QEvent::Resize:
-            // The control, or a widget between it and the ring's host, moved.
-            if (target && ring && ring->isVisible() &&
+            // The control, or a widget between it and the ring's host, moved;
+            // also while the ring is not seen (its page not shown yet), or it
+            // comes into sight round the size the control had before.
+            if (target && ring &&
                 (w == target || (w->isAncestorOf(target) && ring->host() && ring->host()->isAncestorOf(w))))
                 ring->place();
             break;
@@ -217,8 +233,11 @@ void installKeyboardFocusRules()
 
 void ringsFocusInside(QWidget *frame)
 {
-    if (frame)
-        frame->setProperty(kFrameProperty, true);
+    if (!frame)
+        return;
+    frame->setProperty(kFrameProperty, true);
+    // The ring round it is seen when the editor comes into view.
+    showFrameWithFocus(frame);
 }
 
 bool ringsFocusInsideOf(const QWidget *w) { return w && w->property(kFrameProperty).toBool(); }
