@@ -96,7 +96,8 @@ struct Case
 // How the case's user presses the control that opens the page or layer:
 // Space on it, or a click. A click on a tile, card or icon button leaves the
 // keyboard where it was; the user comes from the rail, where the search
-// field keeps it.
+// field keeps it (in a dialog, from where the dialog put it: a click beside
+// the dialog would close it).
 bool g_byMouse = false;
 
 void press(Shell &s, QWidget *control)
@@ -107,7 +108,8 @@ void press(Shell &s, QWidget *control)
         return;
     }
     QWidget *rail = s.window()->findChild<QWidget *>(QStringLiteral("navPanel"));
-    if (QLineEdit *search = rail ? rail->findChild<QLineEdit *>() : nullptr)
+    NeuModalOverlay *layer = NeuModalOverlay::topmost(s.window());
+    if (QLineEdit *search = rail ? rail->findChild<QLineEdit *>() : nullptr; search && !layer)
         userClickCentre(search, QRectF(search->rect()));
     for (QWidget *p = control->parentWidget(); p; p = p->parentWidget())
         if (auto *area = qobject_cast<QScrollArea *>(p)) {
