@@ -18,33 +18,6 @@ void rememberChoice(const QString &purpose, const QString &chosen)
         g_chooserFolders->remember(purpose, chosen);
 }
 
-// The window that opened a chooser takes the keyboard back when the chooser
-// closes, with the focus on the control the user left: a window manager does
-// that for a closed dialog, but without one (a kiosk session, a bare X
-// server) the keyboard stayed with the gone chooser and no key reached the
-// window.
-class KeyboardBack
-{
-public:
-    explicit KeyboardBack(QWidget *parent)
-        : m_window(parent ? parent->window() : QApplication::activeWindow()), m_focus(FocusPlace::opener())
-    {
-    }
-    KeyboardBack(const KeyboardBack &) = delete;
-    KeyboardBack &operator=(const KeyboardBack &) = delete;
-    ~KeyboardBack()
-    {
-        if (!m_window || !m_window->isVisible())
-            return;
-        m_window->raise();
-        m_window->activateWindow();
-        m_focus.restore(m_window, Qt::ActiveWindowFocusReason);
-    }
-
-private:
-    QPointer<QWidget> m_window;
-    FocusPlace m_focus;
-};
 } // namespace
 
 namespace tesmor::chooser {

@@ -153,6 +153,20 @@ QWidget *FocusPlace::openerControl()
 
 FocusPlace FocusPlace::opener() { return of(openerControl()); }
 
+KeyboardBack::KeyboardBack(QWidget *parent)
+    : m_window(parent ? parent->window() : QApplication::activeWindow()), m_focus(FocusPlace::opener())
+{
+}
+
+KeyboardBack::~KeyboardBack()
+{
+    if (!m_window || !m_window->isVisible())
+        return;
+    m_window->raise();
+    m_window->activateWindow();
+    m_focus.restore(m_window, Qt::ActiveWindowFocusReason);
+}
+
 QWidget *FocusPlace::exact() const
 {
     if (canTakeFocus(m_control) && !onlyByUser(m_control))

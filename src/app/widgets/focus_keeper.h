@@ -71,6 +71,25 @@ private:
     bool m_outer;
 };
 
+// A system dialog run over a window (a file chooser, the print dialog): when
+// it closes, the window that opened it takes the keyboard back, with the
+// focus on the place it was opened from (opener()). A window manager does
+// that for a closed dialog, but without one (a kiosk session, a bare X
+// server) the keyboard stayed with the gone dialog and no key reached the
+// window. Held round the dialog's run.
+class KeyboardBack
+{
+public:
+    explicit KeyboardBack(QWidget *parent);
+    ~KeyboardBack();
+    KeyboardBack(const KeyboardBack &) = delete;
+    KeyboardBack &operator=(const KeyboardBack &) = delete;
+
+private:
+    QPointer<QWidget> m_window;
+    FocusPlace m_focus;
+};
+
 // `w` (the rail's sign-out) takes the focus only from the user's own Tab,
 // Shift+Tab or click: a control that hides, a page or tab that switches or a
 // message that closes never hands the focus on to it.

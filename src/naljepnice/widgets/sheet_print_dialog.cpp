@@ -1,5 +1,6 @@
 #include "naljepnice/widgets/sheet_print_dialog.h"
 
+#include "app/widgets/focus_keeper.h"
 #include "naljepnice/utils/sheet_printing.h"
 
 #include <QPointer>
@@ -24,6 +25,8 @@ PrintDialogRunner systemPrintDialog(QWidget *parent)
     QPointer<QWidget> owner(parent);
     return [owner](QPrinter &printer, int pageCount) -> QCoro::Task<bool> {
         (void)pageCount;
+        // Gone with the dialog: the window takes the keyboard back.
+        const KeyboardBack back(owner);
         QPrintDialog dialog(&printer, owner);
         // Every page is printed: a range would leave the skipped labels
         // counted as used.

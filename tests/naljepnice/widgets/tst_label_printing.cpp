@@ -29,6 +29,13 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QVBoxLayout>
+#include <QTimer>
+#include <QPushButton>
+#include <QPrintDialog>
+#include <QLineEdit>
 
 namespace {
 
@@ -177,6 +184,40 @@ class TstLabelPrinting : public QObject
 {
     Q_OBJECT
 private slots:
+    // Without a window manager (a kiosk session, a bare X server) nothing
+    // gave the window the keyboard back once the print dialog closed: no
+    // key reached the label maker until a click.
+    void thePrintDialogGivesTheKeyboardBack()
+    {
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        auto *field = new QLineEdit;
+        auto *print = new QPushButton(QStringLiteral("Ispis"));
+        column->addWidget(field);
+        column->addWidget(print);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        print->setFocus(Qt::TabFocusReason);
+        bool shown = false;
+        QTimer answer;
+        answer.setInterval(20);
+        connect(&answer, &QTimer::timeout, this, [&shown] {
+            if (auto *d = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget())) {
+                shown = true;
+                d->reject();
+            }
+        });
+        answer.start();
+        QPrinter printer;
+        const bool accepted = await(naljepnice::systemPrintDialog(print)(printer, 1));
+        answer.stop();
+        QVERIFY(shown);
+        QVERIFY(!accepted);
+        QTRY_VERIFY(QGuiApplication::focusWindow() == window.windowHandle());
+        QCOMPARE(QApplication::focusWidget(), print);
+    }
+
     void labelsPrintOneImagePerPage_data()
     {
         QTest::addColumn<int>("pages");
