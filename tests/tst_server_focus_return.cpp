@@ -47,6 +47,7 @@
 #include "support/widgets/user_input.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QScrollArea>
@@ -452,7 +453,7 @@ std::map<QString, Case> cases()
                 return nullptr;
             open->setFocus(Qt::TabFocusReason);
             userKey(open, Qt::Key_Space);
-            LabelImportDialog *dialog = nullptr;
+            QPointer<LabelImportDialog> dialog;
             if (!QTest::qWaitFor([&] { return (dialog = currentLabelImportDialog()) && dialog->isVisible() &&
                                               viewSettled(s.window()); }, 15000))
                 return nullptr;
