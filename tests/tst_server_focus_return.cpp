@@ -8,6 +8,11 @@
 #include "app/widgets/neu_icon_action.h"
 #include "app/widgets/neu_primary_button.h"
 #include "ponude/widgets/catalogue_dialogs.h"
+#include "naljepnice/screens/label_preview_screen.h"
+#include "naljepnice/vm/label_import_dialog_state.h"
+#include "naljepnice/widgets/label_import_dialog.h"
+#include "app/widgets/ds_neu_button.h"
+#include "app/widgets/neu_soft_button.h"
 #include "app/root/tesmor_app.h"
 #include "app/theme/theme_controller.h"
 #include "app/widgets/analysis/sales_import_card.h"
@@ -42,9 +47,11 @@
 #include "support/widgets/user_input.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QScrollArea>
+#include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 #include <map>
@@ -90,7 +97,8 @@ struct Case
 // How the case's user presses the control that opens the page or layer:
 // Space on it, or a click. A click on a tile, card or icon button leaves the
 // keyboard where it was; the user comes from the rail, where the search
-// field keeps it.
+// field keeps it (in a dialog, from where the dialog put it: a click beside
+// the dialog would close it).
 bool g_byMouse = false;
 
 void press(Shell &s, QWidget *control)
@@ -101,7 +109,8 @@ void press(Shell &s, QWidget *control)
         return;
     }
     QWidget *rail = s.window()->findChild<QWidget *>(QStringLiteral("navPanel"));
-    if (QLineEdit *search = rail ? rail->findChild<QLineEdit *>() : nullptr)
+    NeuModalOverlay *layer = NeuModalOverlay::topmost(s.window());
+    if (QLineEdit *search = rail ? rail->findChild<QLineEdit *>() : nullptr; search && !layer)
         userClickCentre(search, QRectF(search->rect()));
     for (QWidget *p = control->parentWidget(); p; p = p->parentWidget())
         if (auto *area = qobject_cast<QScrollArea *>(p)) {
@@ -406,6 +415,60 @@ std::map<QString, Case> cases()
                 return nullptr;
             (void)QTest::qWaitFor([&s] { return viewSettled(s.window()); }, 15000);
             return screen->importCard()->pickButton();
+        }};
+    t[QStringLiteral("label file chosen, back on the import button")] = {
+        QStringLiteral("labels"), [](Shell &s) -> QWidget * {
+            auto *screen = qobject_cast<LabelPreviewScreen *>(s.main->shownScreen());
+            if (!screen)
+                return nullptr;
+            static const QTemporaryDir folder;
+            const QString csv = folder.filePath(QStringLiteral("naljepnice.csv"));
+            QFile file(csv);
+            if (!file.open(QIODevice::WriteOnly))
+                return nullptr;
+            file.write("SIFRA;NAZIV;JMJ;CIJENA\n1001;Kabel PP-Y 3x1,5;m;1,20\n1002;Utičnica bijela;kom;4,50\n"
+                       "1003;Sklopka izmjenična;kom;5,90\n");
+            file.close();
+            // "Mod rada": "Uvezeni fajl", then "Otvori dijalog uvoza", by the keys.
+            const auto shown = [&s](const QString &name) -> QWidget * {
+                for (QWidget *w : s.main->findChildren<QWidget *>(name))
+                    if (w->isVisible() && w->focusPolicy() != Qt::NoFocus)
+                        return w;
+                return nullptr;
+            };
+            QWidget *mode = nullptr;
+            if (!QTest::qWaitFor([&] { return (mode = shown(QStringLiteral("importMode"))) != nullptr; }, 15000))
+                return nullptr;
+            mode->setFocus(Qt::TabFocusReason);
+            userKey(mode, Qt::Key_Space);
+            QWidget *open = nullptr;
+            (void)QTest::qWaitFor([&] {
+                for (NeuSoftButton *w : screen->findChildren<NeuSoftButton *>())
+                    if (w->isVisible() && w->focusPolicy() != Qt::NoFocus &&
+                        w->params().label == QStringLiteral("Otvori dijalog uvoza"))
+                        open = w;
+                return open != nullptr && viewSettled(s.window());
+            }, 15000);
+            if (!open)
+                return nullptr;
+            open->setFocus(Qt::TabFocusReason);
+            userKey(open, Qt::Key_Space);
+            QPointer<LabelImportDialog> dialog;
+            if (!QTest::qWaitFor([&] { return (dialog = currentLabelImportDialog()) && dialog->isVisible() &&
+                                              viewSettled(s.window()); }, 15000))
+                return nullptr;
+            const QPointer<DsNeuButton> importFile = dialog->importButton();
+            bool chooserShown = false;
+            answerNextChooser([&chooserShown](QFileDialog *) { chooserShown = true; }, csv);
+            press(s, importFile);
+            // The rows are read, and the button, inert while they were, can
+            // be pressed again.
+            if (!QTest::qWaitFor([&] { return chooserShown && !QApplication::activeModalWidget() && dialog &&
+                                              dialog->model()->rowCount() == 3 && importFile &&
+                                              !importFile->isLoading(); }, 15000))
+                return nullptr;
+            (void)QTest::qWaitFor([&s] { return viewSettled(s.window()); }, 15000);
+            return importFile;
         }};
     return t;
 }

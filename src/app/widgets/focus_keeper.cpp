@@ -122,19 +122,33 @@ OpenedFrom::~OpenedFrom()
         g_opening.acting = false;
 }
 
+namespace {
+// The control the keyboard was last on in `window` (see KeyboardPlace).
+QWidget *lastControlIn(const QWidget *window);
+} // namespace
+
 QWidget *FocusPlace::openerControl()
 {
     QWidget *focus = QApplication::focusWidget();
+    // The control the keyboard is on gives the focus up when it turns inert
+    // while its work runs, before that work opens anything: the user is
+    // still there, and that is where the keyboard goes back to.
+    const auto here = [focus]() -> QWidget * {
+        if (focus)
+            return focus;
+        QWidget *last = lastControlIn(QApplication::activeWindow());
+        return last && last->isVisible() ? last : nullptr;
+    };
     QWidget *from = g_opening.control.data();
     if (!from || !from->isVisible())
-        return focus;
+        return here();
     if (g_opening.acting)
         return from;
     // Later, from the press's own work, while the user has not moved on.
     const std::shared_ptr<tesmor::WorkGroup> work = g_opening.work.lock();
     if (work && work->busy() && focus == g_opening.focusThen.data())
         return from;
-    return focus;
+    return here();
 }
 
 FocusPlace FocusPlace::opener() { return of(openerControl()); }
@@ -370,6 +384,7 @@ private:
         m_last.removeIf([window](const auto &entry) { return !entry.first || entry.first == window; });
         m_last.append({window, FocusPlace::of(now)});
     }
+public:
     FocusPlace lastIn(const QWidget *window) const
     {
         for (const auto &entry : m_last)
@@ -378,6 +393,7 @@ private:
         return {};
     }
 
+private:
     QList<std::pair<QPointer<QWidget>, FocusPlace>> m_last;
     bool m_userMove = false;
     FocusPlace m_pending;
@@ -387,6 +403,11 @@ private:
 };
 
 KeyboardPlace *g_place = nullptr;
+
+QWidget *lastControlIn(const QWidget *window)
+{
+    return g_place && window ? g_place->lastIn(window).control() : nullptr;
+}
 
 void wantBack(const FocusPlace &place, QWidget *given)
 {
