@@ -34,6 +34,9 @@
 #include "ponude/widgets/neu_ponuda_card.h"
 #include "ponude/widgets/pregled_stavki_row.h"
 #include "servisni_obrazac/screens/pregled_servis_dokumenata_screen.h"
+#include "features/zaliha_i_narudzbe/screens/stock_orders_admin_screen.h"
+#include "features/zaliha_i_narudzbe/utils/order_admin_logic.h"
+#include "features/zaliha_i_narudzbe/vm/stock_orders_admin_vm.h"
 #include "servisni_obrazac/widgets/neu_servis_doc_card.h"
 #include "core/preferences.h"
 #include "features/sales/screens/sales_analysis_screen.h"
@@ -323,6 +326,51 @@ std::map<QString, Case> cases()
             (void)QTest::qWaitFor([&] { return !list->vm()->loading() && viewSettled(s.window()); }, 15000);
             return list->cards().isEmpty() ? nullptr : list->cards().first()->menuButton();
         }};
+    t[QStringLiteral("order status changed, kept beside the status pressed")] = {
+        QStringLiteral("admin_orders"), [](Shell &s) -> QWidget * {
+            auto *screen = qobject_cast<StockOrdersAdminScreen *>(s.main->shownScreen());
+            if (!screen)
+                return nullptr;
+            const auto chip = [screen](const QString &key) {
+                return screen->detailPanel()->findChild<QWidget *>(QStringLiteral("Status_") + key);
+            };
+            QWidget *entry = nullptr;
+            if (!QTest::qWaitFor([&] {
+                    entry = screen->listPanel()->findChild<QWidget *>(QStringLiteral("OrderEntry"));
+                    return entry && entry->isVisible() && entry->focusPolicy() != Qt::NoFocus;
+                }, 15000))
+                return nullptr;
+            entry->setFocus(Qt::TabFocusReason);
+            userKey(entry, Qt::Key_Space);
+            if (!QTest::qWaitFor([&] {
+                    QWidget *first = chip(QStringLiteral("draft"));
+                    return screen->vm().detail() && first && first->isVisible();
+                }, 15000))
+                return nullptr;
+            (void)QTest::qWaitFor([&s] { return viewSettled(s.window()); }, 15000);
+            // A status that is not the order's, pressed: it becomes the
+            // order's own, shown pressed in and no stop any more, and the
+            // order's details reload.
+            const QString current = order_admin::normalizeStatus(screen->vm().detail()->order.status);
+            const QList<order_admin::StatusInfo> &all = order_admin::knownStatuses();
+            qsizetype k = 1;
+            while (k + 1 < all.size() && (all[k].key == current || all[k + 1].key == current))
+                ++k;
+            const QString pressedKey = all[k].key;
+            const QString nextKey = all[k + 1].key;
+            QWidget *pressed = chip(pressedKey);
+            pressed->setFocus(Qt::TabFocusReason);
+            userKey(pressed, Qt::Key_Space);
+            if (!QTest::qWaitFor([&] {
+                    QWidget *c = chip(pressedKey);
+                    return screen->vm().detail() && !screen->vm().detailLoading() &&
+                           order_admin::normalizeStatus(screen->vm().detail()->order.status) == pressedKey && c &&
+                           c->isVisible() && c->focusPolicy() == Qt::NoFocus;
+                }, 15000))
+                return nullptr;
+            (void)QTest::qWaitFor([&] { return !screen->vm().listLoading() && viewSettled(s.window()); }, 15000);
+            return chip(nextKey);
+        }, false};
     t[QStringLiteral("window close question cancelled, back where the user was")] = {
         QStringLiteral("ponude_customers"), [](Shell &s) -> QWidget * {
             auto *screen = qobject_cast<KupciScreen *>(s.main->shownScreen());

@@ -205,10 +205,38 @@ QWidget *FocusPlace::target(const QWidget *within) const
         if (twin && (areas.last() == twin || areas.last()->isAncestorOf(twin)))
             return twin;
     }
+    if (QWidget *next = besideInertTwin(areas.last()))
+        return next;
     // Else the first control of the nearest part that has one.
     for (QWidget *area : areas)
         if (const QList<QWidget *> controls = controlsIn(area); !controls.isEmpty())
             return controls.first();
+    return nullptr;
+}
+
+QWidget *FocusPlace::besideInertTwin(const QWidget *area) const
+{
+    // Only a control a rebuild made anew: one still there is only inert
+    // while its work runs, and gets the focus back once it can take it.
+    const QString kind = m_identity.section(QLatin1Char('\n'), 0, 0);
+    if (m_control || !area || m_identity.size() <= kind.size() + 4)
+        return nullptr;
+    QWidget *inert = nullptr;
+    for (QWidget *w : area->findChildren<QWidget *>())
+        if (w->isVisible() && !canTakeFocus(w) && QLatin1String(w->metaObject()->className()) == kind &&
+            identityOf(w) == m_identity) {
+            inert = w;
+            break;
+        }
+    if (!inert)
+        return nullptr;
+    for (const bool forward : {true, false}) {
+        int left = 100000;
+        for (QWidget *w = forward ? inert->nextInFocusChain() : inert->previousInFocusChain(); w && w != inert && left > 0;
+             w = forward ? w->nextInFocusChain() : w->previousInFocusChain(), --left)
+            if (area->isAncestorOf(w) && canTakeFocus(w) && !onlyByUser(w))
+                return w;
+    }
     return nullptr;
 }
 
@@ -222,11 +250,13 @@ bool FocusPlace::restore(const QWidget *within, Qt::FocusReason reason) const
     QWidget *to = target(within);
     if (!to)
         return false;
-    to->setFocus(reason);
     // Not yet there (the control inactive while its work runs, or rebuilt
-    // later): it goes there once it can.
+    // later): it goes there once it can. Said before the focus moves, so
+    // that the control it is only handed to meanwhile does not become the
+    // user's place.
     if (to != m_control && (m_control || m_twinIndex >= 0))
         wantBack(*this, to);
+    to->setFocus(reason);
     return true;
 }
 
@@ -277,9 +307,13 @@ protected:
             m_userMove = true;
             QTimer::singleShot(0, this, [this] { m_userMove = false; });
         }
-        // Any key or click of the user's ends a wait to go back.
-        if (m_pendingTimer.isActive() && (e->type() == QEvent::KeyPress || e->type() == QEvent::MouseButtonPress))
+        // Any key or click of the user's ends a wait to go back: where the
+        // keyboard is then is the user's place.
+        if (m_pendingTimer.isActive() && (e->type() == QEvent::KeyPress || e->type() == QEvent::MouseButtonPress)) {
             dropPending();
+            if (QWidget *focus = QApplication::focusWidget())
+                remember(focus);
+        }
         return false;
     }
 
@@ -299,7 +333,10 @@ private:
             dropPending();
             return;
         }
-        if (QWidget *to = m_pending.exact(); to && to->window() == m_given->window()) {
+        QWidget *to = m_pending.exact();
+        if (!to)
+            to = m_pending.besideInertTwin(m_given->window());
+        if (to && to->window() == m_given->window()) {
             dropPending();
             to->setFocus(Qt::OtherFocusReason);
         }
@@ -359,7 +396,10 @@ private:
                     return;
                 }
             }
-            remember(now);
+            // Handed to while the keyboard waits to go back: not the user's
+            // place.
+            if (!(m_pendingTimer.isActive() && now == m_given.data()))
+                remember(now);
             return;
         }
         // Dropped: its control was deleted or could no longer hold it (a

@@ -38,6 +38,11 @@ public:
     // The control itself while it can take the focus, else its twin a
     // rebuild put in its place; nullptr when neither is there.
     QWidget *exact() const;
+    // Where the keyboard stays when a rebuild made the control anew but
+    // the twin takes no focus now (a status that became the order's own,
+    // shown pressed in): the next control Tab reaches from it in `area`, as
+    // when a focused control is disabled; nullptr when there is no such twin.
+    QWidget *besideInertTwin(const QWidget *area) const;
     // Gives the focus to target(within); false when there is none.
     bool restore(const QWidget *within = nullptr, Qt::FocusReason reason = Qt::OtherFocusReason) const;
 
