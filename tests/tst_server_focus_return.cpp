@@ -124,6 +124,15 @@ void press(Shell &s, QWidget *control)
     userClickCentre(control, QRectF(control->rect()));
 }
 
+// The customers' add button once it can take the focus (nullptr: never).
+QWidget *addCustomerButton(KupciScreen *screen)
+{
+    QWidget *add = screen ? screen->addButton() : nullptr;
+    if (!add || !QTest::qWaitFor([add] { return add->isVisible() && add->focusPolicy() != Qt::NoFocus; }, 15000))
+        return nullptr;
+    return add;
+}
+
 // A page opened from a tile with Space and left with Escape.
 QWidget *tilePageAndBack(Shell &s, const QString &title)
 {
@@ -187,10 +196,8 @@ std::map<QString, Case> cases()
     t[QStringLiteral("customer added, back on the add button")] = {
         QStringLiteral("ponude_customers"), [](Shell &s) -> QWidget * {
             auto *screen = qobject_cast<KupciScreen *>(s.main->shownScreen());
-            if (!screen)
-                return nullptr;
-            QWidget *add = screen->addButton();
-            if (!QTest::qWaitFor([add] { return add->isVisible() && add->focusPolicy() != Qt::NoFocus; }, 15000))
+            QWidget *add = addCustomerButton(screen);
+            if (!add)
                 return nullptr;
             press(s, add);
             if (!QTest::qWaitFor([&] { return screen->openDialog() && screen->openDialog()->isOpen(); }, 15000))
@@ -374,10 +381,8 @@ std::map<QString, Case> cases()
     t[QStringLiteral("window close question cancelled, back where the user was")] = {
         QStringLiteral("ponude_customers"), [](Shell &s) -> QWidget * {
             auto *screen = qobject_cast<KupciScreen *>(s.main->shownScreen());
-            if (!screen)
-                return nullptr;
-            QWidget *add = screen->addButton();
-            if (!QTest::qWaitFor([add] { return add->isVisible() && add->focusPolicy() != Qt::NoFocus; }, 15000))
+            QWidget *add = addCustomerButton(screen);
+            if (!add)
                 return nullptr;
             add->setFocus(Qt::TabFocusReason);
             // The window's close button asks to sign out, as the
