@@ -199,14 +199,15 @@ std::optional<std::string> openImportsRefusal(const ServerConfig &cfg, long long
            ". Dovršite ili obrišite nedovršene uvoze, pa pokušajte ponovno.";
 }
 
-std::optional<std::string> roomRefusal(ServerContext &ctx, unsigned long long adding)
+std::optional<std::string> roomRefusal(ServerContext &ctx, const Db::Transaction &tx, unsigned long long adding)
 {
-    const auto free = freeDiskBytes(ctx.db.path());
-    const unsigned long long reserve = ctx.cfg.diskReserveBytes;
-    if (!free || *free >= reserve + adding)
+    if (auto room = ctx.room.claim(adding, DiskReserve::Use::Imports)) {
+        tx.holdRoom(std::move(*room));
         return std::nullopt;
+    }
+    const unsigned long long free = ctx.room.freeBytes(), reserve = ctx.room.reserveBytes();
     constexpr unsigned long long kMb = 1024 * 1024;
-    return "Na poslužitelju je ponestalo mjesta za nedovršene uvoze (slobodno " + countText((long long)(*free / kMb)) +
+    return "Na poslužitelju je ponestalo mjesta za nedovršene uvoze (slobodno " + countText((long long)(free / kMb)) +
            " MB, a " + countText((long long)(reserve / kMb)) +
            " MB čuva se za prijave i spremanje ostalih podataka): ovaj dio uvoza nije spremljen. Obrišite nedovršene "
            "uvoze koji više nisu potrebni ili javite administratoru poslužitelja da oslobodi prostor na disku, pa "
@@ -227,14 +228,18 @@ void giveRoomBack(Db &staging)
         constexpr long long kMostUsedPages = 4096;
         const long long used = staging.one("PRAGMA page_count")->at("page_count").get<long long>() -
                                staging.one("PRAGMA freelist_count")->at("freelist_count").get<long long>();
-        if (used <= kMostUsedPages)
+        if (used <= kMostUsedPages) {
+            DiskReserve::beforeWrite();
             staging.exec("PRAGMA auto_vacuum=INCREMENTAL; VACUUM");
+        }
         return;
     }
     const auto freePages = [&] { return staging.one("PRAGMA freelist_count")->at("freelist_count").get<long long>(); };
     // As many steps as the pages free now take (pages freed meanwhile wait
     // for the next removal).
     for (long long steps = freePages() / kPagesPerStep + 1; steps > 0 && freePages() > 0; --steps) {
+        // (A statement outside a transaction: its room is asked here.)
+        DiskReserve::beforeWrite();
         staging.exec("PRAGMA incremental_vacuum(" + std::to_string(kPagesPerStep) + ")");
         letOthersWrite(staging);
     }
@@ -855,8 +860,17 @@ public:
     static constexpr int kQuietSteps = 3;
     static constexpr long long kLeast = 1000;
     static constexpr long long kFirstRemoval = 2000;
-    StepSize(long long first, long long most)
-        : m_least(first >= most ? first : std::min(first, kLeast)), m_most(std::max(first, most)), m_lines(first)
+    // The log a line is taken to write before a step of it was measured.
+    static constexpr unsigned long long kFirstLogBytesPerLine = 1024;
+    static constexpr unsigned long long kLeastLogBytesPerLine = 64;
+    // With `room`, each step claims the disk's room for its lines as `use`
+    // may (DiskReserve): what its last steps wrote to the log per line,
+    // once for the log and once for its copy into the database; fewer lines
+    // when that is not there, and none (NoRoom) when not even kLeast are.
+    StepSize(long long first, long long most, DiskReserve *room = nullptr,
+             DiskReserve::Use use = DiskReserve::Use::Imports)
+        : m_least(first >= most ? first : std::min(first, kLeast)), m_most(std::max(first, most)), m_lines(first),
+          m_room(room), m_use(use)
     {
     }
     long long lines() const { return m_lines; }
@@ -877,6 +891,15 @@ public:
     // Runs `work` as one step (inStep) and scales the next by its time.
     template <typename F> auto step(Db &db, F work)
     {
+        const unsigned long long perLine = 2 * m_logBytesPerLine;
+        const long long least = std::min(m_lines, kLeast);
+        const std::optional<DiskReserve::Grant> room =
+            m_room ? m_room->claim(perLine * (unsigned long long)least, perLine * (unsigned long long)m_lines, m_use)
+                   : std::nullopt;
+        if (m_room && !room)
+            throw NoRoom("no room on the disk for a step of " + std::to_string(least) + " lines");
+        if (room)
+            m_lines = std::clamp((long long)(room->bytes() / perLine), 1LL, m_lines);
         std::chrono::steady_clock::time_point began;
         unsigned long long waits = 0;
         auto result = inStep(db, [&] {
@@ -885,16 +908,30 @@ public:
             return work();
         });
         took(std::chrono::steady_clock::now() - began, db.mutex().waitsSoFar() != waits, linesOf(result));
+        if (room)
+            measured(linesOf(result));
         return result;
     }
 
 private:
+    // What the step's `done` lines wrote to the log: the largest of the last
+    // steps' costs, an older one counting a quarter less at each step.
+    void measured(std::optional<long long> done)
+    {
+        const unsigned long long wrote = Db::lastCommitLogBytes();
+        if (!done || *done <= 0 || wrote == 0)
+            return;
+        m_logBytesPerLine = std::max({kLeastLogBytesPerLine, wrote / (unsigned long long)*done, m_logBytesPerLine * 3 / 4});
+    }
     static std::optional<long long> linesOf(long long n) { return n; }
     static std::optional<long long> linesOf(const std::optional<long long> &n) { return n; }
     template <typename T> static std::optional<long long> linesOf(const T &) { return std::nullopt; }
     const long long m_least, m_most;
     long long m_lines;
     int m_quietSteps = kQuietSteps;
+    DiskReserve *m_room;
+    DiskReserve::Use m_use;
+    unsigned long long m_logBytesPerLine = kFirstLogBytesPerLine;
 };
 
 
@@ -939,6 +976,14 @@ long long moveStagedStep(Db &db, const LineImport &kind, long long importId, lon
 // time. Either way the room is given back to the disk (giveRoomBack).
 void purgeStaged(Db &staging, const StagedTables &t, long long step)
 {
+    // Nothing written (nor any room asked) where nothing is left: a start
+    // on a full disk.
+    if (!staging.one("SELECT 1 AS held FROM " + t.counts + " LIMIT 1") &&
+        !staging.one("SELECT 1 AS held FROM " + t.staged + " LIMIT 1") &&
+        !staging.one("SELECT 1 AS held FROM import_chunks WHERE kind = ? LIMIT 1", {t.kind})) {
+        giveRoomBack(staging);
+        return;
+    }
     const bool whole = inTransaction(staging, [&] {
         if (staging.one("SELECT 1 AS held FROM " + t.counts + " WHERE import_id IN (" + t.underWay + ") LIMIT 1"))
             return false;
@@ -1015,7 +1060,8 @@ void hideImport(Db &db, const LineImport &kind, long long id)
 // transaction so that others' writes come between, then the imports
 // themselves. Run after a replacement or a deletion, and at the start for
 // what a stopped server left.
-void purgeReplaced(Db &db, const ServerConfig &cfg, const LineImport &kind, long long step, long long maxStep)
+void purgeReplaced(Db &db, const ServerConfig &cfg, DiskReserve &room, const LineImport &kind, long long step,
+                   long long maxStep)
 {
     pauseForTest(cfg, kind.name + "_purge");
     // The lines other imports replaced first: an import is removed only
@@ -1026,11 +1072,15 @@ void purgeReplaced(Db &db, const ServerConfig &cfg, const LineImport &kind, long
     // A line's removal costs several times its move (its place in every
     // index is found apart): steps are sized by their time, like the
     // move's, from a small first one.
-    StepSize removing(std::min(step, StepSize::kFirstRemoval), maxStep);
-    while (removing.step(db, [&] {
-        return db.run("DELETE FROM " + kind.lineRows() + " WHERE rowid IN (" + replacedLines + ")", {removing.lines()});
-    }) > 0)
-        letOthersWrite(db);
+    StepSize removing(std::min(step, StepSize::kFirstRemoval), maxStep, &room, DiskReserve::Use::Removals);
+    // (Room is asked only where there is something to remove: a start on a
+    // full disk waits for none.)
+    if (db.one(replacedLines, {1}))
+        while (removing.step(db, [&] {
+            return db.run("DELETE FROM " + kind.lineRows() + " WHERE rowid IN (" + replacedLines + ")",
+                          {removing.lines()});
+        }) > 0)
+            letOthersWrite(db);
     // (A dropped import that keeps why it ended stays, without its lines,
     // to answer a finalize asked after it.)
     for (const auto &r : db.query("SELECT id FROM " + kind.imports() + " i WHERE state IN (?, ?, ?) AND (state <> ? OR "
@@ -1058,11 +1108,13 @@ void purgeReplaced(Db &db, const ServerConfig &cfg, const LineImport &kind, long
 // them. Also at the start, for what a stopped server left.
 void purgeReplacedAfter(ServerContext &ctx, const LineImport &kind, long long step, long long maxStep)
 {
-    ctx.work.post(kind.name + " purge", [&ctx, kind, step, maxStep] {
+    ctx.removeBeside(kind.name + " purge", [&ctx, kind, step, maxStep] {
         try {
             purgeStaged(ctx.staging, kind, step);
-            purgeReplaced(ctx.db, ctx.cfg, kind, step, maxStep);
+            purgeReplaced(ctx.db, ctx.cfg, ctx.room, kind, step, maxStep);
         } catch (const std::exception &e) {
+            if (isNoRoom(e))
+                throw; // tried again once there is room
             // Left for the next replacement, deletion or start.
             std::cerr << "removing replaced lines: " << e.what() << std::endl;
         }
@@ -1078,16 +1130,14 @@ void purgeReplacedAfter(ServerContext &ctx, const LineImport &kind, long long st
 // waited for, its next step comes kGiveWay later (the worker serves other
 // work meanwhile), so that those writes and the log's copy come first (the
 // finalize's steps then move the rest, as they would). Nothing is moved
-// while the disk would keep less than its reserve (roomRefusal).
+// while the disk would keep less than its reserve (each step claims its
+// room, StepSize): the finalize moves the rest.
 class EarlyMoves : public std::enable_shared_from_this<EarlyMoves>
 {
 public:
     static constexpr long long kEarlyStepLines = 20000;
     static constexpr std::chrono::seconds kIdle{10};
     static constexpr std::chrono::seconds kGiveWay{1};
-    // About what a moved line takes of the disk, with its indexes and its
-    // place in the log.
-    static constexpr unsigned long long kBytesPerLine = 1024;
     EarlyMoves(ServerContext &ctx, LineImport kind, long long step, long long maxStep)
         : m_ctx(ctx), m_kind(std::move(kind)), m_step(step), m_maxStep(maxStep)
     {
@@ -1104,7 +1154,7 @@ public:
                 it = it->first != id && now - it->second.lastChunk > kIdle && !m_ctx.work.pending(keyOf(it->first))
                          ? m_imports.erase(it)
                          : std::next(it);
-            Import &i = m_imports.try_emplace(id, m_step, m_maxStep).first->second;
+            Import &i = m_imports.try_emplace(id, m_step, m_maxStep, m_ctx.room).first->second;
             i.staged = std::max(i.staged, lastId);
             i.lastChunk = now;
             if (i.movedTo >= 0 && !i.enough())
@@ -1117,7 +1167,10 @@ private:
     using Clock = std::chrono::steady_clock;
     struct Import
     {
-        Import(long long step, long long maxStep) : moving(step, maxStep), stepLines(moving.lines()) {}
+        Import(long long step, long long maxStep, DiskReserve &room)
+            : moving(step, maxStep, &room), stepLines(moving.lines())
+        {
+        }
         long long staged = 0;
         long long movedTo = -1; // the import's mark, once read
         Clock::time_point lastChunk;
@@ -1153,18 +1206,21 @@ private:
                 if (!import->enough())
                     return;
             }
-            if (roomRefusal(m_ctx, (unsigned long long)import->moving.lines() * kBytesPerLine))
-                return;
             const unsigned long long waits = db.mutex().waitsSoFar();
             long long movedTo = 0;
-            const std::optional<long long> moved = import->moving.step(db, [&]() -> std::optional<long long> {
-                const auto s = db.one("SELECT state FROM " + m_kind.imports() + " WHERE id = ?", {id});
-                if (!s || s->at("state") != kOpen)
-                    return std::nullopt;
-                const long long n = moveStagedStep(db, m_kind, id, import->moving.lines());
-                movedTo = db.one("SELECT moved_to FROM " + m_kind.imports() + " WHERE id = ?", {id})->at("moved_to");
-                return n;
-            });
+            std::optional<long long> moved;
+            try {
+                moved = import->moving.step(db, [&]() -> std::optional<long long> {
+                    const auto s = db.one("SELECT state FROM " + m_kind.imports() + " WHERE id = ?", {id});
+                    if (!s || s->at("state") != kOpen)
+                        return std::nullopt;
+                    const long long n = moveStagedStep(db, m_kind, id, import->moving.lines());
+                    movedTo = db.one("SELECT moved_to FROM " + m_kind.imports() + " WHERE id = ?", {id})->at("moved_to");
+                    return n;
+                });
+            } catch (const NoRoom &) {
+                return; // the finalize moves the rest (the refusal is told once)
+            }
             {
                 std::lock_guard lock(m_mutex);
                 if (!moved) {
@@ -1229,16 +1285,19 @@ Outcome finalizeInSteps(ServerContext &ctx, Finalizing &f, bool replacing)
     const std::string at = "_" + std::to_string(f.id());
     // The lines are moved in unseen, each step only while the import is
     // still this finalize's.
-    for (StepSize moving(step, maxStep);;) {
-        // Not into the room kept for sign-ins and small saves: asked again,
-        // the finalize goes on from here.
-        if (roomRefusal(ctx, (unsigned long long)moving.lines() * EarlyMoves::kBytesPerLine))
+    for (StepSize moving(step, maxStep, &ctx.room);;) {
+        std::optional<long long> moved;
+        try {
+            moved = moving.step(db, [&]() -> std::optional<long long> {
+                if (!f.stillMoving(db))
+                    return std::nullopt;
+                return f.moveStep(db, moving.lines());
+            });
+        } catch (const NoRoom &) {
+            // Not into the room kept for sign-ins and small saves: asked
+            // again, the finalize goes on from here.
             return {507, kNoRoomToFinishRefusal, {}};
-        const std::optional<long long> moved = moving.step(db, [&]() -> std::optional<long long> {
-            if (!f.stillMoving(db))
-                return std::nullopt;
-            return f.moveStep(db, moving.lines());
-        });
+        }
         if (!moved)
             return f.ended(db);
         if (*moved == 0)
@@ -1257,20 +1316,26 @@ Outcome finalizeInSteps(ServerContext &ctx, Finalizing &f, bool replacing)
     // The lines it replaces are marked in steps of whole days (unseen once
     // it is done), as many days as make about the lines a step's time allows.
     const std::vector<Db::Row> days = refused ? std::vector<Db::Row>() : f.markingDays(db);
-    StepSize marking(step, maxStep);
+    StepSize marking(step, maxStep, &ctx.room);
     for (size_t from = 0; from < days.size();) {
         size_t end = from;
-        long long inRun = 0;
-        do
-            inRun += days[end++].at("n").get<long long>();
-        while (end < days.size() && inRun < marking.lines());
-        const Json &first = days[from].at("day"), &last = days[end - 1].at("day");
-        if (!marking.step(db, [&] {
+        bool marked = false;
+        try {
+            // (The days of a step are counted once its room is had.)
+            marked = marking.step(db, [&] {
+                long long inRun = 0;
+                do
+                    inRun += days[end++].at("n").get<long long>();
+                while (end < days.size() && inRun < marking.lines());
                 if (!f.stillMoving(db))
                     return false;
-                f.markReplaced(db, first, last);
+                f.markReplaced(db, days[from].at("day"), days[end - 1].at("day"));
                 return true;
-            }))
+            });
+        } catch (const NoRoom &) {
+            return {507, kNoRoomToFinishRefusal, {}};
+        }
+        if (!marked)
             return f.ended(db);
         from = end;
         letOthersWrite(db);
@@ -2059,7 +2124,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
             // staged one after another each see the room the last one took.
             // A chunk takes about three times its body: its lines, their
             // place in the log and their copy into the database.
-            if (auto refusal = roomRefusal(ctx, 3 * (unsigned long long)req.body.size()))
+            if (auto refusal = roomRefusal(ctx, tx, 3 * (unsigned long long)req.body.size()))
                 return {507, std::move(*refusal), {}};
             Db::Statement &insert = staging.prepared(insertSql);
             long long firstId = 0;
@@ -2237,6 +2302,8 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
         if (outcome.status == 200)
             purgeReplacedAfter(ctx, kind, step, maxStep);
     });
+    // Taken back on a full disk too: it gives the import's room back.
+    ctx.keptRoute("DELETE", prefix + "_import_discard.php");
 
     ctx.route("GET", prefix + "_meta.php", [&ctx, &db, kind](const httplib::Request &, httplib::Response &res) {
         // Its figures of one state of the data, read beside the writes.

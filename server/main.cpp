@@ -21,6 +21,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <system_error>
 #include <netinet/in.h>
@@ -930,6 +931,30 @@ private:
     WaitingRoom m_waiting{kWaitingMax};
     ConnectionStream::TokenCheck m_tokenCheck;
 };
+// The routes of the table that no installer registered (one stopped by a
+// fault it could not mend, such as a full disk) answer that they cannot be
+// served now: 507 for want of room, else 503, in Croatian.
+void notServedRoutes(ServerContext &ctx, bool noRoom)
+{
+    std::set<std::pair<std::string, std::string>> served;
+    for (const auto &r : ctx.routes())
+        served.emplace(r.method, r.path);
+    const int status = noRoom ? 507 : 503;
+    const std::string refusal =
+        noRoom ? "Na poslužitelju nema mjesta za pripremu ovog dijela podataka pa ga poslužitelj sada ne može "
+                 "poslužiti: ništa nije spremljeno. Javite administratoru poslužitelja da oslobodi prostor na disku "
+                 "i ponovno pokrene poslužitelj."
+               : "Ovaj dio poslužitelja nije se mogao pokrenuti pa ga poslužitelj sada ne može poslužiti: ništa nije "
+                 "spremljeno. Javite administratoru poslužitelja.";
+    for (const auto &[method, path] : tableRoutes()) {
+        if (served.count({method, path}) || rightOf(method, path) == Right::Public)
+            continue;
+        ctx.route(method, path, [status, refusal](const httplib::Request &, httplib::Response &res) {
+            sendError(res, status, refusal);
+        }, 16u * 1024 * 1024);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -1017,6 +1042,11 @@ int main(int argc, char **argv)
         cfg.publicUrl.pop_back();
 
     const bool fresh = !listRoutes && !std::filesystem::exists(cfg.dbPath);
+    // On a disk something filled to its last byte, the databases cannot even
+    // open (their shared-memory indexes take room): the kept file gives some.
+    DiskReserve room(cfg.dbPath, cfg.diskReserveBytes);
+    if (!listRoutes)
+        room.roomToStart();
     Db db(cfg.dbPath, cfg.busyWaitMs, cfg.mapBytes);
     db.setWriteGate(writeGate);
     db.setWalLimit(cfg.walLimitBytes);
@@ -1042,6 +1072,10 @@ int main(int argc, char **argv)
     staging.setTruncateWait(0);
     db.attachReadOnly(staging.path(), "staging");
     staging.attachReadOnly(db.path(), "stored");
+    room.watch(db);
+    room.watch(staging);
+    if (!listRoutes)
+        room.keepFile();
     db.exec(R"sql(
         CREATE TABLE IF NOT EXISTS users(
             id INTEGER PRIMARY KEY AUTOINCREMENT, username TEXT UNIQUE NOT NULL,
@@ -1072,7 +1106,7 @@ int main(int argc, char **argv)
     http.set_read_timeout(time_t(kReadPause.count()), 0);
     http.set_write_timeout(5, 0);
     BackgroundWork work;
-    ServerContext ctx(http, db, staging, cfg, work);
+    ServerContext ctx(http, db, staging, cfg, work, room);
     // The work under way ends before what it uses goes.
     const struct StopWork
     {
@@ -1084,13 +1118,26 @@ int main(int argc, char **argv)
     // database. On a database that has them they write nothing (a full disk
     // does not keep the server from starting); what a stopped server left is
     // removed beside the requests.
-    try {
-        for (const auto &install : routeInstallers())
+    //
+    // An installer that cannot write what it must (a schema change on a full
+    // disk) does not stop the start: the server listens, and the routes it
+    // did not register answer that they cannot be served (notServedRoutes).
+    // A route without its row in the table still stops it: a fault of the code.
+    std::optional<std::string> installFailure;
+    for (const auto &install : routeInstallers()) {
+        try {
             install(ctx);
-    } catch (const std::exception &e) {
-        std::cerr << e.what() << "\n";
-        return 3;
+        } catch (const std::logic_error &e) {
+            std::cerr << e.what() << "\n";
+            return 3;
+        } catch (const std::exception &e) {
+            std::cerr << "a part of the server cannot start: " << e.what() << std::endl;
+            if (!installFailure || isNoRoom(e))
+                installFailure = isNoRoom(e) ? std::string(kStorageFullError) : std::string(e.what());
+        }
     }
+    if (installFailure)
+        notServedRoutes(ctx, *installFailure == kStorageFullError);
     if (listRoutes) {
         for (const auto &r : ctx.routes())
             std::cout << r.method << " " << r.path << " " << (listWrites ? writesName(r.writes) : rightName(r.right))

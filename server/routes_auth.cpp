@@ -233,4 +233,8 @@ TESMOR_ROUTES(auth)
         ctx.dropSession(req);
         sendOk(res);
     });
+    // Signing in and out work on a full disk: an administrator can always
+    // come in to take back what filled it.
+    ctx.keptRoute("POST", "/auth/login.php");
+    ctx.keptRoute("POST", "/auth/logout.php");
 }

@@ -267,10 +267,12 @@ void removeEnded(ServerContext &ctx)
 // request's answer does not wait for it.
 void removeEndedAfter(ServerContext &ctx)
 {
-    ctx.work.post("primke ended", [&ctx] {
+    ctx.removeBeside("primke ended", [&ctx] {
         try {
             removeEnded(ctx);
         } catch (const std::exception &e) {
+            if (isNoRoom(e))
+                throw; // tried again once there is room
             // Left for the next upload's end or the next start.
             std::fprintf(stderr, "removing ended receipt uploads: %s\n", e.what());
         }
@@ -1078,7 +1080,7 @@ TESMOR_ROUTES(primke)
                             return {409, std::move(*refusal), {}};
                         // Asked while this holds the staging database's
                         // writer, as the line imports' chunks ask it.
-                        if (auto refusal = imports::roomRefusal(ctx, 3 * (unsigned long long)req.body.size()))
+                        if (auto refusal = imports::roomRefusal(ctx, tx, 3 * (unsigned long long)req.body.size()))
                             return {507, std::move(*refusal), {}};
                         imports::pauseForTest(ctx.cfg, std::string(kChunkKind) + "_chunk_checked");
                         Db::Statement &insert = ctx.staging.prepared(
@@ -1180,6 +1182,8 @@ TESMOR_ROUTES(primke)
         sendOk(res, outcome.data);
         removeEndedAfter(ctx);
     });
+    // Taken back on a full disk too: it gives the upload's room back.
+    ctx.keptRoute("DELETE", "/primke_upload_discard.php");
 }
 
 // Two years of receipts (last year and this one up to today), one file per year.

@@ -31,6 +31,11 @@
 #include <tuple>
 
 // ---- Db
+namespace {
+// What the last commit of this thread wrote to its log (Db::lastCommitLogBytes).
+thread_local unsigned long long t_lastCommitLogBytes = 0;
+} // namespace
+
 DbError::DbError(sqlite3 *db)
     : std::runtime_error(sqlite3_errmsg(db)), code(sqlite3_extended_errcode(db)), systemErrno(systemErrnoOf(db, code))
 {
@@ -188,6 +193,12 @@ Db::Db(const std::string &path, int busyWaitMs, unsigned long long mapBytes)
          "PRAGMA mmap_size=" + std::to_string(m_mapBytes) + "; PRAGMA journal_size_limit=" +
          std::to_string(kWalKeptBytes) + ";");
     sqlite3_busy_timeout(m_db, m_busyWaitMs);
+    // What a log left by a stopped server holds is counted as owed until
+    // the first checkpoint says what of it is copied.
+    if (const auto size = one("PRAGMA page_size"))
+        m_frameBytes = size->at("page_size").get<unsigned long long>() + 24;
+    if (const auto bytes = walBytes(); bytes > 32)
+        m_logFrames = (bytes - 32) / m_frameBytes;
     // SQLite copies the log back into the database (a checkpoint, with its
     // syncs) inside the commit that fills the log past 1,000 pages, so every
     // few upload chunks and every large import's finalize waited for it. The
@@ -214,6 +225,15 @@ Db::Db(const std::string &path, int busyWaitMs, unsigned long long mapBytes)
             constexpr int kCheckpointPages = 1000; // SQLite's own threshold
             Db &db = *static_cast<Db *>(self);
             ++db.m_commits;
+            // Fewer frames than the last commit left: the log was started over.
+            const auto before = db.m_logFrames.exchange((unsigned long long)pages);
+            if ((unsigned long long)pages < before) {
+                ++db.m_logStarts;
+                db.m_copiedFrames = 0;
+                t_lastCommitLogBytes = (unsigned long long)pages * db.m_frameBytes;
+            } else {
+                t_lastCommitLogBytes = ((unsigned long long)pages - before) * db.m_frameBytes;
+            }
             if (pages >= kCheckpointPages) {
                 {
                     std::lock_guard lock(db.m_checkpointMutex);
@@ -242,7 +262,9 @@ void Db::checkpointLoop()
         const unsigned long long commitsBefore = m_commits.load();
         lock.unlock();
         int logPages = 0, copiedPages = 0;
+        const unsigned long long startsBefore = m_logStarts.load();
         sqlite3_wal_checkpoint_v2(m_checkpointDb, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logPages, &copiedPages);
+        noteCopied(startsBefore, logPages, copiedPages);
         lock.lock();
         ++m_passesEnded;
         m_checkpointDone.notify_all();
@@ -284,8 +306,13 @@ void Db::checkpointLoop()
                 std::lock_guard writer(m_mutex, std::adopt_lock);
                 // (A write that came meanwhile would have its pages copied
                 // under the lock; it starts the log over itself.)
-                if (pastLimit || idle())
-                    sqlite3_wal_checkpoint_v2(m_checkpointDb, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+                if ((pastLimit || idle()) &&
+                    sqlite3_wal_checkpoint_v2(m_checkpointDb, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) ==
+                        SQLITE_OK) {
+                    // Emptied while no one writes: nothing is owed.
+                    m_logFrames = 0;
+                    m_copiedFrames = 0;
+                }
             }
             if (pastLimit)
                 openReadGate();
@@ -302,6 +329,25 @@ void Db::awaitCheckpoint(std::chrono::milliseconds most)
     m_checkpointWanted.notify_one();
     m_checkpointDone.wait_for(lock, most, [&] { return m_passesEnded >= wanted || m_closing; });
 }
+
+void Db::noteCopied(unsigned long long startsBefore, int logPages, int copiedPages)
+{
+    // (A pass that began before the log was started over says nothing of
+    // the new one.)
+    if (logPages < 0 || copiedPages < 0 || m_logStarts.load() != startsBefore)
+        return;
+    if ((unsigned long long)logPages > m_logFrames.load())
+        m_logFrames = (unsigned long long)logPages;
+    m_copiedFrames = (unsigned long long)copiedPages;
+}
+
+unsigned long long Db::logBytesToCopy() const
+{
+    const unsigned long long frames = m_logFrames.load(), copied = m_copiedFrames.load();
+    return frames > copied ? (frames - copied) * m_frameBytes : 0;
+}
+
+unsigned long long Db::lastCommitLogBytes() { return t_lastCommitLogBytes; }
 
 unsigned long long Db::walBytes() const
 {
@@ -571,6 +617,155 @@ std::optional<unsigned long long> freeDiskBytes(const std::string &path)
     if (::statvfs(path.c_str(), &fs) != 0)
         return std::nullopt;
     return static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize;
+}
+
+bool isNoRoom(const std::exception &e)
+{
+    if (dynamic_cast<const StorageFull *>(&e))
+        return true;
+    if (const auto *db = dynamic_cast<const DbError *>(&e))
+        return db->isStorageFull();
+    if (const auto *fs = dynamic_cast<const std::filesystem::filesystem_error *>(&e))
+        return isNoRoomErrno(fs->code().value());
+    return false;
+}
+
+// ---- DiskReserve
+namespace {
+// The Beside scope of this thread, and how many grants it holds of its own.
+thread_local DiskReserve::Beside *t_beside = nullptr;
+thread_local int t_grantsHere = 0;
+
+unsigned long long fileBytes(const std::string &path)
+{
+    std::error_code ec;
+    const auto bytes = std::filesystem::file_size(path, ec);
+    return ec ? 0 : bytes;
+}
+} // namespace
+
+DiskReserve::DiskReserve(const std::string &dbPath, unsigned long long reserveBytes)
+    : m_folder(std::filesystem::absolute(dbPath).parent_path().string()), m_file(dbPath + "-reserve"),
+      m_reserve(reserveBytes)
+{
+}
+
+DiskReserve::Grant::~Grant()
+{
+    if (m_reserve)
+        m_reserve->give(m_bytes);
+}
+
+void DiskReserve::give(unsigned long long bytes)
+{
+    std::lock_guard lock(m_mutex);
+    m_granted -= std::min(m_granted, bytes);
+    --t_grantsHere;
+}
+
+void DiskReserve::roomToStart()
+{
+    std::lock_guard lock(m_mutex);
+    while (freeDiskBytes(m_folder).value_or(0) < kStartRoom) {
+        const unsigned long long kept = fileBytes(m_file);
+        if (kept == 0 || ::truncate(m_file.c_str(), off_t(kept > kPiece ? kept - kPiece : 0)) != 0)
+            return;
+        std::cerr << "the disk is full: " << (kept > kPiece ? kPiece : kept) / 1024
+                  << " kB of the kept room given back to start" << std::endl;
+    }
+}
+
+void DiskReserve::keepFile()
+{
+    const unsigned long long want = m_reserve / 4 / kPiece * kPiece;
+    std::lock_guard lock(m_mutex);
+    unsigned long long kept = fileBytes(m_file);
+    if (kept >= want)
+        return;
+    // Written block by block (a file only set to its length would take no room).
+    const int fd = ::open(m_file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    const std::string block(kPiece, '\0');
+    while (kept < want && measuredLocked() >= m_reserve + kPiece &&
+           ::pwrite(fd, block.data(), block.size(), off_t(kept)) == ssize_t(block.size()))
+        kept += kPiece;
+    ::fsync(fd);
+    ::close(fd);
+    // A piece that could only be written in part is no piece.
+    ::truncate(m_file.c_str(), off_t(kept));
+}
+
+void DiskReserve::watch(const Db &db)
+{
+    std::lock_guard lock(m_mutex);
+    m_dbs.push_back(&db);
+}
+
+unsigned long long DiskReserve::measuredLocked()
+{
+    unsigned long long owed = m_granted;
+    for (const Db *db : m_dbs)
+        owed += db->logBytesToCopy();
+    const unsigned long long free = freeDiskBytes(m_folder).value_or(0);
+    return free > owed ? free - owed : 0;
+}
+
+unsigned long long DiskReserve::freeBytes()
+{
+    std::lock_guard lock(m_mutex);
+    return measuredLocked();
+}
+
+std::optional<DiskReserve::Grant> DiskReserve::claim(unsigned long long least, unsigned long long most, Use use)
+{
+    std::lock_guard lock(m_mutex);
+    const unsigned long long free = measuredLocked();
+    const unsigned long long keep = use == Use::Imports ? m_reserve : 0;
+    const unsigned long long room = free > keep ? free - keep : 0;
+    bool &told = m_refusalTold[use == Use::Imports ? 0 : 1];
+    if (room < least) {
+        if (!told)
+            std::cerr << (use == Use::Imports ? "imports under way" : "removals") << " wait for room on the disk: "
+                      << free / 1024 << " kB free, " << least / 1024 << " kB wanted" << std::endl;
+        told = true;
+        return std::nullopt;
+    }
+    told = false;
+    const unsigned long long bytes = std::min(most, room);
+    m_granted += bytes;
+    ++t_grantsHere;
+    return Grant(this, bytes);
+}
+
+bool DiskReserve::givePieceBack()
+{
+    std::lock_guard lock(m_mutex);
+    const unsigned long long kept = fileBytes(m_file);
+    if (kept == 0 || ::truncate(m_file.c_str(), off_t(kept > kPiece ? kept - kPiece : 0)) != 0)
+        return false;
+    std::cerr << "the disk is full: " << (kept > kPiece ? kPiece : kept) / 1024 << " kB of the kept room given back"
+              << std::endl;
+    return true;
+}
+
+DiskReserve::Beside::Beside(DiskReserve &reserve, unsigned long long bytes, Use use)
+    : m_reserve(reserve), m_bytes(bytes), m_use(use), m_outer(t_beside)
+{
+    t_beside = this;
+}
+
+DiskReserve::Beside::~Beside() { t_beside = m_outer; }
+
+void DiskReserve::beforeWrite()
+{
+    Beside *beside = t_beside;
+    if (!beside || beside->m_grant || t_grantsHere > 0)
+        return;
+    auto grant = beside->m_reserve.claim(beside->m_bytes, beside->m_use);
+    if (!grant)
+        throw NoRoom("no room on the disk for work beside the requests");
+    beside->m_grant.emplace(std::move(*grant));
 }
 
 Db::ReadSnapshot::ReadSnapshot(Db &db) : m_db(db)
@@ -1724,6 +1919,45 @@ void ServerContext::dropSession(const httplib::Request &req)
         db.run("DELETE FROM sessions WHERE id = ?", {sid});
 }
 
+void ServerContext::removeBeside(const std::string &key, std::function<void()> job)
+{
+    removeBeside(key, job, 0);
+}
+
+void ServerContext::removeBeside(const std::string &key, const std::function<void()> &job, int pauses)
+{
+    // What a removal step may write: a step of removed lines or freed pages
+    // (about 8 MB of them) and its log.
+    constexpr unsigned long long kRemovalRoom = 8ull * 1024 * 1024;
+    const auto pause = std::min<std::chrono::milliseconds>(std::chrono::seconds(1) * (1LL << std::min(pauses, 10)),
+                                                           kMostRoomPause);
+    work.post(
+        key,
+        [this, key, job, pauses] {
+            try {
+                DiskReserve::Beside beside(room, kRemovalRoom, DiskReserve::Use::Removals);
+                job();
+                if (pauses > 0)
+                    std::cerr << "background work " << key << ": room found on the disk again" << std::endl;
+            } catch (const std::exception &e) {
+                if (!isNoRoom(e))
+                    throw;
+                if (pauses == 0)
+                    std::cerr << "background work " << key << " waits for room on the disk: " << e.what() << std::endl;
+                removeBeside(key, job, pauses + 1);
+            }
+        },
+        pauses == 0 ? std::chrono::milliseconds(0) : pause);
+}
+
+void ServerContext::keptRoute(const std::string &method, const std::string &path)
+{
+    const auto rule = m_rules.find(method + " " + cfg.prefix + path);
+    if (rule == m_rules.end())
+        throw std::logic_error("room kept for a route not registered: " + method + " " + path);
+    rule->second.kept = true;
+}
+
 bool ServerContext::carriesToken(const std::string &authorization) const
 {
     return !cfg.token.empty() && constantTimeEquals(authorization, "Bearer " + cfg.token);
@@ -2110,8 +2344,9 @@ void ServerContext::addRoute(const std::string &method, const std::string &path,
     // (--test-pauses: "route_POST_users_update.php").
     std::string pausePoint = "route_" + method + path;
     std::replace(pausePoint.begin(), pausePoint.end(), '/', '_');
-    auto wrapped = [this, h = std::move(h), right, pausePoint](const httplib::Request &req, httplib::Response &res,
-                                                               const ReceivedFile *file) {
+    const std::string ruleKey = method + " " + full;
+    auto wrapped = [this, h = std::move(h), right, pausePoint, ruleKey](const httplib::Request &req,
+                                                                        httplib::Response &res, const ReceivedFile *file) {
         if (right != Right::Token) {
             const auto s = session(req);
             if (!s)
@@ -2120,7 +2355,22 @@ void ServerContext::addRoute(const std::string &method, const std::string &path,
                 return sendError(res, 403, refusal);
         }
         imports::pauseForTest(cfg, pausePoint);
-        h(req, res, file);
+        // (Read here: keptRoute is called after the route is registered.)
+        const bool kept = m_rules.at(ruleKey).kept;
+        for (;;) {
+            try {
+                h(req, res, file);
+                return;
+            } catch (const std::exception &e) {
+                // What it wrote before was whole (a transaction) and is
+                // written again alike.
+                if (!kept || !isNoRoom(e) || !room.givePieceBack())
+                    throw;
+                res.status = -1;
+                res.headers.clear();
+                res.body.clear();
+            }
+        }
     };
     const std::string pattern = literalPattern(full);
     if (method == "GET") {

@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using Json = nlohmann::ordered_json;
@@ -72,6 +73,117 @@ extern const char *const kDatabaseBusyError;
 // no thread or had no memory left: both answered 503, to be asked again.
 extern const char *const kReadEndedError;
 extern const char *const kOverloadedError;
+
+class Db;
+
+// Room the disk could not give (a claim of DiskReserve refused): answered 507
+// like a write that found the disk full; work beside the requests waits for
+// room (ServerContext::removeBeside).
+struct NoRoom : StorageFull
+{
+    using StorageFull::StorageFull;
+};
+// Whether `e` says the disk (or the file-size limit) had no room.
+bool isNoRoom(const std::exception &e);
+
+// The room of the disk that holds the databases, measured and shared by
+// every writer that may take much of it (`--disk-reserve-mb`). What is free
+// is what the file system has, less what the write-ahead logs still owe the
+// databases (their pages not yet copied in, which may grow the files) and
+// less what is granted to writes under way: a writer claims its estimate
+// before it writes and gives it back once written, all under one lock, so
+// that several writers at once never pass on room that only one of them has.
+// Imports under way (chunks, lines moved in, marks) never take the reserve;
+// removals, which give room back, may take all but the kept file. Sign-ins,
+// sign-outs and discards claim nothing: they write little, and a kept file
+// (`<db>-reserve`, a quarter of the reserve) gives a piece back when they
+// find the disk full (ServerContext::keptRoute), so that they work on a
+// disk however it was filled, after a restart too.
+class DiskReserve
+{
+public:
+    enum class Use {
+        Imports,  // leaves the reserve free
+        Removals, // may take the reserve, never the kept file
+    };
+    // What a piece of the kept file gives back.
+    static constexpr unsigned long long kPiece = 1024 * 1024;
+    // The room a start needs to open its databases (their shared-memory
+    // indexes, the first pages of their logs).
+    static constexpr unsigned long long kStartRoom = 2 * kPiece;
+    DiskReserve(const std::string &dbPath, unsigned long long reserveBytes);
+    DiskReserve(const DiskReserve &) = delete;
+    DiskReserve &operator=(const DiskReserve &) = delete;
+    unsigned long long reserveBytes() const { return m_reserve; }
+    // Before the databases open: on a disk with less than kStartRoom free,
+    // pieces of the kept file go back until it has that room (or none is left).
+    void roomToStart();
+    // Once the databases are open: the kept file made (or made whole again)
+    // where that leaves the reserve free.
+    void keepFile();
+    // Counts what `db`'s log still owes its file.
+    void watch(const Db &db);
+    // Room granted to one write: given back when it ends.
+    class Grant
+    {
+    public:
+        Grant(Grant &&other) noexcept : m_reserve(std::exchange(other.m_reserve, nullptr)), m_bytes(other.m_bytes) {}
+        Grant &operator=(Grant &&) = delete;
+        Grant(const Grant &) = delete;
+        ~Grant();
+        unsigned long long bytes() const { return m_bytes; }
+
+    private:
+        friend class DiskReserve;
+        Grant(DiskReserve *reserve, unsigned long long bytes) : m_reserve(reserve), m_bytes(bytes) {}
+        DiskReserve *m_reserve;
+        unsigned long long m_bytes;
+    };
+    // Room of at least `least` and at most `most` bytes, as much as `use`
+    // may take now; nullopt (written to stderr once, until room comes back)
+    // when not even `least` is there.
+    std::optional<Grant> claim(unsigned long long least, unsigned long long most, Use use);
+    std::optional<Grant> claim(unsigned long long bytes, Use use) { return claim(bytes, bytes, use); }
+    // The room free for writes now, measured as above (0 when the disk
+    // cannot be read or owes more than it has).
+    unsigned long long freeBytes();
+    // A piece of the kept file back to the disk; false when none is left.
+    bool givePieceBack();
+    // For work beside the requests: while it lives, the first write of this
+    // thread that holds no grant of its own claims `bytes` for `use`, kept
+    // until it ends; refused, that write throws NoRoom (nothing is written).
+    class Beside
+    {
+    public:
+        Beside(DiskReserve &reserve, unsigned long long bytes, Use use);
+        ~Beside();
+        Beside(const Beside &) = delete;
+        Beside &operator=(const Beside &) = delete;
+
+    private:
+        friend class DiskReserve;
+        DiskReserve &m_reserve;
+        unsigned long long m_bytes;
+        Use m_use;
+        std::optional<Grant> m_grant;
+        Beside *m_outer;
+    };
+    // Called before each write a thread begins (Db::beforeEachWrite).
+    static void beforeWrite();
+
+private:
+    void give(unsigned long long bytes);
+    unsigned long long measuredLocked();
+    const std::string m_folder, m_file;
+    const unsigned long long m_reserve;
+    std::mutex m_mutex;
+    std::vector<const Db *> m_dbs;
+    unsigned long long m_granted = 0;
+    bool m_refusalTold[2] = {false, false};
+};
+
+// Adds a column that an older database of the demo lacks.
+void addColumnIfMissing(Db &db, const std::string &table, const std::string &column, const std::string &decl);
 
 // The write connection's lock: recursive, and it knows whether the calling
 // thread holds it, so that reads inside a write see that write's rows.
@@ -207,6 +319,11 @@ public:
     void setTruncateWait(int ms) { sqlite3_busy_timeout(m_checkpointDb, ms); }
     // The size of the write-ahead log's file now (0 without one).
     unsigned long long walBytes() const;
+    // What the log holds that is not yet copied into the database (an
+    // upper bound of what copying it may add to the database's file).
+    unsigned long long logBytesToCopy() const;
+    // What the last commit of this thread wrote to its database's log.
+    static unsigned long long lastCommitLogBytes();
     // For tests that put requests' writes in an order of their own: while a
     // named pipe is at `path`, each transaction waits there, before it takes
     // the write connection, until the test that opened the pipe closes it
@@ -269,10 +386,15 @@ public:
         Transaction(const Transaction &) = delete;
         Transaction &operator=(const Transaction &) = delete;
 
+        // Keeps `room` until the transaction ends (committed or rolled
+        // back): what it writes is in the disk's figures from then on.
+        void holdRoom(DiskReserve::Grant room) const { m_room.emplace(std::move(room)); }
+
     private:
         Db &m_db;
         std::unique_lock<WriterMutex> m_lock;
         bool m_done = false;
+        mutable std::optional<DiskReserve::Grant> m_room;
     };
 
 private:
@@ -287,6 +409,8 @@ private:
     // test_pause(name) on `connection` (setTestPauses).
     void addTestPause(sqlite3 *connection);
     void checkpointLoop();
+    // What a checkpoint pass found (`startsBefore`: m_logStarts when it began).
+    void noteCopied(unsigned long long startsBefore, int logPages, int copiedPages);
     bool startLogOver();
     void awaitRunningPass(std::chrono::milliseconds most);
     void passWriteGate() const;
@@ -307,6 +431,10 @@ private:
     // m_checkpointMutex), and the commits so far (counted by the log's hook).
     unsigned long long m_passesBegun = 0, m_passesEnded = 0;
     std::atomic<unsigned long long> m_commits{0};
+    // The log's frames (as its last commit left it), those of them the
+    // checkpoint copied, how often it was started over, and a frame's size.
+    std::atomic<unsigned long long> m_logFrames{0}, m_copiedFrames{0}, m_logStarts{0};
+    unsigned long long m_frameBytes = 4096 + 24;
     WriterMutex m_mutex;
     std::function<void()> m_beforeWrite;
     void checkBeforeWrite();
@@ -375,9 +503,6 @@ private:
 // The free room, in bytes, of the disk that holds `path` (a file or a folder);
 // nullopt when it cannot be read.
 std::optional<unsigned long long> freeDiskBytes(const std::string &path);
-
-// Adds a column that an older database of the demo lacks.
-void addColumnIfMissing(Db &db, const std::string &table, const std::string &column, const std::string &decl);
 
 struct ServerConfig
 {
@@ -463,6 +588,8 @@ enum class Writes {
 // table does not name.
 std::optional<Right> rightOf(const std::string &method, const std::string &path);
 const char *rightName(Right right);
+// Every route the table names: method and path.
+std::vector<std::pair<std::string, std::string>> tableRoutes();
 std::optional<Writes> writesOf(const std::string &method, const std::string &path);
 const char *writesName(Writes writes);
 
@@ -497,11 +624,18 @@ struct ReceivedFile
 class ServerContext
 {
 public:
-    ServerContext(httplib::Server &http, Db &db, Db &staging, ServerConfig cfg, BackgroundWork &work)
-        : http(http), db(db), staging(staging), cfg(std::move(cfg)), work(work)
+    ServerContext(httplib::Server &http, Db &db, Db &staging, ServerConfig cfg, BackgroundWork &work,
+                  DiskReserve &room)
+        : http(http), db(db), staging(staging), cfg(std::move(cfg)), work(work), room(room)
     {
-        db.beforeEachWrite([this] { recheckWriter(); });
-        staging.beforeEachWrite([this] { recheckWriter(); });
+        db.beforeEachWrite([this] {
+            recheckWriter();
+            DiskReserve::beforeWrite();
+        });
+        staging.beforeEachWrite([this] {
+            recheckWriter();
+            DiskReserve::beforeWrite();
+        });
     }
     httplib::Server &http;
     Db &db;
@@ -512,6 +646,20 @@ public:
     ServerConfig cfg;
     // Where work beside the requests runs (never a thread of its own).
     BackgroundWork &work;
+    // The disk's room, shared by the writers that take much of it.
+    DiskReserve &room;
+    // Posts `job` to `work` as work that removes what is no longer needed:
+    // its writes take room only as DiskReserve::Use::Removals may
+    // (DiskReserve::Beside), and a job that finds no room on the disk is
+    // posted again after a pause that doubles up to kMostRoomPause (told on
+    // stderr once), never retried at once.
+    void removeBeside(const std::string &key, std::function<void()> job);
+    static constexpr std::chrono::seconds kMostRoomPause{15};
+    // The route's handler is run again when it finds the disk full, once a
+    // piece of the kept file went back (DiskReserve::givePieceBack): for the
+    // few requests that must work on a full disk (signing in and out, taking
+    // an import back), whose handlers can be run again from their start.
+    void keptRoute(const std::string &method, const std::string &path);
     // What each kind of import holds staged: SQL of "lines" and "bytes",
     // for a user or for every one (imports::countStaged).
     std::vector<std::string> stagedCounts;
@@ -604,7 +752,9 @@ private:
         Right right;
         std::shared_ptr<AtOnceCounter> atOnce;
         std::string atOnceRefusal;
+        bool kept = false;
     };
+    void removeBeside(const std::string &key, const std::function<void()> &job, int pauses);
     std::map<std::string, size_t> m_bodyLimits; // full path -> largest body
     std::map<std::string, Rule> m_rules;        // "METHOD full path" -> who may call it
     std::vector<std::string> m_publicFolders;   // full paths, ending in "/"

@@ -17,9 +17,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/statvfs.h>
 
 #include <algorithm>
 #include <atomic>
@@ -140,6 +142,19 @@ int statusCount(qint64 pid, const char *key)
     return -1;
 }
 
+// Opens the database at `path` as its last user, copies its write-ahead log
+// in and closes it, as a server that stops does: no log or shared-memory
+// file is left beside it.
+bool closedCleanly(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    const bool opened = sqlite3_open_v2(path.toLocal8Bit().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    const bool copied =
+        opened && sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return copied && !QFileInfo::exists(path + QStringLiteral("-wal")) && !QFileInfo::exists(path + QStringLiteral("-shm"));
+}
+
 int reachedCount(const QTemporaryDir &pauses, const char *point)
 {
     QFile reached(pauses.filePath(QString::fromLatin1(point) + QStringLiteral(".reached")));
@@ -159,49 +174,81 @@ class TstServerBounds : public QObject
     Q_OBJECT
 
 private slots:
-    // A plain user stages an import until the disk's room for imports under
-    // way is used up: the next chunk is refused in Croatian, naming it, while
-    // the administrator signs in and a manager saves; the user's discard
-    // gives the staged lines' room back to the disk. Stopped, and started on
-    // a disk another file filled, the server listens; with room again both
-    // work.
+    // Users stage imports they never finish, several uploads at once with
+    // their lines moved in beside them, until the disk's room for imports
+    // under way is used up: every upload's next chunk is refused in Croatian,
+    // naming it, while the administrator signs in and a manager saves, and
+    // the disk keeps most of its reserve. Stopped with those lines staged, and
+    // started on that disk after something else filled it to its last byte,
+    // the server listens, and the administrator signs in, takes the imports
+    // back and signs out; once there is room again their lines go.
+    void aFullDiskKeepsRoomForSignInsAndStartsAgain_data()
+    {
+        QTest::addColumn<QStringList>("uploaders");
+        QTest::newRow("one plain user, 8 uploads") << QStringList(8, QStringLiteral("korisnik"));
+        QStringList both(4, QStringLiteral("korisnik"));
+        both += QStringList(4, QStringLiteral("manager"));
+        QTest::newRow("a plain user and a manager, 4 uploads each") << both;
+    }
     void aFullDiskKeepsRoomForSignInsAndStartsAgain()
     {
-        SmallDisk disk(48);
+        QFETCH(QStringList, uploaders);
+        constexpr int kDiskMb = 64, kReserveMb = 16;
+        SmallDisk disk(kDiskMb);
         if (!disk.ok())
             QSKIP("no disk of a limited size can be made here (a tmpfs mount needs root)");
         DemoServer server;
         server.setDbPath(disk.filePath(QStringLiteral("demo.sqlite")));
-        const QStringList args{QStringLiteral("--disk-reserve-mb"), QStringLiteral("12")};
+        const QStringList args{QStringLiteral("--disk-reserve-mb"), QString::number(kReserveMb)};
         QVERIFY(server.start(args));
-        auto user = server.http("korisnik");
-        auto manager = server.http("manager");
-        QVERIFY(user && manager);
-        const long long id = startImport(*user, "cijela_godina.csv", digestOf(1));
-        QVERIFY(id > 0);
-        DemoAnswer chunk;
-        int sent = 0;
-        for (; sent < 400 && (chunk = sendChunk(*user, id, sent * 2000, 2000)).status == 200; ++sent) {
+        std::vector<std::unique_ptr<httplib::Client>> clients;
+        std::vector<long long> ids;
+        for (int i = 0; i < uploaders.size(); ++i) {
+            clients.push_back(server.http(uploaders[i].toLatin1().constData()));
+            QVERIFY(clients.back());
+            ids.push_back(startImport(*clients.back(), "nedovrseno_" + std::to_string(i) + ".csv", digestOf(10 + i)));
+            QVERIFY(ids.back() > 0);
         }
-        QVERIFY2(chunk.status == 507, chunk.body.dump().c_str());
-        QVERIFY2(chunk.body["error"].get<std::string>().find("mjesta za nedovršene uvoze") != std::string::npos,
-                 chunk.body.dump().c_str());
-        QVERIFY(sent > 0);
-        const QString staged = server.dbPath() + QStringLiteral("-staging");
-        const qint64 stagedPeak = QFileInfo(staged).size();
+        // Each upload sends its chunks until one is refused.
+        std::vector<DemoAnswer> last(clients.size());
+        std::vector<int> sent(clients.size(), 0);
+        {
+            std::vector<std::jthread> uploads;
+            for (size_t i = 0; i < clients.size(); ++i)
+                uploads.emplace_back([&, i] {
+                    constexpr int kLines = 1000, kMostChunks = 400;
+                    while (sent[i] < kMostChunks &&
+                           (last[i] = sendChunk(*clients[i], ids[i], int(i) * 1'000'000 + sent[i] * kLines, kLines))
+                                   .status == 200)
+                        ++sent[i];
+                });
+        }
+        for (size_t i = 0; i < clients.size(); ++i) {
+            QVERIFY2(last[i].status == 507, last[i].body.dump().c_str());
+            QVERIFY2(last[i].body["error"].get<std::string>().find("mjesta za nedovršene uvoze") != std::string::npos,
+                     last[i].body.dump().c_str());
+            QVERIFY(sent[i] > 0);
+        }
         QVERIFY(!server.sessionCookie("admin").empty());
+        auto manager = server.http("manager");
+        QVERIFY(manager);
         QCOMPARE(saveVisitors(*manager, 1).status, 200);
-
-        // The user's discard gives the staged lines' room back to the disk.
-        const DemoAnswer discarded = answerOf(
-            user->Delete("/public/sales_import_discard.php", Json{{"import_id", id}}.dump(), "application/json"));
-        QVERIFY2(discarded.status == 200, discarded.body.dump().c_str());
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(staged).size() < stagedPeak / 4, 120000);
-
-        // Stopped, and the disk filled to its last byte by something else:
-        // the server starts and answers (507 for what it cannot write); with
-        // room again, the administrator signs in and a manager saves.
         server.stop();
+        const auto freeMb = [&] {
+            struct statvfs fs{};
+            return ::statvfs(disk.filePath(QString()).toLocal8Bit().constData(), &fs) == 0
+                       ? double(fs.f_bavail) * double(fs.f_frsize) / (1024 * 1024)
+                       : -1.0;
+        };
+        // The lines moved in beside the uploads took no more than the room
+        // for imports under way either.
+        QVERIFY2(freeMb() >= kReserveMb / 2, qPrintable(QString::number(freeMb())));
+
+        // Closed as a server that stops closes its files (its logs copied in
+        // and gone), then the disk filled to its last byte by something else.
+        const QString staged = server.dbPath() + QStringLiteral("-staging");
+        QVERIFY(closedCleanly(server.dbPath()));
+        QVERIFY(closedCleanly(staged));
         {
             QFile filler(disk.filePath(QStringLiteral("filler")));
             QVERIFY(filler.open(QIODevice::WriteOnly));
@@ -212,18 +259,36 @@ private slots:
             while (filler.write(byte) == 1 && filler.flush()) {
             }
         }
+        QCOMPARE(freeMb(), 0.0);
+        const qint64 stagedFull = QFileInfo(staged).size();
         QVERIFY(server.start(args));
         {
-            httplib::Client c("127.0.0.1", server.port());
-            c.set_default_headers({{"Authorization", "Bearer srv-token"}});
-            const DemoAnswer signIn =
-                answerOf(c.Post("/public/auth/login.php", R"({"username":"admin","password":"demo-pass"})", "application/json"));
-            QVERIFY2(signIn.status == 200 || signIn.status == 507, signIn.body.dump().c_str());
+            httplib::Client admin("127.0.0.1", server.port());
+            admin.set_default_headers({{"Authorization", "Bearer srv-token"}});
+            const auto signIn =
+                admin.Post("/public/auth/login.php", R"({"username":"admin","password":"demo-pass"})", "application/json");
+            QVERIFY(signIn);
+            QVERIFY2(signIn->status == 200, signIn->body.c_str());
+            const std::string setCookie = signIn->get_header_value("Set-Cookie");
+            const std::string cookie = setCookie.substr(0, setCookie.find(';'));
+            QVERIFY(!cookie.empty());
+            admin.set_default_headers({{"Authorization", "Bearer srv-token"}, {"Cookie", cookie}});
+            const DemoAnswer unfinished = answerOf(admin.Get("/public/sales_import_unfinished.php"));
+            QVERIFY2(unfinished.status == 200, unfinished.body.dump().c_str());
+            QCOMPARE(unfinished.body["data"]["total"].get<long long>(), (long long)ids.size());
+            for (const long long id : ids) {
+                const DemoAnswer discarded = answerOf(admin.Delete("/public/sales_import_discard.php",
+                                                                   Json{{"import_id", id}}.dump(), "application/json"));
+                QVERIFY2(discarded.status == 200, discarded.body.dump().c_str());
+            }
+            const DemoAnswer signOut = answerOf(admin.Post("/public/auth/logout.php", "", "application/json"));
+            QVERIFY2(signOut.status == 200, signOut.body.dump().c_str());
         }
+        // With room again, the lines taken back go and give theirs back.
         QVERIFY(QFile::remove(disk.filePath(QStringLiteral("filler"))));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(staged).size() < stagedFull / 4, 120000);
         manager = server.http("manager");
         QVERIFY(manager);
-        QVERIFY(!server.sessionCookie("admin").empty());
         QCOMPARE(saveVisitors(*manager, 2).status, 200);
     }
 
