@@ -860,13 +860,16 @@ public:
     static constexpr int kQuietSteps = 3;
     static constexpr long long kLeast = 1000;
     static constexpr long long kFirstRemoval = 2000;
-    // The log a line is taken to write before a step of it was measured.
-    static constexpr unsigned long long kFirstLogBytesPerLine = 1024;
+    // The log a line is taken to write before a step was measured, and the
+    // least a line writes.
+    static constexpr unsigned long long kFirstLogBytesPerLine = 512;
     static constexpr unsigned long long kLeastLogBytesPerLine = 64;
     // With `room`, each step claims the disk's room for its lines as `use`
-    // may (DiskReserve): what its last steps wrote to the log per line,
-    // once for the log and once for its copy into the database; fewer lines
-    // when that is not there, and none (NoRoom) when not even kLeast are.
+    // may (DiskReserve): what the last step wrote to the log, for as many
+    // lines or fewer (a step writes the pages of its indexes whatever its
+    // size), or in proportion for more, with a quarter more, once for the
+    // log and once for its copy into the database; fewer lines when that is
+    // not there, and none (NoRoom) when not even kLeast are.
     StepSize(long long first, long long most, DiskReserve *room = nullptr,
              DiskReserve::Use use = DiskReserve::Use::Imports)
         : m_least(first >= most ? first : std::min(first, kLeast)), m_most(std::max(first, most)), m_lines(first),
@@ -891,15 +894,13 @@ public:
     // Runs `work` as one step (inStep) and scales the next by its time.
     template <typename F> auto step(Db &db, F work)
     {
-        const unsigned long long perLine = 2 * m_logBytesPerLine;
         const long long least = std::min(m_lines, kLeast);
         const std::optional<DiskReserve::Grant> room =
-            m_room ? m_room->claim(perLine * (unsigned long long)least, perLine * (unsigned long long)m_lines, m_use)
-                   : std::nullopt;
+            m_room ? m_room->claim(roomFor(least), roomFor(m_lines), m_use) : std::nullopt;
         if (m_room && !room)
             throw NoRoom("no room on the disk for a step of " + std::to_string(least) + " lines");
-        if (room)
-            m_lines = std::clamp((long long)(room->bytes() / perLine), 1LL, m_lines);
+        while (room && m_lines > least && roomFor(m_lines) > room->bytes())
+            m_lines = std::max(least, m_lines / 2);
         std::chrono::steady_clock::time_point began;
         unsigned long long waits = 0;
         auto result = inStep(db, [&] {
@@ -914,14 +915,21 @@ public:
     }
 
 private:
-    // What the step's `done` lines wrote to the log: the largest of the last
-    // steps' costs, an older one counting a quarter less at each step.
+    unsigned long long roomFor(long long lines) const
+    {
+        const auto n = (unsigned long long)std::max(1LL, lines);
+        unsigned long long log = n * (m_measuredLines ? kLeastLogBytesPerLine : kFirstLogBytesPerLine);
+        if (m_measuredLines)
+            log = std::max(log, n > m_measuredLines ? m_measuredBytes / m_measuredLines * n : m_measuredBytes);
+        return 2 * (log + log / 4);
+    }
     void measured(std::optional<long long> done)
     {
         const unsigned long long wrote = Db::lastCommitLogBytes();
         if (!done || *done <= 0 || wrote == 0)
             return;
-        m_logBytesPerLine = std::max({kLeastLogBytesPerLine, wrote / (unsigned long long)*done, m_logBytesPerLine * 3 / 4});
+        m_measuredLines = (unsigned long long)*done;
+        m_measuredBytes = wrote;
     }
     static std::optional<long long> linesOf(long long n) { return n; }
     static std::optional<long long> linesOf(const std::optional<long long> &n) { return n; }
@@ -931,7 +939,8 @@ private:
     int m_quietSteps = kQuietSteps;
     DiskReserve *m_room;
     DiskReserve::Use m_use;
-    unsigned long long m_logBytesPerLine = kFirstLogBytesPerLine;
+    // The last step's lines and what they wrote to the log (none yet: 0).
+    unsigned long long m_measuredLines = 0, m_measuredBytes = 0;
 };
 
 

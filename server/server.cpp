@@ -732,7 +732,9 @@ std::optional<DiskReserve::Grant> DiskReserve::claim(unsigned long long least, u
         return std::nullopt;
     }
     told = false;
-    const unsigned long long bytes = std::min(most, room);
+    // Short of `most`, half of what is there at the most: the writers
+    // beside it (an upload's next chunk) still find room.
+    const unsigned long long bytes = std::min(most, std::max(least, room / 2));
     m_granted += bytes;
     ++t_grantsHere;
     return Grant(this, bytes);

@@ -140,8 +140,9 @@ public:
         unsigned long long m_bytes;
     };
     // Room of at least `least` and at most `most` bytes, as much as `use`
-    // may take now; nullopt (written to stderr once, until room comes back)
-    // when not even `least` is there.
+    // may take now (short of `most`, no more than half of it, so that the
+    // writers beside find room too); nullopt (written to stderr once, until
+    // room comes back) when not even `least` is there.
     std::optional<Grant> claim(unsigned long long least, unsigned long long most, Use use);
     std::optional<Grant> claim(unsigned long long bytes, Use use) { return claim(bytes, bytes, use); }
     // The room free for writes now, measured as above (0 when the disk

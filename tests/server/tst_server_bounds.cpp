@@ -181,7 +181,8 @@ private slots:
     // the disk keeps most of its reserve. Stopped with those lines staged, and
     // started on that disk after something else filled it to its last byte,
     // the server listens, and the administrator signs in, takes the imports
-    // back and signs out; once there is room again their lines go.
+    // back and signs out, also once the disk was filled again while it runs;
+    // once there is room again their lines go.
     void aFullDiskKeepsRoomForSignInsAndStartsAgain_data()
     {
         QTest::addColumn<QStringList>("uploaders");
@@ -242,6 +243,7 @@ private slots:
         };
         // The lines moved in beside the uploads took no more than the room
         // for imports under way either.
+        qInfo("free after the uploads: %.1f MB", freeMb());
         QVERIFY2(freeMb() >= kReserveMb / 2, qPrintable(QString::number(freeMb())));
 
         // Closed as a server that stops closes its files (its logs copied in
@@ -249,8 +251,8 @@ private slots:
         const QString staged = server.dbPath() + QStringLiteral("-staging");
         QVERIFY(closedCleanly(server.dbPath()));
         QVERIFY(closedCleanly(staged));
-        {
-            QFile filler(disk.filePath(QStringLiteral("filler")));
+        const auto fill = [&](const QString &name) {
+            QFile filler(disk.filePath(name));
             QVERIFY(filler.open(QIODevice::WriteOnly));
             const QByteArray block(1024 * 1024, 'f');
             while (filler.write(block) == block.size() && filler.flush()) {
@@ -258,10 +260,13 @@ private slots:
             const QByteArray byte(1, 'f');
             while (filler.write(byte) == 1 && filler.flush()) {
             }
-        }
-        QCOMPARE(freeMb(), 0.0);
+            QCOMPARE(freeMb(), 0.0);
+        };
+        fill(QStringLiteral("filler"));
         const qint64 stagedFull = QFileInfo(staged).size();
         QVERIFY(server.start(args));
+        // And filled again to its last byte while it runs.
+        fill(QStringLiteral("filler2"));
         {
             httplib::Client admin("127.0.0.1", server.port());
             admin.set_default_headers({{"Authorization", "Bearer srv-token"}});
@@ -286,6 +291,7 @@ private slots:
         }
         // With room again, the lines taken back go and give theirs back.
         QVERIFY(QFile::remove(disk.filePath(QStringLiteral("filler"))));
+        QVERIFY(QFile::remove(disk.filePath(QStringLiteral("filler2"))));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(staged).size() < stagedFull / 4, 120000);
         manager = server.http("manager");
         QVERIFY(manager);
