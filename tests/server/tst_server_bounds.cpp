@@ -298,6 +298,56 @@ private slots:
         QCOMPARE(saveVisitors(*manager, 2).status, 200);
     }
 
+    // A part of the server that must write before it serves (a database of
+    // before one of its indexes, on a disk something filled) does not keep
+    // the server from starting: it listens, that part's routes answer 507
+    // in Croatian, and the rest is served (the administrator signs in).
+    void aStartWhosePartCannotWriteListens()
+    {
+        SmallDisk disk(128);
+        if (!disk.ok())
+            QSKIP("no disk of a limited size can be made here (a tmpfs mount needs root)");
+        DemoServer server;
+        server.setDbPath(disk.filePath(QStringLiteral("demo.sqlite")));
+        const QStringList args{QStringLiteral("--disk-reserve-mb"), QStringLiteral("8")};
+        QVERIFY(server.start(args));
+        auto admin = server.http("admin");
+        QVERIFY(admin);
+        const long long id = startImport(*admin, "indeks.csv", digestOf(5));
+        QVERIFY(id > 0);
+        for (int i = 0; i < 50; ++i)
+            QCOMPARE(sendChunk(*admin, id, i * 2000, 2000).status, 200);
+        QCOMPARE(answerOf(admin->Get(("/public/sales_import_finalize.php?import_id=" + std::to_string(id)).c_str())).status,
+                 200);
+        server.stop();
+        {
+            sqlite3 *db = nullptr;
+            QCOMPARE(sqlite3_open_v2(server.dbPath().toLocal8Bit().constData(), &db, SQLITE_OPEN_READWRITE, nullptr),
+                     SQLITE_OK);
+            QCOMPARE(sqlite3_exec(db, "DROP INDEX sales_lines_sku", nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        }
+        QVERIFY(closedCleanly(server.dbPath()));
+        QVERIFY(closedCleanly(server.dbPath() + QStringLiteral("-staging")));
+        {
+            QFile filler(disk.filePath(QStringLiteral("filler")));
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            const QByteArray block(1024 * 1024, 'f');
+            while (filler.write(block) == block.size() && filler.flush()) {
+            }
+            const QByteArray byte(1, 'f');
+            while (filler.write(byte) == 1 && filler.flush()) {
+            }
+        }
+        QVERIFY(server.start(args));
+        admin = server.http("admin");
+        QVERIFY(admin);
+        const DemoAnswer list = answerOf(admin->Get("/public/sales_import_list.php"));
+        QCOMPARE(list.status, 507);
+        QVERIFY2(list.body["error"].get<std::string>().find("nema mjesta") != std::string::npos, list.body.dump().c_str());
+        QCOMPARE(answerOf(admin->Get("/public/wholesale_import_list.php")).status, 200);
+    }
+
     // What a stopped server left to remove (a deleted import's lines, held
     // here at the removal's start) does not keep the next start from
     // listening: it is served at once, and the lines go after.
