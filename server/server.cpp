@@ -682,15 +682,14 @@ void DiskReserve::keepFile()
     unsigned long long kept = fileBytes(m_file);
     if (kept >= want)
         return;
-    // Written block by block (a file only set to its length would take no room).
+    // Its room taken piece by piece (a file only set to its length would
+    // take none), without writing it where the file system can.
     const int fd = ::open(m_file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
-    const std::string block(kPiece, '\0');
     while (kept < want && measuredLocked() >= m_reserve + kPiece &&
-           ::pwrite(fd, block.data(), block.size(), off_t(kept)) == ssize_t(block.size()))
+           ::posix_fallocate(fd, off_t(kept), off_t(kPiece)) == 0)
         kept += kPiece;
-    ::fsync(fd);
     ::close(fd);
     // A piece that could only be written in part is no piece.
     ::truncate(m_file.c_str(), off_t(kept));
