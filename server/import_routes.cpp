@@ -1350,8 +1350,12 @@ Outcome finalizeInSteps(ServerContext &ctx, Finalizing &f, bool replacing)
         letOthersWrite(db);
         pauseForTest(ctx.cfg, f.name() + "_marking" + at);
     }
-    if (!refused && !f.beforeSwitch(db))
-        return f.ended(db);
+    try {
+        if (!refused && !f.beforeSwitch(db))
+            return f.ended(db);
+    } catch (const NoRoom &) {
+        return {507, kNoRoomToFinishRefusal, {}};
+    }
     letOthersWrite(db);
     pauseForTest(ctx.cfg, f.name() + "_finalize" + at);
     // One short transaction asks every rule again and shows it: a rule

@@ -516,6 +516,10 @@ public:
     {
         const long long step = (long long)m_ctx.cfg.importStepLines;
         for (;;) {
+            // Its room claimed as a step of the line imports' claims its own.
+            const auto room = m_ctx.room.claim(2 * 512 * (unsigned long long)step, DiskReserve::Use::Imports);
+            if (!room)
+                throw NoRoom("no room on the disk to mark the receipts of the same file");
             const std::optional<long long> marked = imports::inStep(db, [&]() -> std::optional<long long> {
                 if (!stillMoving(db))
                     return std::nullopt;
