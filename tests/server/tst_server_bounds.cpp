@@ -1,6 +1,7 @@
 // What one user's work may take of the stand-in server stays bounded, and the
 // server is up again at once: imports under way never take the disk's last
-// room (sign-ins and saves go on, a start after a full disk listens, a discard
+// room, however many upload at once (sign-ins and saves go on, a start after
+// a full disk listens, even with a part that cannot write, and a discard
 // gives the room back), they make no thread each and a user has a few at
 // once, the database's maps are bounded by the server's settings, a long read
 // does not keep the write-ahead log from being emptied, and what a stopped
