@@ -666,7 +666,8 @@ void DiskReserve::give(unsigned long long bytes)
 void DiskReserve::roomToStart()
 {
     std::lock_guard lock(m_mutex);
-    while (freeDiskBytes(m_folder).value_or(0) < kStartRoom) {
+    // (A disk whose room cannot be read is taken to have it.)
+    while (freeDiskBytes(m_folder).value_or(kStartRoom) < kStartRoom) {
         const unsigned long long kept = fileBytes(m_file);
         if (kept == 0 || ::truncate(m_file.c_str(), off_t(kept > kPiece ? kept - kPiece : 0)) != 0)
             return;
@@ -706,7 +707,9 @@ unsigned long long DiskReserve::measuredLocked()
     unsigned long long owed = m_granted;
     for (const Db *db : m_dbs)
         owed += db->logBytesToCopy();
-    const unsigned long long free = freeDiskBytes(m_folder).value_or(0);
+    // (A disk whose room cannot be read bounds nothing, as before it was measured.)
+    const unsigned long long free =
+        freeDiskBytes(m_folder).value_or(std::numeric_limits<unsigned long long>::max() / 2);
     return free > owed ? free - owed : 0;
 }
 

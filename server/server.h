@@ -145,8 +145,8 @@ public:
     // room comes back) when not even `least` is there.
     std::optional<Grant> claim(unsigned long long least, unsigned long long most, Use use);
     std::optional<Grant> claim(unsigned long long bytes, Use use) { return claim(bytes, bytes, use); }
-    // The room free for writes now, measured as above (0 when the disk
-    // cannot be read or owes more than it has).
+    // The room free for writes now, measured as above (0 when the disk owes
+    // more than it has; a disk whose room cannot be read bounds nothing).
     unsigned long long freeBytes();
     // A piece of the kept file back to the disk; false when none is left.
     bool givePieceBack();
