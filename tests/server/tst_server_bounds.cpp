@@ -365,10 +365,13 @@ private slots:
         QVERIFY(id > 0);
         for (int i = 0; i < 3; ++i)
             QCOMPARE(sendChunk(*admin, id, i * 2000, 2000).status, 200);
-        QCOMPARE(answerOf(admin->Get(("/public/sales_import_finalize.php?import_id=" + std::to_string(id)).c_str())).status,
-                 200);
+        // Held from the finalize on: the removal its finalize leaves beside
+        // the requests would otherwise be under way past its point, and take
+        // the deleted import's lines too.
         QVERIFY(makeHold(pauses, "sales_purge"));
         const int reachedBefore = reachedCount(pauses, "sales_purge");
+        QCOMPARE(answerOf(admin->Get(("/public/sales_import_finalize.php?import_id=" + std::to_string(id)).c_str())).status,
+                 200);
         QCOMPARE(answerOf(admin->Delete("/public/sales_import_delete.php", Json{{"import_id", id}}.dump(),
                                         "application/json"))
                      .status,
