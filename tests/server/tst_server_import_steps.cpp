@@ -121,6 +121,14 @@ private slots:
         QVERIFY2(!row.is_null(), get(*c, unfinishedRoute(k)).body.dump().c_str());
         QCOMPARE(row["staged_lines"], Json(2 * kDocuments));
         QCOMPARE(figuresOf(server, *c, k, month), std::string("0|0|0"));
+        // Sent again from another sign-in of the same user (the client signed
+        // in again after the restart), its end is refused as another
+        // sign-in's, not taken for an upload never begun.
+        {
+            auto again = sessionClient(server, server.sessionCookie("manager"));
+            const Answer other = upload.finish(*again);
+            QVERIFY2(other.status == 403 && contains(other, "drugoj prijavi"), other.body.dump().c_str());
+        }
         if (discard) {
             const Answer gone = upload.discard(*c);
             QVERIFY2(gone.status == 200, gone.body.dump().c_str());
