@@ -1321,6 +1321,7 @@ Outcome finalizeSteps(ServerContext &ctx, Finalizing &f, bool replacing)
     // The lines are moved in unseen, each step only while the import is
     // still this finalize's.
     for (StepSize moving(step, maxStep);;) {
+        pauseForTest(ctx.cfg, f.name() + "_moving" + at);
         // Not into the room kept for sign-ins and small saves: asked again,
         // the finalize goes on from here.
         if (roomRefusal(ctx, (unsigned long long)moving.lines() * EarlyMoves::kBytesPerLine))

@@ -9,15 +9,20 @@
 #include "support/demo_server.h"
 #include "support/held_request.h"
 #include "support/import_kinds.h"
+#include "support/small_disk.h"
 
 // QCOMPARE of two Json values weighs every QTest::toString overload, qfloat16
 // included: the type must be complete.
+#include <QFile>
+#include <QFileInfo>
 #include <QFloat16>
 #include <QTemporaryDir>
 #include <QTest>
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
+#include <sys/statvfs.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -53,6 +58,26 @@ bool writeAside(const QString &dbPath, const std::string &sql, sqlite3 **keep = 
     else
         sqlite3_close(db);
     return ok;
+}
+
+// Fills the disk of `path` with a file there until `leave` bytes are free.
+bool fillDisk(const QString &path, unsigned long long leave)
+{
+    struct statvfs fs{};
+    if (::statvfs(path.toLocal8Bit().constData(), &fs) != 0)
+        return false;
+    const unsigned long long free = (unsigned long long)fs.f_bavail * fs.f_frsize;
+    QFile filler(path + QStringLiteral("/filler"));
+    if (!filler.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray block(1 << 20, 'x');
+    for (unsigned long long left = free > leave ? free - leave : 0; left > 0;) {
+        const qint64 n = (qint64)std::min<unsigned long long>(left, (unsigned long long)block.size());
+        if (filler.write(block.constData(), n) != n)
+            return false;
+        left -= (unsigned long long)n;
+    }
+    return filler.flush();
 }
 
 // Whether upload `id` of `kind` is taken back whole: not listed, its end
@@ -155,6 +180,7 @@ private slots:
         QTest::addColumn<QString>("refusal");
         QTest::addColumn<int>("status");
         for (const std::string &k : importKinds()) {
+            QTest::newRow((k + " no room").c_str()) << QString::fromStdString(k) << QStringLiteral("room") << 507;
             QTest::newRow((k + " role taken away").c_str()) << QString::fromStdString(k) << QStringLiteral("role") << 403;
             QTest::newRow((k + " database held").c_str()) << QString::fromStdString(k) << QStringLiteral("held") << 503;
         }
@@ -167,8 +193,15 @@ private slots:
         const std::string k = kind.toStdString();
         QTemporaryDir pauses;
         DemoServer server;
+        SmallDisk disk(64);
+        const bool room = refusal == QLatin1String("room");
+        if (room) {
+            if (!disk.ok())
+                QSKIP("no disk of a limited size can be made here (a tmpfs mount needs root)");
+            server.setDbPath(disk.filePath(QStringLiteral("demo.sqlite")));
+        }
         QVERIFY(server.start({QStringLiteral("--test-pauses"), pauses.path(), QStringLiteral("--busy-wait-ms"),
-                              QStringLiteral("300")}));
+                              QStringLiteral("300"), QStringLiteral("--disk-reserve-mb"), QStringLiteral("8")}));
         static int users = 0;
         const std::string name = "sef" + std::to_string(++users);
         const std::string cookie = server.newUserCookie(name, "manager");
@@ -182,10 +215,15 @@ private slots:
         sqlite3 *holder = nullptr;
         Answer refused;
         {
-            HeldRequest<Answer> finishing(pauses, upload.point("finalize"), [&] { return upload.finish(*c); });
+            // (Held before its lines are moved in where the disk fills, else
+            // before its switch.)
+            HeldRequest<Answer> finishing(pauses, upload.point(room ? "moving" : "finalize"),
+                                          [&] { return upload.finish(*c); });
             QVERIFY(finishing.held());
             QTRY_VERIFY_WITH_TIMEOUT(finishing.reached(), 20000);
-            if (refusal == QLatin1String("role"))
+            if (room)
+                QVERIFY(fillDisk(QFileInfo(server.dbPath()).path(), 2 << 20));
+            else if (refusal == QLatin1String("role"))
                 QVERIFY(writeAside(server.dbPath(), "UPDATE users SET role = 'user' WHERE username = '" + name + "'"));
             else
                 QVERIFY(writeAside(server.dbPath(), "BEGIN EXCLUSIVE", &holder));
@@ -202,6 +240,8 @@ private slots:
         QCOMPARE(unfinishedRow(*c, k, upload.id())["staged_lines"], Json(2 * kDocuments));
         if (refusal == QLatin1String("role"))
             QVERIFY(writeAside(server.dbPath(), "UPDATE users SET role = 'manager' WHERE username = '" + name + "'"));
+        if (room)
+            QVERIFY(QFile::remove(QFileInfo(server.dbPath()).path() + QStringLiteral("/filler")));
         const Answer done = upload.finish(*c);
         QVERIFY2(done.status == 200, done.body.dump().c_str());
         QCOMPARE(figuresOf(server, *c, k, month), std::to_string(kDocuments) + "|" + std::to_string(2 * kDocuments) +
