@@ -5,7 +5,9 @@
 // where the transfer itself is well under a millisecond), the server
 // process's CPU per chunk, the finalize and the lines per second of the whole
 // import. Retail and wholesale imports of 100,000 lines, the retail one also
-// of 500,000, and goods receipts of 20,000 rows.
+// of 500,000, and goods receipts of 20,000 rows. And a finalize that replaces
+// every document of an earlier import against a new one of the same size,
+// with another user's small writes beside the upload and the finalize.
 #include "core/sales/sale_chunk_writer.h"
 #include "features/primke/data/primke_api.h"
 #include "support/demo_server.h"
@@ -18,8 +20,14 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <random>
+#include <thread>
+#include <utility>
 
 namespace {
 
@@ -222,6 +230,168 @@ void BM_ReceiptsImport(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ReceiptsImport)->Arg(20'000)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Lines [begin, begin + count) of a file of three lines per receipt, made
+// chunk by chunk (a file of millions of lines is never held whole).
+std::vector<SaleRecord> linesAt(int begin, int count, int seed)
+{
+    std::mt19937 rng{unsigned(seed * 7919 + begin)};
+    std::vector<SaleRecord> rows(static_cast<size_t>(count));
+    for (int n = 0; n < count; ++n) {
+        const int i = begin + n;
+        SaleRecord &r = rows[size_t(n)];
+        r.date = QStringLiteral("2022-%1-%2")
+                     .arg(1 + (i / 3) % 12, 2, 10, QLatin1Char('0'))
+                     .arg(1 + (i / 36) % 28, 2, 10, QLatin1Char('0'));
+        r.docNo = seed * 1'000'000LL + i / 3;
+        r.docNoLabel = QStringLiteral("R-%1").arg(r.docNo);
+        const unsigned article = rng() % 5000;
+        r.sku = QStringLiteral("%1").arg(100000 + article);
+        r.productName = QStringLiteral("Utičnica šuko Žarko bijela %1").arg(article);
+        r.quantity = 1 + rng() % 4;
+        fillTillAmounts(r);
+    }
+    return rows;
+}
+
+// Another user's small saves, one after another while it lives: the
+// longest wait of each phase the bench names.
+class SmallWrites
+{
+public:
+    SmallWrites() : m_client(g_server->http("admin"))
+    {
+        m_thread = std::thread([this] {
+            for (int n = 0; !m_stop; ++n) {
+                const auto t0 = Clock::now();
+                const auto res = m_client->Post(
+                    "/public/daily_sales_visitors.php",
+                    nlohmann::json{{"date", "2021-03-0" + std::to_string(1 + n % 9)}, {"jutro", n % 50}, {"poslijepodne", 3}}
+                        .dump(),
+                    "application/json");
+                const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+                std::lock_guard lock(m_mutex);
+                m_longest = std::max(m_longest, ms);
+                m_failed += !res || res->status != 200;
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+    }
+    ~SmallWrites()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    // The longest wait since the last call.
+    double phase()
+    {
+        std::lock_guard lock(m_mutex);
+        return std::exchange(m_longest, 0.0);
+    }
+    int failed()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_failed;
+    }
+
+private:
+    std::unique_ptr<httplib::Client> m_client;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::mutex m_mutex;
+    double m_longest = 0;
+    int m_failed = 0;
+};
+
+// One import of `lines` lines of file `seed` under `digest`: answers its
+// finalize's time (0 when a request failed) and its id.
+struct Imported
+{
+    long long id = 0;
+    double finalizeMs = 0, uploadMs = 0;
+};
+Imported importFile(httplib::Client &client, int lines, int seed, const std::string &digest, SmallWrites *beside,
+                    benchmark::State &state)
+{
+    Imported out;
+    auto res = client.Post("/public/sales_import_start.php",
+                           nlohmann::json{{"filename", "promet.csv"}, {"file_sha256", digest}}.dump(), "application/json");
+    if (!res || res->status != 200)
+        return out;
+    const long long id = nlohmann::json::parse(res->body)["data"]["import_id"].get<long long>();
+    const auto u0 = Clock::now();
+    for (int begin = 0; begin < lines; begin += kChunk) {
+        const std::vector<SaleRecord> rows = linesAt(begin, std::min(kChunk, lines - begin), seed);
+        const QByteArray body = sale_chunk::write(QStringLiteral("promet.csv"), id, begin, rows);
+        res = client.Post("/public/sales_upsert_lines.php", body.constData(), size_t(body.size()), "application/json");
+        if (!res || res->status != 200)
+            return out;
+    }
+    out.uploadMs = std::chrono::duration<double, std::milli>(Clock::now() - u0).count();
+    if (beside)
+        state.counters["other_write_max_ms_upload"] = beside->phase();
+    const auto f0 = Clock::now();
+    res = client.Get("/public/sales_import_finalize.php?import_id=" + std::to_string(id));
+    if (!res || res->status != 200)
+        return out;
+    out.finalizeMs = std::chrono::duration<double, std::milli>(Clock::now() - f0).count();
+    if (beside)
+        state.counters["other_write_max_ms_finalize"] = beside->phase();
+    out.id = id;
+    return out;
+}
+
+// A retail file whose every document an earlier import holds (arg 1) against
+// the same file imported new (arg 0), with another user's small saves beside
+// it. Both imports are deleted again (untimed).
+void BM_ReplacingFinalize(benchmark::State &state)
+{
+    const int lines = int(state.range(0));
+    const bool replacing = state.range(1) != 0;
+    auto client = g_server->http("manager");
+    if (!client) {
+        state.SkipWithError("sign-in failed");
+        return;
+    }
+    client->set_read_timeout(3600, 0);
+    static int seed = 500;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const int s = seed++;
+        Imported earlier;
+        if (replacing) {
+            earlier = importFile(*client, lines, s, digestOf(s), nullptr, state);
+            if (!earlier.id) {
+                state.SkipWithError("earlier import failed");
+                return;
+            }
+        }
+        std::optional<SmallWrites> beside(std::in_place);
+        state.ResumeTiming();
+        const Imported now = importFile(*client, lines, s, digestOf(s + 1'000'000), &*beside, state);
+        state.PauseTiming();
+        const int failed = beside->failed();
+        beside.reset();
+        if (!now.id) {
+            state.SkipWithError("import failed");
+            return;
+        }
+        state.counters["finalize_ms"] = now.finalizeMs;
+        state.counters["upload_ms"] = now.uploadMs;
+        state.counters["other_writes_failed"] = failed;
+        for (const long long id : {now.id, earlier.id})
+            if (id)
+                client->Delete("/public/sales_import_delete.php", nlohmann::json{{"import_id", id}}.dump(),
+                               "application/json");
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ReplacingFinalize)
+    ->Args({2'400'000, 0})
+    ->Args({2'400'000, 1})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

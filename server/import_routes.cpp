@@ -75,7 +75,7 @@ void bumpRevision(Db &db, const std::string &stateTable)
 long long revisionOf(Db &db, const std::string &stateTable)
 {
     const auto row = db.one("SELECT revision FROM " + stateTable + " WHERE id = 1");
-    return row ? row->at("revision").get<long long>() : 0;
+    return row ? row.value("revision", 0).get<long long>() : 0;
 }
 
 std::optional<DateRange> rangeOf(const httplib::Request &req, httplib::Response &res)
@@ -120,9 +120,9 @@ std::optional<Outcome> repeatedChunk(Db &db, const std::string &kind, long long 
                             {kind, importId, chunk.key});
     if (!row)
         return std::nullopt;
-    if (row->at("body") != chunk.digest)
+    if (row.value("body", Json()) != chunk.digest)
         return Outcome{409, "Na tom mjestu uvoza već je primljen dio drugog sadržaja. Pokrenite uvoz ponovno.", {}};
-    return Outcome{200, {}, jsonOf(row->at("answer").get<std::string>())};
+    return Outcome{200, {}, jsonOf(row.value("answer", std::string()).get<std::string>())};
 }
 
 void rememberChunk(Db &db, const std::string &kind, long long importId, const ChunkKey &chunk, const Json &answer)
@@ -220,21 +220,21 @@ void giveRoomBack(Db &staging)
     // transaction of its own whose pages the log takes, which is then
     // copied and started over before the next (letOthersWrite).
     constexpr int kPagesPerStep = 2048;
-    const bool incremental = staging.one("PRAGMA auto_vacuum")->at("auto_vacuum") == 2;
+    const bool incremental = staging.one("PRAGMA auto_vacuum").value("auto_vacuum", Json()) == 2;
     if (!incremental) {
         // Turned on for a file made before it was: that takes a vacuum,
         // which writes every page still used again (done only while they
         // are few: 16 MB).
         constexpr long long kMostUsedPages = 4096;
-        const long long used = staging.one("PRAGMA page_count")->at("page_count").get<long long>() -
-                               staging.one("PRAGMA freelist_count")->at("freelist_count").get<long long>();
+        const long long used = staging.one("PRAGMA page_count").value("page_count", 0).get<long long>() -
+                               staging.one("PRAGMA freelist_count").value("freelist_count", 0).get<long long>();
         if (used <= kMostUsedPages) {
             DiskReserve::beforeWrite();
             staging.exec("PRAGMA auto_vacuum=INCREMENTAL; VACUUM");
         }
         return;
     }
-    const auto freePages = [&] { return staging.one("PRAGMA freelist_count")->at("freelist_count").get<long long>(); };
+    const auto freePages = [&] { return staging.one("PRAGMA freelist_count").value("freelist_count", 0).get<long long>(); };
     // As many steps as the pages free now take (pages freed meanwhile wait
     // for the next removal).
     for (long long steps = freePages() / kPagesPerStep + 1; steps > 0 && freePages() > 0; --steps) {
@@ -327,7 +327,7 @@ std::optional<std::string> shrinkingRefusal(Db &db, const LineImport &kind, cons
             return std::nullopt;
         return db.one("SELECT COUNT(*) AS n FROM " + kind.lines() + " WHERE date = ? AND " + kind.docLabel + " = ?",
                       {member(d, "date"), key})
-            ->at("n")
+            .value("n", 0)
             .get<long long>();
     });
 }
@@ -368,9 +368,9 @@ std::optional<std::string> stagingRefusal(ServerContext &ctx, const Db::Transact
     long long heldLines = 0, heldBytes = 0, allBytes = 0;
     for (const std::string &sql : ctx.stagedCounts) {
         const auto mine = ctx.db.one(sql, {0, userId});
-        heldLines += mine->at("lines").get<long long>();
-        heldBytes += mine->at("bytes").get<long long>();
-        allBytes += ctx.db.one(sql, {1, userId})->at("bytes").get<long long>();
+        heldLines += mine.value("lines", 0).get<long long>();
+        heldBytes += mine.value("bytes", 0).get<long long>();
+        allBytes += ctx.db.one(sql, {1, userId}).value("bytes", 0).get<long long>();
     }
     const auto capLines = (long long)ctx.cfg.stagedLinesPerUser;
     const auto capBytes = (long long)ctx.cfg.stagedBytesPerUser, capAll = (long long)ctx.cfg.stagedBytesTotal;
@@ -394,7 +394,7 @@ Json unfinishedPage(Db &db, const httplib::Request &req, const std::string &sele
     const long long size = wholeIn(param(req, "pageSize"), 1, 200).value_or(200);
     // The count and the page of one state of the data.
     Db::ReadSnapshot snapshot(db);
-    const Json total = db.one("SELECT COUNT(*) AS n FROM (" + select + ")", args)->at("n");
+    const Json total = db.one("SELECT COUNT(*) AS n FROM (" + select + ")", args).value("n", Json());
     std::vector<Json> pageArgs = args;
     pageArgs.push_back(size);
     pageArgs.push_back((page - 1) * size);
@@ -961,17 +961,20 @@ std::string movedColumns(const LineImport &kind)
 // The staged lines stay until the import is done or dropped (purgeStaged).
 long long moveStagedStep(Db &db, const LineImport &kind, long long importId, long long limit)
 {
-    const Json from = db.one("SELECT moved_to FROM " + kind.imports() + " WHERE id = ?", {importId})->at("moved_to");
+    // (An import gone meanwhile has nothing left to move.)
+    const Json from = db.one("SELECT moved_to FROM " + kind.imports() + " WHERE id = ?", {importId}).value("moved_to", Json());
+    if (!from.is_number_integer())
+        return 0;
     const auto last = db.one("SELECT MAX(id) AS last FROM (SELECT id FROM " + kind.staged() +
                                  " WHERE id > ? AND import_id = ? ORDER BY id LIMIT ?)",
                              {from, importId, limit});
-    if (!last || last->at("last").is_null())
+    if (!last || last.value("last", Json()).is_null())
         return 0;
     const std::string columns = movedColumns(kind);
     const long long moved = db.run("INSERT INTO " + kind.lineRows() + "(" + columns + ") SELECT " + columns + " FROM " +
                                        kind.staged() + " WHERE id > ? AND id <= ? AND import_id = ? ORDER BY id",
-                                   {from, last->at("last"), importId});
-    db.run("UPDATE " + kind.imports() + " SET moved_to = ? WHERE id = ?", {last->at("last"), importId});
+                                   {from, last.value("last", Json()), importId});
+    db.run("UPDATE " + kind.imports() + " SET moved_to = ? WHERE id = ?", {last.value("last", Json()), importId});
     return moved;
 }
 
@@ -1015,8 +1018,8 @@ void purgeStaged(Db &staging, const StagedTables &t, long long step)
         const auto span = staging.one("SELECT MIN(id) AS lo, MAX(id) AS hi FROM " + t.staged + " WHERE " + t.idColumn +
                                           " = ?",
                                       {id});
-        if (span && span->at("lo").is_number())
-            for (long long lo = span->at("lo").get<long long>(), hi = span->at("hi").get<long long>(); lo <= hi;
+        if (span && span.value("lo", Json()).is_number())
+            for (long long lo = span.value("lo", 0).get<long long>(), hi = span.value("hi", 0).get<long long>(); lo <= hi;
                  lo += step)
                 inTransaction(staging, [&] {
                     return staging.run("DELETE FROM " + t.staged + " WHERE id >= ? AND id < ? AND " + t.idColumn +
@@ -1062,7 +1065,7 @@ void hideImport(Db &db, const LineImport &kind, long long id)
         db.one("SELECT MIN(date) AS f, MAX(date) AS t FROM " + kind.lineRows() + " WHERE import_id = ?", {id});
     db.run("UPDATE " + kind.imports() + " SET state = ? WHERE id = ?", {kReplaced, id});
     if (kind.afterChange)
-        kind.afterChange(db, period->at("f"), period->at("t"));
+        kind.afterChange(db, period.value("f", Json()), period.value("t", Json()));
 }
 
 // Removes the lines of the imports taken out of sight, `step` lines per
@@ -1204,9 +1207,16 @@ private:
                 return;
             import = &it->second;
         }
-        const Json movedAtFirst = db.one("SELECT moved_to FROM " + m_kind.imports() + " WHERE id = ?", {id})->at("moved_to");
+        pauseForTest(m_ctx.cfg, m_kind.name + "_early_moves_" + std::to_string(id));
+        const Json movedAtFirst =
+            db.one("SELECT moved_to FROM " + m_kind.imports() + " WHERE id = ?", {id}).value("moved_to", Json());
         {
             std::lock_guard lock(m_mutex);
+            // An import gone meanwhile (taken back, its lines removed) is forgotten.
+            if (!movedAtFirst.is_number_integer()) {
+                m_imports.erase(id);
+                return;
+            }
             import->movedTo = std::max(import->movedTo, movedAtFirst.get<long long>());
         }
         for (;;) {
@@ -1221,10 +1231,13 @@ private:
             try {
                 moved = import->moving.step(db, [&]() -> std::optional<long long> {
                     const auto s = db.one("SELECT state FROM " + m_kind.imports() + " WHERE id = ?", {id});
-                    if (!s || s->at("state") != kOpen)
+                    if (!s || s.value("state", Json()) != kOpen)
                         return std::nullopt;
                     const long long n = moveStagedStep(db, m_kind, id, import->moving.lines());
-                    movedTo = db.one("SELECT moved_to FROM " + m_kind.imports() + " WHERE id = ?", {id})->at("moved_to");
+                    // (Its row stands: its state was read in this transaction.)
+                    movedTo = db.one("SELECT moved_to FROM " + m_kind.imports() + " WHERE id = ?", {id})
+                                  .value("moved_to", 0)
+                                  .get<long long>();
                     return n;
                 });
             } catch (const NoRoom &) {
@@ -1254,6 +1267,28 @@ private:
 };
 
 } // namespace
+
+Started startUpload(ServerContext &ctx, Starting &s)
+{
+    // Told at the start rather than after the upload; the finalize asks again.
+    if (auto refusal = s.sameFileRefusal(ctx.db))
+        return {0, Outcome{403, std::move(*refusal), {}}};
+    if (auto refusal = s.shrinkingRefusal(ctx.db))
+        return {0, Outcome{409, std::move(*refusal), {}}};
+    // Uploads left unfinished go, their lines in steps after.
+    s.endAbandoned(ctx.db);
+    if (auto refusal = s.otherUploadRefusal(ctx.db))
+        return {0, Outcome{409, std::move(*refusal), {}}};
+    // A user's uploads under way are few (those of this file, which this one
+    // takes the place of, aside): each holds staged lines and work beside
+    // the requests.
+    if (auto refusal = openImportsRefusal(ctx.cfg, s.openOfUser(ctx.db)))
+        return {0, Outcome{429, std::move(*refusal), {}}};
+    // A finalize under way, or one a stopped server left, is superseded too
+    // (its next step sees it and stops).
+    s.supersede(ctx.db);
+    return {s.insert(ctx.db), std::nullopt};
+}
 
 Outcome finalizeOnce(const ServerConfig &cfg, const std::string &key, const std::function<Outcome()> &finalize)
 {
@@ -1287,7 +1322,63 @@ Outcome finalizeOnce(const ServerConfig &cfg, const std::string &key, const std:
     }
 }
 
+namespace {
+
+// Puts a refused finalize's import back under way now, as the server's own
+// write; when the database cannot take it now (held by another process,
+// full), again a while later beside the requests, and at the latest at the
+// next start.
+void reopenRefused(ServerContext &ctx, const std::string &key, const std::function<void(Db &)> &reopen, int tries)
+{
+    try {
+        ServerContext::OwnWrites own;
+        inTransaction(ctx.db, [&] {
+            reopen(ctx.db);
+            return true;
+        });
+        return;
+    } catch (const std::exception &e) {
+        std::cerr << "putting a refused finalize back under way: " << e.what() << std::endl;
+    }
+    if (tries > 1)
+        ctx.work.post(
+            key, [&ctx, key, reopen, tries] { reopenRefused(ctx, key, reopen, tries - 1); }, std::chrono::seconds(1));
+}
+
+Outcome finalizeSteps(ServerContext &ctx, Finalizing &f, bool replacing);
+
+} // namespace
+
 Outcome finalizeInSteps(ServerContext &ctx, Finalizing &f, bool replacing)
+{
+    constexpr int kReopenTries = 60;
+    const std::string key = f.name() + " reopen " + std::to_string(f.id());
+    try {
+        Outcome outcome = finalizeSteps(ctx, f, replacing);
+        if (outcome.status == 507)
+            reopenRefused(ctx, key, f.reopener(), kReopenTries);
+        return outcome;
+    } catch (...) {
+        reopenRefused(ctx, key, f.reopener(), kReopenTries);
+        throw;
+    }
+}
+
+void reopenInterrupted(Db &db, const std::string &kind, const std::function<void(Db &)> &reopen)
+{
+    try {
+        inTransaction(db, [&] {
+            reopen(db);
+            return true;
+        });
+    } catch (const std::exception &e) {
+        std::cerr << "putting the interrupted " << kind << " finalizes back under way: " << e.what() << std::endl;
+    }
+}
+
+namespace {
+
+Outcome finalizeSteps(ServerContext &ctx, Finalizing &f, bool replacing)
 {
     Db &db = ctx.db;
     const long long step = (long long)ctx.cfg.importStepLines, maxStep = (long long)ctx.cfg.importStepMaxLines;
@@ -1295,6 +1386,7 @@ Outcome finalizeInSteps(ServerContext &ctx, Finalizing &f, bool replacing)
     // The lines are moved in unseen, each step only while the import is
     // still this finalize's.
     for (StepSize moving(step, maxStep, &ctx.room);;) {
+        pauseForTest(ctx.cfg, f.name() + "_moving" + at);
         std::optional<long long> moved;
         try {
             moved = moving.step(db, [&]() -> std::optional<long long> {
@@ -1388,20 +1480,20 @@ Outcome finalizeInSteps(ServerContext &ctx, Finalizing &f, bool replacing)
     return outcome;
 }
 
-namespace {
-
 // The stats object of a finished import, as its finalize answers it.
 Json storedStats(Db &db, const LineImport &kind, long long id)
 {
-    return *db.one("SELECT period_from, period_to, line_count, working_days, unique_skus, total_qty, doc_count, "
-                   "skipped_lines, replaced_documents FROM " + kind.imports() + " WHERE id = ?",
-                   {id});
+    // (An import gone meanwhile answers no figures.)
+    return db.one("SELECT period_from, period_to, line_count, working_days, unique_skus, total_qty, doc_count, "
+                  "skipped_lines, replaced_documents FROM " + kind.imports() + " WHERE id = ?",
+                  {id})
+        .rowOr(Json::object());
 }
 
 // The summary figures of an import from its stored lines: read (outside a
 // transaction, on a read connection), then written.
 // `table`: the lines' table, or the staging one (stagedSummaryOf).
-std::optional<Db::Row> summaryOf(Db &db, const LineImport &kind, long long id, const std::string &table)
+Db::MaybeRow summaryOf(Db &db, const LineImport &kind, long long id, const std::string &table)
 {
     return db.one("SELECT MIN(date) AS period_from, MAX(date) AS period_to, COUNT(*) AS line_count, "
                           "COUNT(DISTINCT date) AS working_days, COUNT(DISTINCT sku) AS unique_skus, "
@@ -1410,7 +1502,7 @@ std::optional<Db::Row> summaryOf(Db &db, const LineImport &kind, long long id, c
                               kind.keptLines,
                   {id});
 }
-std::optional<Db::Row> summaryOf(Db &db, const LineImport &kind, long long id)
+Db::MaybeRow summaryOf(Db &db, const LineImport &kind, long long id)
 {
     return summaryOf(db, kind, id, kind.lineRows());
 }
@@ -1419,19 +1511,24 @@ std::optional<Db::Row> summaryOf(Db &db, const LineImport &kind, long long id)
 // Nullopt for an import whose staged lines may not all be there (one that a
 // server of before the staging database had begun to move in, whose moved
 // lines it deleted from its staging table; its count was not carried over).
-std::optional<Db::Row> stagedSummaryOf(Db &staging, const LineImport &kind, long long id)
+Db::MaybeRow stagedSummaryOf(Db &staging, const LineImport &kind, long long id)
 {
     if (!staging.one("SELECT 1 AS whole FROM " + kind.stagedCounts() + " WHERE import_id = ?", {id}))
-        return std::nullopt;
+        return Db::MaybeRow();
     return summaryOf(staging, kind, id, kind.staged());
 }
-void writeSummary(Db &db, const LineImport &kind, long long id, const std::optional<Db::Row> &s)
+// (Without figures, as of an import gone meanwhile, nothing is written.)
+void writeSummary(Db &db, const LineImport &kind, long long id, const Db::MaybeRow &figures)
 {
-    db.run("UPDATE " + kind.imports() +
-               " SET period_from = ?, period_to = ?, line_count = ?, working_days = ?, unique_skus = ?, "
-               "total_qty = ?, doc_count = ? WHERE id = ?",
-           {s->at("period_from"), s->at("period_to"), s->at("line_count"), s->at("working_days"),
-            s->at("unique_skus"), s->at("total_qty"), s->at("doc_count"), id});
+    figures.visit(
+        [&](const Db::Row &s) {
+            db.run("UPDATE " + kind.imports() +
+                       " SET period_from = ?, period_to = ?, line_count = ?, working_days = ?, unique_skus = ?, "
+                       "total_qty = ?, doc_count = ? WHERE id = ?",
+                   {s.at("period_from"), s.at("period_to"), s.at("line_count"), s.at("working_days"),
+                    s.at("unique_skus"), s.at("total_qty"), s.at("doc_count"), id});
+        },
+        [] {});
 }
 void updateSummary(Db &db, const LineImport &kind, long long id) { writeSummary(db, kind, id, summaryOf(db, kind, id)); }
 
@@ -1526,15 +1623,15 @@ long long markReplaced(Db &db, const LineImport &kind, long long id, const Json 
 // line on its days (most files follow on from the stored days). `summary`:
 // the import's figures, whose period is that of every line when the kind
 // keeps every line.
-std::vector<Db::Row> markingDays(Db &db, const LineImport &kind, long long id, const std::optional<Db::Row> &summary)
+std::vector<Db::Row> markingDays(Db &db, const LineImport &kind, long long id, const Db::MaybeRow &summary)
 {
     const auto period =
         summary && kind.keptLines == "1"
-            ? std::optional<Db::Row>(Json{{"f", summary->at("period_from")}, {"t", summary->at("period_to")}})
+            ? Db::MaybeRow(Json{{"f", summary.value("period_from", Json())}, {"t", summary.value("period_to", Json())}})
             : db.one("SELECT MIN(date) AS f, MAX(date) AS t FROM " + kind.lineRows() + " WHERE import_id = ?", {id});
-    if (!period->at("f").is_string() ||
+    if (!period.value("f", Json()).is_string() ||
         !db.one("SELECT 1 AS held FROM " + kind.lines() + " WHERE date BETWEEN ? AND ? LIMIT 1",
-                {period->at("f"), period->at("t")}))
+                {period.value("f", Json()), period.value("t", Json())}))
         return {};
     return db.query("SELECT date AS day, COUNT(*) AS n FROM " + kind.lineRows() +
                         " WHERE import_id = ? GROUP BY date ORDER BY date",
@@ -1546,7 +1643,7 @@ std::vector<Db::Row> markingDays(Db &db, const LineImport &kind, long long id, c
 struct Replacement
 {
     long long documents = 0; // the documents of other files replaced
-    std::vector<std::pair<Json, std::optional<Db::Row>>> touched; // import id, its figures after (none: no line left)
+    std::vector<std::pair<Json, Db::MaybeRow>> touched; // import id, its figures after (none: no line left)
     // Per import whose documents it takes: "from_import", "from_name",
     // "from_at" and "documents" (kept with it: deleting it takes them too).
     std::vector<Db::Row> takenFrom;
@@ -1560,7 +1657,7 @@ Replacement replacementOf(Db &db, const LineImport &kind, long long id)
     r.documents = db.one("SELECT COUNT(*) AS n FROM (SELECT DISTINCT " + kind.docKey + " FROM " + kind.lineRows() +
                              " WHERE replaced_by = ?)",
                          {id})
-                      ->at("n")
+                      .value("n", 0)
                       .get<long long>();
     r.takenFrom = db.query("SELECT t.import_id AS from_import, i.doc_name AS from_name, i.uploaded_at_utc AS from_at, "
                            "COUNT(*) AS documents FROM (SELECT DISTINCT import_id, " + kind.docKey + " FROM " +
@@ -1575,7 +1672,7 @@ Replacement replacementOf(Db &db, const LineImport &kind, long long id)
         const std::string staying = "import_id = ? AND (replaced_by IS NULL OR (replaced_by <> ? AND replaced_by "
                                     "NOT IN (" + finished + ")))";
         if (!db.one("SELECT 1 AS left FROM " + kind.lineRows() + " WHERE " + staying + " LIMIT 1", {other, id})) {
-            r.touched.emplace_back(other, std::nullopt);
+            r.touched.emplace_back(other, Db::MaybeRow());
             continue;
         }
         r.touched.emplace_back(
@@ -1648,9 +1745,9 @@ std::optional<std::string> replacementRefusal(Db &db, const LineImport &kind, lo
 {
     const auto period = db.one("SELECT MIN(date) AS f, MAX(date) AS t FROM " + source + " WHERE import_id = ?",
                                {id});
-    if (!period->at("f").is_string() ||
+    if (!period.value("f", Json()).is_string() ||
         !db.one("SELECT 1 AS held FROM " + kind.lines() + " WHERE date BETWEEN ? AND ? LIMIT 1",
-                {period->at("f"), period->at("t")}))
+                {period.value("f", Json()), period.value("t", Json())}))
         return std::nullopt;
     const std::string held = replacedBy(kind, source, id);
     const std::string foreign = held + " AND import_id IN (SELECT id FROM " + kind.imports() +
@@ -1663,7 +1760,7 @@ std::optional<std::string> replacementRefusal(Db &db, const LineImport &kind, lo
         const long long documents = db.one("SELECT COUNT(*) AS n FROM (SELECT DISTINCT " + kind.docKey + " FROM " +
                                                kind.lines() + " WHERE " + foreign + ")",
                                            {id, userId, name})
-                                        ->at("n")
+                                        .value("n", 0)
                                         .get<long long>();
         return heldDocumentsRefusal(documents, imports);
     }
@@ -1691,7 +1788,7 @@ std::optional<std::string> replacementRefusal(Db &db, const LineImport &kind, lo
 std::string noStoredLinesRefusal(Db &db, const LineImport &kind, long long id)
 {
     const auto skipped = db.one("SELECT skipped_lines FROM " + kind.imports() + " WHERE id = ?", {id});
-    const long long n = skipped ? skipped->at("skipped_lines").get<long long>() : 0;
+    const long long n = skipped ? skipped.value("skipped_lines", 0).get<long long>() : 0;
     return "Ništa nije uvezeno: datoteka nema nijednog retka koji se može spremiti" +
            (n > 0 ? " (preskočeno redaka: " + countText(n) + ")." : std::string(".")) +
            " Provjerite datoteku pa pokušajte ponovno.";
@@ -1701,7 +1798,7 @@ std::string noStoredLinesRefusal(Db &db, const LineImport &kind, long long id)
 Json nameOf(Db &db, const LineImport &kind, long long id)
 {
     const auto row = db.one("SELECT doc_name FROM " + kind.imports() + " WHERE id = ?", {id});
-    return row ? row->at("doc_name") : Json();
+    return row ? row.value("doc_name", Json()) : Json();
 }
 
 // The refusal of a file whose very bytes (`digest`) a finished import holds:
@@ -1714,17 +1811,17 @@ std::optional<std::string> sameFileRefusal(Db &db, const LineImport &kind, const
                              {digest, kDone});
     if (!done)
         return std::nullopt;
-    return alreadyImportedRefusal(done->at("at").get<std::string>());
+    return alreadyImportedRefusal(done.value("at", std::string()).get<std::string>());
 }
 
 // What a request about one unfinished import answers when that import is
 // not there to take it (its row, with "state" and "ended"): nullopt when it
 // is open.
-std::optional<Outcome> refusalFor(const std::optional<Db::Row> &import)
+std::optional<Outcome> refusalFor(const Db::MaybeRow &import)
 {
     if (!import)
         return Outcome{404, "Import ne postoji", {}};
-    const std::string state = import->at("state").get<std::string>();
+    const std::string state = import.value("state", std::string()).get<std::string>();
     if (state == kSuperseded)
         return Outcome{409, kSupersededRefusal, {}};
     if (state == kDone)
@@ -1732,7 +1829,7 @@ std::optional<Outcome> refusalFor(const std::optional<Db::Row> &import)
     if (state == kMoving)
         return Outcome{409, "Uvoz se upravo završava.", {}};
     if (state == kDropped)
-        return endingOf(import->at("ended"));
+        return endingOf(import.value("ended", Json()));
     if (state == kReplaced)
         return Outcome{404, "Import ne postoji", {}};
     return std::nullopt;
@@ -1743,7 +1840,7 @@ std::optional<Outcome> refusalFor(const std::optional<Db::Row> &import)
 Outcome endedAnswer(Db &db, const LineImport &kind, long long id)
 {
     const auto import = db.one("SELECT state, ended FROM " + kind.imports() + " WHERE id = ?", {id});
-    if (import && import->at("state") == kDone)
+    if (import && import.value("state", Json()) == kDone)
         return {200, {}, Json{{"stats", storedStats(db, kind, id)}}};
     return refusalFor(import).value_or(Outcome{409, "Uvoz se upravo završava.", {}});
 }
@@ -1761,7 +1858,7 @@ class LineFinalizing : public Finalizing
 {
 public:
     LineFinalizing(ServerContext &ctx, const LineImport &kind, long long id, Json userId,
-                   std::future<std::optional<Db::Row>> stagedSummary)
+                   std::future<Db::MaybeRow> stagedSummary)
         : m_ctx(ctx), m_kind(kind), m_id(id), m_userId(std::move(userId)), m_stagedSummary(std::move(stagedSummary))
     {
     }
@@ -1770,14 +1867,14 @@ public:
     bool stillMoving(Db &db) override
     {
         const auto s = db.one("SELECT state FROM " + m_kind.imports() + " WHERE id = ?", {m_id});
-        return s && s->at("state") == kMoving;
+        return s && s.value("state", Json()) == kMoving;
     }
     long long moveStep(Db &db, long long limit) override { return moveStagedStep(db, m_kind, m_id, limit); }
     // Its summary was read from its staged lines while the last of them
     // were moved in.
     void moved(Db &db) override
     {
-        m_summary = m_stagedSummary.valid() ? m_stagedSummary.get() : std::nullopt;
+        m_summary = m_stagedSummary.valid() ? m_stagedSummary.get() : Db::MaybeRow();
         if (!m_summary)
             m_summary = summaryOf(db, m_kind, m_id);
     }
@@ -1817,9 +1914,9 @@ public:
     std::optional<std::string> shrinkingRefusal(Db &db) override
     {
         const auto named = db.one("SELECT short_documents FROM " + m_kind.imports() + " WHERE id = ?", {m_id});
-        if (!named || !named->at("short_documents").is_string())
+        if (!named || !named.value("short_documents", Json()).is_string())
             return std::nullopt;
-        return imports::shrinkingRefusal(db, m_kind, jsonOf(named->at("short_documents").get<std::string>()));
+        return imports::shrinkingRefusal(db, m_kind, jsonOf(named.value("short_documents", std::string()).get<std::string>()));
     }
     std::optional<std::string> sameFileRefusal(Db &db) override
     {
@@ -1835,7 +1932,7 @@ public:
         // Stored imports changed since the lines were marked (another
         // finalize, a deletion), or another finalize under way marked lines
         // too: marked again here, whole (seldom).
-        const Json &from = m_summary->at("period_from"), &to = m_summary->at("period_to");
+        const Json &from = m_summary.value("period_from", Json()), &to = m_summary.value("period_to", Json());
         if (!m_replacement || changed || marksOverlapped(db, m_kind, m_id, from, to)) {
             imports::markReplaced(db, m_kind, m_id, from, to);
             m_replacement = replacementOf(db, m_kind, m_id);
@@ -1861,6 +1958,12 @@ public:
                {kDropped, endingText(why), m_id});
     }
     Outcome ended(Db &db) override { return endedAnswer(db, m_kind, m_id); }
+    std::function<void(Db &)> reopener() const override
+    {
+        return [imports = m_kind.imports(), id = m_id](Db &db) {
+            db.run("UPDATE " + imports + " SET state = ? WHERE id = ? AND state = ?", {kOpen, id, kMoving});
+        };
+    }
     void removeAfter() override
     {
         purgeReplacedAfter(m_ctx, m_kind, (long long)m_ctx.cfg.importStepLines, (long long)m_ctx.cfg.importStepMaxLines);
@@ -1871,10 +1974,75 @@ private:
     const LineImport &m_kind;
     const long long m_id;
     const Json m_userId;
-    std::future<std::optional<Db::Row>> m_stagedSummary;
-    std::optional<Db::Row> m_summary;
+    std::future<Db::MaybeRow> m_stagedSummary;
+    Db::MaybeRow m_summary;
     std::optional<Replacement> m_replacement;
     bool m_summaryWritten = false;
+};
+
+// A retail or wholesale upload as the one start asks it: one user's upload
+// of a file goes on beside another's only where the user may not replace
+// imports (one who may takes its place).
+class LineStarting : public Starting
+{
+public:
+    LineStarting(const LineImport &kind, const Json &body, std::string sessionKey, Json userId, bool replacing)
+        : m_kind(kind), m_body(body), m_name(member(body, "filename")), m_digest(member(body, "file_sha256")),
+          m_sessionKey(std::move(sessionKey)), m_userId(std::move(userId)), m_replacing(replacing)
+    {
+    }
+    std::optional<std::string> sameFileRefusal(Db &db) override { return imports::sameFileRefusal(db, m_kind, m_digest); }
+    // Kept with the import: the finalize asks again, as another import may
+    // store such a document meanwhile.
+    std::optional<std::string> shrinkingRefusal(Db &db) override
+    {
+        return imports::shrinkingRefusal(db, m_kind, member(m_body, "short_documents"));
+    }
+    void endAbandoned(Db &db) override
+    {
+        db.run("UPDATE " + m_kind.imports() + " SET state = '" + kDropped + "', ended = ? WHERE state NOT IN ('" + kDone +
+                   "', '" + kReplaced + "', '" + kDropped + "') AND uploaded_at_utc < datetime(?, ?)",
+               {endingText({409, kAbandonedRefusal, {}}), utcNowText("%Y-%m-%d %H:%M:%S"), kAbandonedAfter});
+    }
+    std::optional<std::string> otherUploadRefusal(Db &db) override
+    {
+        if (!m_replacing && db.one("SELECT id FROM " + m_kind.imports() +
+                                       " WHERE state IN (?, ?) AND doc_sha256 = ? AND user_id IS NOT ? LIMIT 1",
+                                   {kOpen, kMoving, m_digest, m_userId}))
+            return std::string(kOtherUploadRefusal);
+        return std::nullopt;
+    }
+    long long openOfUser(Db &db) override
+    {
+        return db.one("SELECT COUNT(*) AS n FROM " + m_kind.imports() +
+                          " WHERE state = ? AND user_id IS ? AND doc_sha256 IS NOT ?",
+                      {kOpen, m_userId, m_digest})
+            .value("n", 0)
+            .get<long long>();
+    }
+    void supersede(Db &db) override
+    {
+        db.run("UPDATE " + m_kind.imports() + " SET state = ? WHERE state IN (?, ?) AND doc_sha256 = ?",
+               {kSuperseded, kOpen, kMoving, m_digest});
+    }
+    long long insert(Db &db) override
+    {
+        const Json &shortDocuments = member(m_body, "short_documents");
+        return db.insert("INSERT INTO " + m_kind.imports() +
+                             "(doc_name, doc_sha256, uploaded_at_utc, state, session_key, user_id, short_documents, "
+                             "left_out_lines) VALUES(?, ?, ?, ?, ?, ?, ?, ?)",
+                         {m_name, m_digest, utcNowText(), kOpen, m_sessionKey, m_userId,
+                          shortDocuments.is_array() && !shortDocuments.empty() ? Json(shortDocuments.dump()) : Json(),
+                          wholeIn(member(m_body, "left_out_lines"), 0, kMaxId).value_or(0)});
+    }
+
+private:
+    const LineImport &m_kind;
+    const Json &m_body;
+    const Json m_name, m_digest;
+    const std::string m_sessionKey;
+    const Json m_userId;
+    const bool m_replacing;
 };
 
 std::string tableSql(const LineImport &kind, const std::string &table, bool staged)
@@ -1904,7 +2072,7 @@ Json summarize(Db &db, const LineImport &kind, long long id)
     if (kind.afterChange) {
         const auto all =
             db.one("SELECT MIN(date) AS f, MAX(date) AS t FROM " + kind.lineRows() + " WHERE import_id = ?", {id});
-        kind.afterChange(db, all->at("f"), all->at("t"));
+        kind.afterChange(db, all.value("f", Json()), all.value("t", Json()));
     }
     return storedStats(db, kind, id);
 }
@@ -1915,7 +2083,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
     // A database of before the lines' view keeps its lines in a table of
     // the view's name (its indexes go with it).
     if (const auto old = db.one("SELECT type FROM sqlite_schema WHERE name = ?", {kind.lines()});
-        old && old->at("type") == "table")
+        old && old.value("type", Json()) == "table")
         db.exec("ALTER TABLE " + kind.lines() + " RENAME TO " + kind.lineRows());
     db.exec("CREATE TABLE IF NOT EXISTS " + kind.imports() +
             "(id INTEGER PRIMARY KEY AUTOINCREMENT, doc_name TEXT NOT NULL, doc_sha256 TEXT, "
@@ -1984,7 +2152,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
                              "') AND (replaced_by IS NULL OR replaced_by NOT IN (SELECT id FROM " + kind.imports() +
                              " WHERE state IN ('" + kDone + "', '" + kReplaced + "')))";
     if (const auto stored = db.one("SELECT sql FROM main.sqlite_schema WHERE type = 'view' AND name = ?", {kind.lines()});
-        !stored || stored->at("sql") != view)
+        !stored || stored.value("sql", Json()) != view)
         db.exec("DROP VIEW IF EXISTS " + kind.lines() + "; " + view);
     const long long step = (long long)ctx.cfg.importStepLines;
     const long long maxStep = (long long)ctx.cfg.importStepMaxLines;
@@ -2008,6 +2176,13 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
         db.run("DELETE FROM main.import_chunks WHERE kind = ?", {kind.name});
         db.exec("DROP TABLE main." + kind.staged());
     }
+    // A finalize a stopped server left under way is under way again: its
+    // import is listed, expires and is discarded as any unfinished one, and
+    // asked to finish again it goes on where it stopped.
+    if (db.one("SELECT 1 AS moving FROM " + kind.imports() + " WHERE state = ? LIMIT 1", {kMoving}))
+        reopenInterrupted(db, kind.name, [&kind](Db &d) {
+            d.run("UPDATE " + kind.imports() + " SET state = ? WHERE state = ?", {kOpen, kMoving});
+        });
     // What a stopped server left is removed beside the requests: the server
     // listens at once, however much there is.
     purgeReplacedAfter(ctx, kind, step, maxStep);
@@ -2028,55 +2203,11 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
         const auto session = ctx.session(req);
         const Json userId = session ? Json(session->userId) : Json();
         const Outcome outcome = inTransaction(db, [&]() -> Outcome {
-            // Told at the start rather than after the upload; the finalize,
-            // which takes the earlier import out, asks again.
-            if (auto refusal = sameFileRefusal(db, kind, digest))
-                return {403, std::move(*refusal), {}};
-            // Lines the client left out of documents that are stored whole
-            // (kept with the import: the finalize asks again, as another
-            // import may store such a document meanwhile).
-            const Json &shortDocuments = member(body, "short_documents");
-            if (auto refusal = shrinkingRefusal(db, kind, shortDocuments))
-                return {409, std::move(*refusal), {}};
-            // Imports left unfinished go, their lines in steps after.
-            const std::vector<Json> abandoned{utcNowText("%Y-%m-%d %H:%M:%S"), kAbandonedAfter};
-            std::vector<Json> abandonedArgs{endingText({409, kAbandonedRefusal, {}})};
-            abandonedArgs.insert(abandonedArgs.end(), abandoned.begin(), abandoned.end());
-            db.run("UPDATE " + kind.imports() + " SET state = '" + kDropped + "', ended = ? WHERE state NOT IN ('" +
-                       kDone + "', '" + kReplaced + "', '" + kDropped + "') AND uploaded_at_utc < datetime(?, ?)",
-                   abandonedArgs);
-            // A start of a file whose import still runs takes its place (the
-            // earlier upload's next chunk or finalize is refused) when it is
-            // the same user's, or the user may delete imports; another
-            // user's upload under way is left alone. Nothing seen changes
-            // until this import is finalized.
-            if (!replacing && db.one("SELECT id FROM " + kind.imports() +
-                                         " WHERE state IN (?, ?) AND doc_sha256 = ? AND user_id IS NOT ? LIMIT 1",
-                                     {kOpen, kMoving, digest, userId}))
-                return {409, kOtherUploadRefusal, {}};
-            // A user's imports under way are few (those of this file, which
-            // this one takes the place of, aside): each holds staged lines
-            // and work beside the requests.
-            if (auto refusal = openImportsRefusal(ctx.cfg, db.one("SELECT COUNT(*) AS n FROM " + kind.imports() +
-                                                                      " WHERE state = ? AND user_id IS ? AND "
-                                                                      "doc_sha256 IS NOT ?",
-                                                                  {kOpen, userId, digest})
-                                                               ->at("n")
-                                                               .get<long long>()))
-                return {429, std::move(*refusal), {}};
-            // A finalize under way, or one a stopped server left, is
-            // superseded too (its next step sees it and stops).
-            db.run("UPDATE " + kind.imports() + " SET state = ? WHERE state IN (?, ?) AND doc_sha256 = ?",
-                   {kSuperseded, kOpen, kMoving, digest});
-            const long long id = db.insert("INSERT INTO " + kind.imports() +
-                                               "(doc_name, doc_sha256, uploaded_at_utc, state, session_key, user_id, "
-                                               "short_documents, left_out_lines) VALUES(?, ?, ?, ?, ?, ?, ?, ?)",
-                                           {name, digest, utcNowText(), kOpen, sessionKey, userId,
-                                            shortDocuments.is_array() && !shortDocuments.empty()
-                                                ? Json(shortDocuments.dump())
-                                                : Json(),
-                                            wholeIn(member(body, "left_out_lines"), 0, kMaxId).value_or(0)});
-            return {200, {}, Json{{"import_id", id}}};
+            LineStarting starting(kind, body, sessionKey, userId, replacing);
+            const Started started = startUpload(ctx, starting);
+            if (started.refused)
+                return *started.refused;
+            return {200, {}, Json{{"import_id", started.id}}};
         });
         outcome.send(res);
         purgeReplacedAfter(ctx, kind, step, maxStep);
@@ -2124,13 +2255,13 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
         const Outcome outcome = inTransactionWith(staging, [&](const Db::Transaction &tx) -> Outcome {
             const auto import =
                 ctx.db.one("SELECT state, ended, session_key, user_id FROM " + kind.imports() + " WHERE id = ?", {id});
-            if (import && import->at("session_key") != sessionKey)
+            if (import && import.value("session_key", Json()) != sessionKey)
                 return {403, kOtherSessionRefusal, {}};
             if (auto refusal = refusalFor(import))
                 return std::move(*refusal);
             if (auto again = repeatedChunk(staging, kind.name, id, key))
                 return std::move(*again);
-            if (auto refusal = stagingRefusal(ctx, tx, import->at("user_id"), (long long)chunk.lines.size(), bytes))
+            if (auto refusal = stagingRefusal(ctx, tx, import.value("user_id", Json()), (long long)chunk.lines.size(), bytes))
                 return {409, std::move(*refusal), {}};
             pauseForTest(ctx.cfg, kind.name + "_chunk_checked");
             // Asked while this holds the staging database's writer: chunks
@@ -2179,20 +2310,20 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
         // Asked before a finalize under way is waited for: its answer is
         // only its own session's.
         if (const auto import = db.one("SELECT session_key FROM " + kind.imports() + " WHERE id = ?", {*id});
-            import && import->at("session_key") != sessionKey)
+            import && import.value("session_key", Json()) != sessionKey)
             return sendError(res, 403, kOtherSessionRefusal);
         const Outcome outcome = finalizeOnce(ctx.cfg, kind.name + "_" + std::to_string(*id), [&]() -> Outcome {
             std::unique_lock fence(ctx.staging.mutex(), std::defer_lock);
             std::optional<Outcome> begun = inTransaction(db, [&]() -> std::optional<Outcome> {
                 const auto import =
                     db.one("SELECT state, ended, session_key FROM " + kind.imports() + " WHERE id = ?", {*id});
-                if (import && import->at("session_key") != sessionKey)
+                if (import && import.value("session_key", Json()) != sessionKey)
                     return Outcome{403, kOtherSessionRefusal, {}};
                 // Finalizing again answers what the first finalize did; one
                 // a stopped server left goes on where it stopped.
-                if (import && import->at("state") == kDone)
+                if (import && import.value("state", Json()) == kDone)
                     return Outcome{200, {}, Json{{"stats", storedStats(db, kind, *id)}}};
-                if (import && import->at("state") == kMoving)
+                if (import && import.value("state", Json()) == kMoving)
                     return std::nullopt;
                 if (auto refusal = refusalFor(import))
                     return refusal;
@@ -2200,7 +2331,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
                                                  " WHERE doc_sha256 = (SELECT doc_sha256 FROM " + kind.imports() +
                                                  " WHERE id = ?) AND state = ? AND id <> ? ORDER BY id DESC LIMIT 1",
                                              {*id, kDone, *id}))
-                    return Outcome{403, alreadyImportedRefusal(done->at("at").get<std::string>()), {}};
+                    return Outcome{403, alreadyImportedRefusal(done.value("at", std::string()).get<std::string>()), {}};
                 // No chunk is staged from here on: the staging database's
                 // writer is held until this is committed (see the chunks' route).
                 fence.lock();
@@ -2217,15 +2348,15 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
             // Its summary is read from its staged lines while the last of
             // them are moved in (when a thread can be had for it: else it is
             // read from the moved lines after).
-            std::future<std::optional<Db::Row>> stagedSummary;
+            std::future<Db::MaybeRow> stagedSummary;
             try {
-                stagedSummary = std::async(std::launch::async, [&ctx, &kind, id = *id]() -> std::optional<Db::Row> {
+                stagedSummary = std::async(std::launch::async, [&ctx, &kind, id = *id]() -> Db::MaybeRow {
                     Db::readLong(true);
                     try {
                         return stagedSummaryOf(ctx.staging, kind, id);
                     } catch (const std::exception &e) {
                         std::cerr << "reading the staged lines' summary: " << e.what() << std::endl;
-                        return std::nullopt;
+                        return Db::MaybeRow();
                     }
                 });
             } catch (const std::system_error &e) {
@@ -2298,10 +2429,10 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
         const Session user = ctx.user(req);
         const Outcome outcome = inTransaction(db, [&]() -> Outcome {
             const auto import = db.one("SELECT state, user_id FROM " + kind.imports() + " WHERE id = ?", {*id});
-            if (!import || import->at("state") == kDone || import->at("state") == kReplaced ||
-                import->at("state") == kDropped)
+            if (!import || import.value("state", Json()) == kDone || import.value("state", Json()) == kReplaced ||
+                import.value("state", Json()) == kDropped)
                 return {404, "Nedovršeni uvoz ne postoji", {}};
-            if (import->at("user_id") != Json(user.userId) && user.role != "admin")
+            if (import.value("user_id", Json()) != Json(user.userId) && user.role != "admin")
                 return {403, "Nemate ovlasti: nedovršeni uvoz može obrisati korisnik koji ga je pokrenuo ili "
                              "administrator.", {}};
             // Its staged lines, counts and chunks' answers go after
@@ -2327,12 +2458,12 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
         pauseInReadForTest(db, ctx.cfg, kind.name + "_meta");
         const auto l = db.one("SELECT COUNT(*) AS n, COALESCE(MAX(uploaded_at_utc), '') AS at FROM " + kind.lines());
         const std::string fingerprint = kind.fingerprintLetter + std::to_string(revisionOf(db, kind.state())) + "-i" +
-                                        std::to_string(i->at("max_id").get<long long>()) + "-n" +
-                                        std::to_string(l->at("n").get<long long>());
-        sendOk(res, Json{{"max_import_id", i->at("max_id")},
-                         {"max_import_uploaded_at_utc", i->at("at")},
-                         {"max_line_uploaded_at_utc", l->at("at")},
-                         {"total_lines", l->at("n")},
+                                        std::to_string(i.value("max_id", 0).get<long long>()) + "-n" +
+                                        std::to_string(l.value("n", 0).get<long long>());
+        sendOk(res, Json{{"max_import_id", i.value("max_id", Json())},
+                         {"max_import_uploaded_at_utc", i.value("at", Json())},
+                         {"max_line_uploaded_at_utc", l.value("at", Json())},
+                         {"total_lines", l.value("n", Json())},
                          {"fingerprint", fingerprint}});
     });
 }

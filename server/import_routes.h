@@ -229,6 +229,45 @@ extern const char *const kAbandonedRefusal;  // left unfinished for a day
 std::string endingText(const Outcome &why);
 Outcome endingOf(const Json &stored);
 
+// ---- one start for every kind
+
+// One kind's start of an upload as the one start asks it: the kind reads
+// and writes its own tables; the rules and their order are startUpload's.
+class Starting
+{
+public:
+    virtual ~Starting() = default;
+    // Why the very file is imported already; nullopt when it is not.
+    virtual std::optional<std::string> sameFileRefusal(Db &db) = 0;
+    // Why it would shrink documents stored whole (the lines the client
+    // left out of them); nullopt when it would not.
+    virtual std::optional<std::string> shrinkingRefusal(Db &db) = 0;
+    // Gives up, as kAbandonedRefusal, every user's uploads left unfinished
+    // for a day (their finalize interrupted too).
+    virtual void endAbandoned(Db &db) = 0;
+    // Why an upload of the same file that goes on (another user's, or one
+    // still sending) is left alone and this start refused; nullopt when none.
+    virtual std::optional<std::string> otherUploadRefusal(Db &db) = 0;
+    // The user's uploads of this kind under way, those of this file aside.
+    virtual long long openOfUser(Db &db) = 0;
+    // Gives up the uploads of this file under way, as kSupersededRefusal:
+    // this start takes their place.
+    virtual void supersede(Db &db) = 0;
+    // Stores the new upload; answers its id.
+    virtual long long insert(Db &db) = 0;
+};
+// Starts an upload of any kind, in the caller's transaction: the same file
+// again, documents it would shrink, another upload of it that goes on and
+// too many of the user's own are refused; abandoned uploads go, and those
+// of the same file give it their place. Answers the new upload's id, or why
+// not.
+struct Started
+{
+    long long id = 0;
+    std::optional<Outcome> refused;
+};
+Started startUpload(ServerContext &ctx, Starting &s);
+
 // ---- one finalize for every kind
 
 // One kind's import under way as the one finalize drives it: its staged
@@ -276,6 +315,12 @@ public:
     virtual Outcome complete(Db &db, bool changed) = 0;
     // Takes it out unseen, keeping `why` for the requests after.
     virtual void drop(Db &db, const Outcome &why) = 0;
+    // What puts it back under way, as it was before its finalize began
+    // (listed, its chunks taken, discardable, asked to finish again), while
+    // it is still moving: for a finalize refused for a reason of the moment
+    // (no room, the database held, a right taken away). Holds its own copy
+    // of what it needs: it may run after this finalize is gone.
+    virtual std::function<void(Db &)> reopener() const = 0;
     // What it answers once it is no longer moving: its finished answer, or
     // why it ended.
     virtual Outcome ended(Db &db) = 0;
@@ -287,7 +332,16 @@ public:
 // come between: a server stopped on the way leaves the earlier imports
 // whole and seen, and a finalize asked again goes on where it stopped.
 // `replacing`: whether the user may replace what other imports stored.
+// A finalize refused for a reason of the moment (its 507, or any failure
+// thrown: the database held, a right taken away) puts its import back
+// under way (Finalizing::reopener) before it answers; one the server did
+// not live to answer is put back at the next start (reopenInterrupted).
 Outcome finalizeInSteps(ServerContext &ctx, Finalizing &f, bool replacing);
+// At the start, before any request: runs `reopen`, which puts back under
+// way the finalizes a stopped server left moving, so that they are listed,
+// expire and are discarded as every unfinished import is. What it cannot
+// write now (a full disk) is left for the next start.
+void reopenInterrupted(Db &db, const std::string &kind, const std::function<void(Db &)> &reopen);
 // One finalize of an import at a time: one asked while another runs (a
 // client that asked again, a last chunk sent again) waits for it and
 // answers what it answered.

@@ -1060,7 +1060,7 @@ int main(int argc, char **argv)
     // (imports::giveRoomBack): set before its first table is made (a file
     // made without it is changed once it holds little). Only then: setting
     // it writes, and a start writes nothing it need not (a full disk).
-    if (staging.one("SELECT COUNT(*) AS n FROM sqlite_schema")->at("n") == 0)
+    if (staging.one("SELECT COUNT(*) AS n FROM sqlite_schema").value("n", Json()) == 0)
         staging.exec("PRAGMA auto_vacuum=INCREMENTAL");
     // A page its lines leave is not overwritten with zeros (this SQLite's
     // default), only the content of pages written anyway: the staged lines

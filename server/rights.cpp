@@ -278,7 +278,7 @@ std::optional<Session> actorIn(Db::Transaction &tx, const Session &actor, httpli
         return std::nullopt;
     }
     Session now = actor;
-    now.role = (*row)["role"].get<std::string>();
+    now.role = row.value("role", std::string()).get<std::string>();
     return now;
 }
 
@@ -295,6 +295,6 @@ std::optional<HeldRecord> heldRecord(Db::Transaction &tx, const Session &actor, 
         sendError(res, 404, kind.missing);
         return std::nullopt;
     }
-    const bool byActor = (*row)["author"] == Json(now->userId);
-    return HeldRecord{std::move(*row), std::move(*now), byActor};
+    const bool byActor = row.value("author", Json()) == Json(now->userId);
+    return HeldRecord{row.rowOr(Json()), std::move(*now), byActor};
 }

@@ -57,17 +57,17 @@ public:
         const auto name = db.one("SELECT COUNT(*) AS n, COALESCE(MAX(at_ms), 0) AS last, "
                                  "SUM(address = ?) AS here FROM login_failures WHERE name_key = ? AND at_ms > ?",
                                  {address, user, since});
-        const long long failures = name->at("n").get<long long>();
-        const long long here = name->at("here").is_number() ? name->at("here").get<long long>() : 0;
+        const long long failures = name.value("n", 0).get<long long>();
+        const long long here = name.value("here", Json()).is_number() ? name.value("here", 0).get<long long>() : 0;
         if (!known(db, user, address)) {
             const long long fromAddress = db.one("SELECT COUNT(*) AS n FROM login_failures WHERE address = ? AND at_ms > ?",
                                                  {address, since})
-                                              ->at("n")
+                                              .value("n", 0)
                                               .get<long long>();
             if (here >= kPerUser || fromAddress >= kPerAddress || failures >= kPerUser)
                 return {Verdict::Refuse};
         }
-        const long long left = name->at("last").get<long long>() + waitAfter(failures, paceMs) - nowMs();
+        const long long left = name.value("last", 0).get<long long>() + waitAfter(failures, paceMs) - nowMs();
         if (failures > 0 && left > 0)
             return {Verdict::Wait, left};
         return {Verdict::Check};
@@ -81,7 +81,7 @@ public:
         db.run("DELETE FROM login_failures WHERE at_ms <= ?", {now - kWindowMs});
         db.run("INSERT INTO login_failures(name_key, address, at_ms) VALUES(?, ?, ?)", {user, address, now});
         const long long failures =
-            db.one("SELECT COUNT(*) AS n FROM login_failures WHERE name_key = ?", {user})->at("n").get<long long>();
+            db.one("SELECT COUNT(*) AS n FROM login_failures WHERE name_key = ?", {user}).value("n", 0).get<long long>();
         tx.commit();
         return waitAfter(failures, paceMs);
     }
@@ -206,8 +206,8 @@ TESMOR_ROUTES(auth)
         auto row = ctx.db.one("SELECT * FROM users WHERE name_key(username) = ? AND active = 1 "
                               "ORDER BY username = ? DESC, id LIMIT 1",
                               {who, username});
-        const std::string salt = row ? (*row)["salt"].get<std::string>() : dummySalt;
-        const std::string expected = row ? (*row)["password_hash"].get<std::string>() : dummyHash;
+        const std::string salt = row ? row.value("salt", std::string()).get<std::string>() : dummySalt;
+        const std::string expected = row ? row.value("password_hash", std::string()).get<std::string>() : dummyHash;
         const bool matches = constantTimeEquals(hashPassword(body["password"].get<std::string>(), salt), expected);
         if (!row || !matches) {
             const long long wait = throttle.failed(ctx.db, who, req.remote_addr, paceMs);
@@ -216,7 +216,7 @@ TESMOR_ROUTES(auth)
             return;
         }
         throttle.succeeded(ctx.db, who, req.remote_addr);
-        const long long id = (*row)["id"].get<long long>();
+        const long long id = row.value("id", 0).get<long long>();
         ctx.db.run("UPDATE users SET last_login = datetime('now') WHERE id = ?", {id});
         const std::string sid = ctx.createSession(id);
         res.set_header("Set-Cookie", std::string(ServerContext::kSessionCookie) + "=" + sid + "; Path=/; Max-Age=" +
@@ -224,9 +224,9 @@ TESMOR_ROUTES(auth)
                                          "; HttpOnly; SameSite=Lax");
         sendOk(res, Json{{"user",
                           {{"id", id},
-                           {"username", (*row)["username"]},
-                           {"ime_prezime", (*row)["ime_prezime"]},
-                           {"role", (*row)["role"]}}}});
+                           {"username", row.value("username", Json())},
+                           {"ime_prezime", row.value("ime_prezime", Json())},
+                           {"role", row.value("role", Json())}}}});
     });
 
     ctx.route("POST", "/auth/logout.php", [&ctx](const httplib::Request &req, httplib::Response &res) {

@@ -48,7 +48,7 @@ Json storedProfile(Db &db)
     const auto row = db.one("SELECT data FROM company_profile WHERE id = 1");
     if (!row)
         return Json::object();
-    Json profile = jsonOf((*row)["data"].get<std::string>());
+    Json profile = jsonOf(row.value("data", std::string()).get<std::string>());
     return profile.is_object() ? profile : Json::object();
 }
 
@@ -138,7 +138,7 @@ TESMOR_ROUTES(company)
 
     ctx.publicFiles("/company/logo/", [&ctx](const std::string &name, httplib::Response &res) {
         const auto row = ctx.db.one("SELECT content_type FROM company_logos WHERE name = ?", {name});
-        if (!row || !sendFile(res, (logoFolder(ctx.cfg) / name).string(), (*row)["content_type"].get<std::string>()))
+        if (!row || !sendFile(res, (logoFolder(ctx.cfg) / name).string(), row.value("content_type", std::string()).get<std::string>()))
             sendError(res, 404, "Datoteka ne postoji");
     });
 }

@@ -190,8 +190,8 @@ TESMOR_ROUTES(daily_sales)
                 stored = ctx.db.one("SELECT visitors_jutro AS jutro, visitors_poslijepodne AS poslijepodne "
                                     "FROM daily_sales WHERE date = ? AND shift = ?",
                                     {date, *shift});
-            values.push_back(stored ? stored->at("jutro") : Json(0));
-            values.push_back(stored ? stored->at("poslijepodne") : Json(0));
+            values.push_back(stored ? stored.value("jutro", Json()) : Json(0));
+            values.push_back(stored ? stored.value("poslijepodne", Json()) : Json(0));
         } else {
             values.push_back(*jutro);
             values.push_back(*popodne);
@@ -213,7 +213,7 @@ TESMOR_ROUTES(daily_sales)
         if (!isDate(date))
             return sendError(res, 400, "Neispravan datum");
         const auto row = ctx.db.one("SELECT jutro, poslijepodne FROM daily_sales_visitors WHERE date = ?", {date});
-        sendOk(res, row ? *row : Json{{"jutro", 0}, {"poslijepodne", 0}});
+        sendOk(res, row ? row.rowOr(Json()) : Json{{"jutro", 0}, {"poslijepodne", 0}});
     });
 
     ctx.route("POST", "/daily_sales_visitors.php", [&ctx](const httplib::Request &req, httplib::Response &res) {

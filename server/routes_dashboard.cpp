@@ -49,8 +49,8 @@ Json salesSection(Db &db, std::chrono::sys_days today)
     const auto wv = db.one("SELECT SUM(jutro) AS jutro, SUM(poslijepodne) AS poslijepodne FROM daily_sales_visitors "
                            "WHERE date BETWEEN ? AND ?",
                            {from, to});
-    const double todayMp = money(realOrZero(t->at("mp"))), todayVp = money(realOrZero(t->at("vp")));
-    const double weekMp = money(realOrZero(w->at("mp"))), weekVp = money(realOrZero(w->at("vp")));
+    const double todayMp = money(realOrZero(t.value("mp", Json()))), todayVp = money(realOrZero(t.value("vp", Json())));
+    const double weekMp = money(realOrZero(w.value("mp", Json()))), weekVp = money(realOrZero(w.value("vp", Json())));
     return Json{{"today_date", day},
                 {"today_mp", todayMp},
                 {"today_vp", todayVp},
@@ -58,13 +58,13 @@ Json salesSection(Db &db, std::chrono::sys_days today)
                 {"week_mp", weekMp},
                 {"week_vp", weekVp},
                 {"week_total", money(weekMp + weekVp)},
-                {"week_workdays", w->at("days")},
+                {"week_workdays", w.value("days", Json())},
                 {"week_from", from},
                 {"week_to", to},
-                {"visitors_today_jutro", tv ? wholeOrZero(tv->at("jutro")) : 0},
-                {"visitors_today_poslijepodne", tv ? wholeOrZero(tv->at("poslijepodne")) : 0},
-                {"visitors_week_jutro", wholeOrZero(wv->at("jutro"))},
-                {"visitors_week_poslijepodne", wholeOrZero(wv->at("poslijepodne"))}};
+                {"visitors_today_jutro", tv ? wholeOrZero(tv.value("jutro", Json())) : 0},
+                {"visitors_today_poslijepodne", tv ? wholeOrZero(tv.value("poslijepodne", Json())) : 0},
+                {"visitors_week_jutro", wholeOrZero(wv.value("jutro", Json()))},
+                {"visitors_week_poslijepodne", wholeOrZero(wv.value("poslijepodne", Json()))}};
 }
 
 Json stockSection(Db &db)
@@ -76,22 +76,22 @@ Json stockSection(Db &db)
     const auto k = db.one("SELECT COUNT(*) AS items, SUM(CASE WHEN " + toOrder + " THEN 1 ELSE 0 END) AS need, " +
                           "SUM(CASE WHEN " + criticalA + " THEN 1 ELSE 0 END) AS critical FROM stock_figures f");
     const auto s = db.one("SELECT COUNT(*) AS n FROM suppliers");
-    return Json{{"items_total", k->at("items")},
-                {"suppliers_total", s->at("n")},
-                {"need_total_lines", wholeOrZero(k->at("need"))},
+    return Json{{"items_total", k.value("items", Json())},
+                {"suppliers_total", s.value("n", Json())},
+                {"need_total_lines", wholeOrZero(k.value("need", Json()))},
                 {"need_by_class", stock_rules::needByClass(db)},
-                {"critical_a", wholeOrZero(k->at("critical"))}};
+                {"critical_a", wholeOrZero(k.value("critical", Json()))}};
 }
 
 Json rollupSection(Db &db)
 {
-    const auto remaining = db.one("SELECT COUNT(*) AS n FROM stock_figures WHERE dirty = 1")->at("n");
+    const auto remaining = db.one("SELECT COUNT(*) AS n FROM stock_figures WHERE dirty = 1").value("n", Json());
     const auto job = db.one("SELECT last_error FROM stock_rollup WHERE job = 'sku_rollup'");
     return Json{{"running", wholeOrZero(remaining) > 0},
                 {"remaining_dirty", remaining},
                 {"processing_count", 0},
                 {"ttl_sec", 0},
-                {"last_error", job ? job->at("last_error") : Json()}};
+                {"last_error", job ? job.value("last_error", Json()) : Json()}};
 }
 
 Json syncSection(Db &db)
@@ -100,9 +100,9 @@ Json syncSection(Db &db)
                             "AS INTEGER) AS age FROM wc_sync_state WHERE id = 1");
     if (!row)
         return Json{{"last_sync_utc", nullptr}, {"age_sec", nullptr}, {"ok", false}};
-    return Json{{"last_sync_utc", row->at("last_sync_utc")},
-                {"age_sec", row->at("age")},
-                {"ok", wholeOrZero(row->at("ok")) != 0}};
+    return Json{{"last_sync_utc", row.value("last_sync_utc", Json())},
+                {"age_sec", row.value("age", Json())},
+                {"ok", wholeOrZero(row.value("ok", Json())) != 0}};
 }
 
 } // namespace

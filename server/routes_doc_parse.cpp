@@ -576,7 +576,7 @@ TESMOR_ROUTES(doc_parse)
                 "enabled=excluded.enabled, updated_at=datetime('now')",
                 values);
             if (const auto row = db.one("SELECT id FROM doc_parse_profiles WHERE vendor_key = ?", {values[0]}))
-                storedId = (*row)["id"].get<long long>();
+                storedId = row.value("id", 0).get<long long>();
         }
         tx.commit();
         sendOk(res, Json{{"id", storedId}});
@@ -606,7 +606,7 @@ TESMOR_ROUTES(doc_parse)
             std::optional<Json> chosen;
             if (!key.empty()) {
                 if (const auto row = db.one("SELECT * FROM doc_parse_profiles WHERE vendor_key = ?", {key}))
-                    chosen = profileRow(*row);
+                    chosen = row.visit(profileRow, [] { return Json(); });
             } else {
                 for (const Json &row : db.query("SELECT * FROM doc_parse_profiles WHERE enabled = 1 ORDER BY id")) {
                     const std::string detect = trimmedDocText(row["detect_regex"].is_string()

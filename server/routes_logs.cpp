@@ -65,7 +65,7 @@ TESMOR_ROUTES(logs)
             "INSERT INTO activity_logs(user_id, username, ime_prezime, platform, module, action_type, action, "
             "document_type, document_id, details, sent_by, claimed_user_id, claimed_username, claimed_ime_prezime) "
             "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-            {s.userId, s.username, me ? (*me)["ime_prezime"] : Json(""), p("platform"), p("module"),
+            {s.userId, s.username, me ? me.value("ime_prezime", Json()) : Json(""), p("platform"), p("module"),
              p("action_type"), p("action"), optional("document_type"), optional("document_id"), optional("details"),
              s.userId, claimedId, claimedName("username"), claimedName("ime_prezime")});
         Json answer{{"id", id}};
@@ -96,7 +96,7 @@ TESMOR_ROUTES(logs)
             "(SELECT u.username FROM users u WHERE u.id = activity_logs.sent_by) AS sent_by_username "
             "FROM activity_logs" + where + " ORDER BY id DESC LIMIT ? OFFSET ?",
             pageArgs);
-        sendOk(res, Json{{"rows", rows}, {"total", (*total)["n"]}, {"limit", limit}, {"offset", offset}});
+        sendOk(res, Json{{"rows", rows}, {"total", total.value("n", Json())}, {"limit", limit}, {"offset", offset}});
     });
 
     ctx.route("GET", "/logs/recent_logins.php", [&ctx](const httplib::Request &, httplib::Response &res) {
@@ -112,7 +112,7 @@ TESMOR_ROUTES(logs)
     ctx.route("GET", "/logs/stats.php", [&ctx](const httplib::Request &, httplib::Response &res) {
         auto count = [&](const std::string &sql, const std::vector<Json> &args = {}) {
             const auto r = ctx.db.one(sql, args);
-            return r ? (*r)["n"] : Json(0);
+            return r ? r.value("n", Json()) : Json(0);
         };
         Json data = Json::object();
         data["users"] = count("SELECT COUNT(*) AS n FROM users WHERE active = 1");
@@ -127,7 +127,7 @@ TESMOR_ROUTES(logs)
         auto top = [&](const char *column) {
             const auto r = ctx.db.one(std::string("SELECT ") + column + " AS v, COUNT(*) AS n FROM activity_logs "
                                       "WHERE " + column + " <> '' GROUP BY " + column + " ORDER BY n DESC LIMIT 1");
-            return r ? (*r)["v"] : Json("-");
+            return r ? r.value("v", Json()) : Json("-");
         };
         data["most_used_module"] = top("module");
         data["most_active_user"] = top("ime_prezime");

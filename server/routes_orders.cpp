@@ -168,14 +168,14 @@ TESMOR_ROUTES(orders)
     ctx.route("GET", "/order_count.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
         const std::string status = param(req, "status", "submitted");
         const std::string since = param(req, "since");
-        std::optional<Db::Row> row;
+        Db::MaybeRow row;
         if (since.empty())
             row = ctx.db.one("SELECT COUNT(*) AS n FROM purchase_orders WHERE status = ?", {status});
         else
             row = ctx.db.one("SELECT COUNT(*) AS n FROM purchase_orders WHERE status = ? AND "
                              "COALESCE(submitted_at, created_at) > ?",
                              {status, since});
-        sendOk(res, Json{{"count", row ? (*row)["n"] : Json(0)}, {"status", status}});
+        sendOk(res, Json{{"count", row.value("n", 0)}, {"status", status}});
     });
 
     // ---- recipients of the order mail
@@ -347,16 +347,16 @@ TESMOR_ROUTES(orders)
                                             "LIMIT ? OFFSET ?",
                                         {limit, offset});
         const auto total = ctx.db.one("SELECT COUNT(*) AS n FROM purchase_orders");
-        sendOk(res, Json{{"items", items}, {"total", total ? (*total)["n"] : Json(0)}});
+        sendOk(res, Json{{"items", items}, {"total", total.value("n", 0)}});
     });
 
     ctx.route("GET", "/order_get.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
         const auto id = wholeIn(param(req, "id"), 1, kMaxId);
         const auto order = id ? ctx.db.one(std::string("SELECT ") + kOrderColumns + "WHERE o.id = ?", {*id})
-                              : std::nullopt;
+                              : Db::MaybeRow();
         if (!order)
             return sendError(res, 404, "Narudžba ne postoji");
-        sendOk(res, Json{{"order", *order},
+        sendOk(res, Json{{"order", order.rowOr(Json())},
                          {"lines", ctx.db.query(std::string("SELECT ") + kLineColumns + "WHERE order_id = ? ORDER BY id",
                                                 {*id})}});
     });
@@ -510,8 +510,8 @@ TESMOR_SEED(demo_orders, 50)
     (void)cfg;
     const auto korisnik = db.one("SELECT id FROM users WHERE username = 'korisnik'");
     const auto manager = db.one("SELECT id FROM users WHERE username = 'manager'");
-    const Json creator = korisnik ? (*korisnik)["id"] : Json(nullptr);
-    const Json modifier = manager ? (*manager)["id"] : Json(nullptr);
+    const Json creator = korisnik ? korisnik.value("id", Json()) : Json(nullptr);
+    const Json modifier = manager ? manager.value("id", Json()) : Json(nullptr);
     const char *statuses[] = {"submitted", "submitted", "submitted", "received", "in_progress", "accepted",
                               "rejected",  "draft",     "submitted", "accepted", "received",    "in_progress"};
     const auto suppliers = db.query("SELECT s.id, s.name, s.oib FROM suppliers s WHERE EXISTS "

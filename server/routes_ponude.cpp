@@ -135,7 +135,7 @@ std::string nextBroj(Db &db, const std::string &kind, const std::string &sqlNumb
                      const std::string &year)
 {
     const auto counter = db.one("SELECT last FROM document_numbers WHERE kind = ? AND year = ?", {kind, year});
-    long long top = counter ? counter->at("last").get<long long>() : 0;
+    long long top = counter ? counter.value("last", 0).get<long long>() : 0;
     // Once a year has its counter every number of it came through here, so
     // only a year without one reads its documents (a scan of every document
     // of the year, which a save would otherwise repeat while it holds the
@@ -596,7 +596,7 @@ TESMOR_ROUTES(ponude)
         const auto row = db.one("SELECT created_by_user_id, broj_ponude FROM ponude WHERE id = ?", {*id});
         if (!row)
             return sendError(res, 404, "Ponuda ne postoji");
-        if (!isManagerRole(s.role) && (*row)["created_by_user_id"] != Json(s.userId))
+        if (!isManagerRole(s.role) && row.value("created_by_user_id", Json()) != Json(s.userId))
             return sendError(res, 403, "Nemate ovlasti: ponudu mogu mijenjati samo njezin autor, administrator i menadžer");
         db.run("UPDATE ponude SET kupac = ?, dobavljac_naziv = ?, dobavljac_id = ?, primke_supplier_id = ?, "
                "dobavljac_oib = ?, dobavljac_mjesto = ?, dobavljac_source = ?, veza_dokument = ?, dani_valjanja = ?, "
@@ -609,7 +609,7 @@ TESMOR_ROUTES(ponude)
         recomputeTotals(db, *id);
         publishChange(db, "ponude", std::to_string(*id));
         tx.commit();
-        sendOk(res, Json{{"id", *id}, {"broj_ponude", (*row)["broj_ponude"]}});
+        sendOk(res, Json{{"id", *id}, {"broj_ponude", row.value("broj_ponude", Json())}});
     });
 
     ctx.route("POST", "/ponude_stavke_update.php", [&ctx, &db](const httplib::Request &req, httplib::Response &res) {
@@ -720,7 +720,7 @@ TESMOR_ROUTES(ponude)
     ctx.route("GET", "/ponude_settings_get.php", [&db](const httplib::Request &req, httplib::Response &res) {
         const std::string key = param(req, "key");
         const auto row = db.one("SELECT value FROM ponude_settings WHERE key = ?", {key});
-        sendOk(res, Json{{"key", key}, {"value", row ? (*row)["value"] : Json()}});
+        sendOk(res, Json{{"key", key}, {"value", row ? row.value("value", Json()) : Json()}});
     });
 
     ctx.route("POST", "/ponude_settings_save.php", [&db](const httplib::Request &req, httplib::Response &res) {
@@ -760,7 +760,7 @@ TESMOR_ROUTES(ponude)
                         "IFNULL(SUM(CASE WHEN prihvacena = 1 THEN ukupni_ruc END), 0.0) AS ukupni_ruc_prihvacene "
                         "FROM ponude WHERE substr(datum, 1, 4) = ?",
                         {year});
-        sendOk(res, *r);
+        sendOk(res, r.rowOr(Json()));
     });
 
     ctx.route("GET", "/ponude_accepted_by_month.php", [&db](const httplib::Request &req, httplib::Response &res) {
@@ -794,9 +794,9 @@ TESMOR_ROUTES(ponude)
                       "IFNULL(SUM(CASE WHEN prihvacena = 1 THEN ukupno END), 0.0) AS accepted_sum FROM ponude "
                       "WHERE substr(datum, 1, 10) BETWEEN ? AND ?",
                       {from, to});
-                  (*r)["from"] = from;
-                  (*r)["to"] = to;
-                  sendOk(res, *r);
+                  r.value("from", Json()) = from;
+                  r.value("to", Json()) = to;
+                  sendOk(res, r.rowOr(Json()));
               });
 
     // ---- customers, who are also the offer recipients
@@ -876,7 +876,7 @@ TESMOR_ROUTES(ponude)
         std::optional<long long> found;
         if (const auto row = db.one("SELECT id FROM ponude_dobavljaci WHERE folded(naziv) = ? ORDER BY id LIMIT 1",
                                     {foldedText(*naziv)}))
-            found = row->at("id").get<long long>();
+            found = row.value("id", 0).get<long long>();
         if (found) {
             id = *found;
         } else {

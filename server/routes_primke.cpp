@@ -46,7 +46,7 @@ std::string fingerprint(Db &db)
 {
     const auto lines = db.one(std::string("SELECT COUNT(*) AS n FROM primke_lines l WHERE ") + kLive);
     return "p" + std::to_string(imports::revisionOf(db, kState)) + "-" +
-           std::to_string(lines ? lines->at("n").get<long long>() : 0);
+           std::to_string(lines ? lines.value("n", 0).get<long long>() : 0);
 }
 
 // Paging from the query: page from 1, a page size within 1..200.
@@ -74,14 +74,16 @@ long long supplierFor(Db &db, const std::string &name, const std::optional<std::
     const std::string key = (oib ? *oib : std::string()) + "\x1f" + name;
     if (auto it = known.find(key); it != known.end())
         return it->second;
-    std::optional<Db::Row> row;
+    Db::MaybeRow row;
     if (oib)
         row = db.one("SELECT id FROM suppliers WHERE oib = ? ORDER BY id LIMIT 1", {*oib});
     if (!row)
         row = db.one("SELECT id FROM suppliers WHERE folded(name) = ? ORDER BY id LIMIT 1", {foldedText(name)});
-    const long long id = row ? row->at("id").get<long long>()
-                             : db.insert("INSERT INTO suppliers(name, oib, place) VALUES(?, ?, ?)",
-                                         {name, oib ? Json(*oib) : Json(), place ? Json(*place) : Json()});
+    const long long id = row.visit([](const Db::Row &r) { return r.at("id").get<long long>(); },
+                                   [&] {
+                                       return db.insert("INSERT INTO suppliers(name, oib, place) VALUES(?, ?, ?)",
+                                                        {name, oib ? Json(*oib) : Json(), place ? Json(*place) : Json()});
+                                   });
     known[key] = id;
     return id;
 }
@@ -242,6 +244,7 @@ void endUpload(Db &db, long long fileId, const imports::Outcome &why)
 // seen).
 void removeEnded(ServerContext &ctx)
 {
+    imports::pauseForTest(ctx.cfg, std::string(kChunkKind) + "_purge");
     Db &db = ctx.db;
     const long long step = (long long)ctx.cfg.importStepLines;
     imports::purgeStaged(ctx.staging, stagedTables(), step);
@@ -288,10 +291,10 @@ std::optional<std::string> receiptsReplacementRefusal(Db &db, long long fileId, 
 {
     const auto period = db.one("SELECT MIN(doc_date) AS f, MAX(doc_date) AS t FROM primke_lines WHERE file_id = ?",
                                {fileId});
-    if (!period->at("f").is_string() ||
+    if (!period.value("f", Json()).is_string() ||
         !db.one(std::string("SELECT 1 AS live FROM primke_lines l WHERE l.doc_date BETWEEN ? AND ? AND ") + kLive +
                     " LIMIT 1",
-                {period->at("f"), period->at("t")}))
+                {period.value("f", Json()), period.value("t", Json())}))
         return std::nullopt;
     const std::string incoming = "(SELECT doc_no, doc_date, supplier_id, (" +
                                  imports::allShownAsZero({"kolicina"}, {"line_value"}) +
@@ -309,7 +312,7 @@ std::optional<std::string> receiptsReplacementRefusal(Db &db, long long fileId, 
         return imports::heldDocumentsRefusal(
             db.one("SELECT COUNT(*) AS n FROM (SELECT DISTINCT doc_no, doc_date, supplier_id FROM (" + foreign + "))",
                    args)
-                ->at("n")
+                .value("n", 0)
                 .get<long long>(),
             files);
     // A row of no quantity and no amount replaces nothing by itself.
@@ -386,7 +389,7 @@ long long replacedReceipts(Db &db, long long fileId)
                   "replaced_by = ? AND (doc_no, doc_date, supplier_id) IN (SELECT doc_no, doc_date, supplier_id FROM "
                   "primke_lines WHERE file_id = ?))",
                   {fileId, fileId})
-        ->at("n")
+        .value("n", 0)
         .get<long long>();
 }
 
@@ -404,7 +407,7 @@ std::optional<std::string> receiptsShrinkingRefusal(Db &db, const Json &document
         const auto oib = filledText(d, "supplier_oib", 20);
         if (!docNo || *docNo <= 0 || !supplier)
             return std::nullopt;
-        std::optional<Db::Row> found;
+        Db::MaybeRow found;
         if (oib)
             found = db.one("SELECT id FROM suppliers WHERE oib = ? ORDER BY id LIMIT 1", {*oib});
         if (!found)
@@ -414,8 +417,8 @@ std::optional<std::string> receiptsShrinkingRefusal(Db &db, const Json &document
             return std::nullopt;
         return db.one(std::string("SELECT COUNT(*) AS n FROM primke_lines l WHERE l.doc_no = ? AND l.doc_date = ? AND "
                                   "l.supplier_id = ? AND ") + kLive,
-                      {*docNo, member(d, "date"), found->at("id")})
-            ->at("n")
+                      {*docNo, member(d, "date"), found.value("id", Json())})
+            .value("n", 0)
             .get<long long>();
     });
 }
@@ -424,7 +427,7 @@ std::optional<std::string> receiptsShrinkingRefusal(Db &db, const Json &document
 Json shortDocumentsOf(Db &db, long long fileId)
 {
     const auto row = db.one("SELECT short_documents FROM primke_files WHERE id = ?", {fileId});
-    return row && row->at("short_documents").is_string() ? jsonOf(row->at("short_documents").get<std::string>())
+    return row && row.value("short_documents", Json()).is_string() ? jsonOf(row.value("short_documents", std::string()).get<std::string>())
                                                           : Json();
 }
 
@@ -439,7 +442,7 @@ std::optional<std::string> sameReceiptsFileRefusal(Db &db, const Json &digest, l
                              "WHERE f.sha256 = ? AND f.id <> ? AND f.complete = 1 AND f.session_key IS NOT NULL AND " +
                                  std::string(kLive) + " ORDER BY f.id DESC LIMIT 1",
                              {digest, fileId});
-    return done ? std::optional(imports::alreadyImportedRefusal(done->at("at").get<std::string>())) : std::nullopt;
+    return done ? std::optional(imports::alreadyImportedRefusal(done.value("at", std::string()).get<std::string>())) : std::nullopt;
 }
 
 // What a request about upload `fileId` answers once it is no longer under
@@ -449,12 +452,83 @@ imports::Outcome uploadEnded(Db &db, long long fileId)
     const auto file = db.one("SELECT complete, moving, ended, answer FROM primke_files WHERE id = ?", {fileId});
     if (!file)
         return {409, "Uvoz nije započet (nedostaje prvi dio).", {}};
-    if (file->at("complete") == 1)
-        return {200, {}, file->at("answer").is_string() ? jsonOf(file->at("answer").get<std::string>()) : Json()};
-    if (file->at("ended").is_string())
-        return imports::endingOf(file->at("ended"));
+    if (file.value("complete", Json()) == 1)
+        return {200, {}, file.value("answer", Json()).is_string() ? jsonOf(file.value("answer", std::string()).get<std::string>()) : Json()};
+    if (file.value("ended", Json()).is_string())
+        return imports::endingOf(file.value("ended", Json()));
     return {409, "Uvoz se upravo završava.", {}};
 }
+
+// A receipts upload as the one start asks it, at its first chunk: one
+// upload of a file at a time (another still sending is left alone; one
+// silent for longer than a client waits is given up).
+class ReceiptsStarting : public imports::Starting
+{
+public:
+    struct File
+    {
+        std::string filename;
+        Json digest;
+        std::string sessionKey;
+        Json userId, username;
+        std::string source;
+        Json note, shortDocuments;
+        long long leftOut = 0;
+        std::string arrived, serverStarted; // utcNowMillis()
+    };
+    explicit ReceiptsStarting(File file) : m_file(std::move(file)) {}
+    std::optional<std::string> sameFileRefusal(Db &db) override
+    {
+        return sameReceiptsFileRefusal(db, m_file.digest, 0);
+    }
+    std::optional<std::string> shrinkingRefusal(Db &db) override
+    {
+        return receiptsShrinkingRefusal(db, m_file.shortDocuments);
+    }
+    void endAbandoned(Db &db) override
+    {
+        for (const auto &stale : db.query("SELECT id FROM primke_files WHERE complete = 0 AND ended IS NULL AND "
+                                          "moving = 0 AND last_seen_at < datetime(?, '-1 day') AND sha256 IS NOT ?",
+                                          {m_file.arrived, m_file.digest}))
+            endUpload(db, stale.at("id").get<long long>(), {409, imports::kAbandonedRefusal, {}});
+    }
+    std::optional<std::string> otherUploadRefusal(Db &db) override
+    {
+        if (db.one("SELECT id FROM primke_files WHERE complete = 0 AND ended IS NULL AND sha256 = ? AND "
+                   "last_seen_at >= datetime(?, ?) AND last_seen_at > ?",
+                   {m_file.digest, m_file.arrived, kUploadIdle, m_file.serverStarted}))
+            return std::string("Ova datoteka se već učitava. Pokušajte ponovno kad taj uvoz završi.");
+        return std::nullopt;
+    }
+    long long openOfUser(Db &db) override
+    {
+        return db.one("SELECT COUNT(*) AS n FROM primke_files WHERE complete = 0 AND ended IS NULL AND moving = 0 AND "
+                      "user_id IS ? AND sha256 IS NOT ?",
+                      {m_file.userId, m_file.digest})
+            .value("n", 0)
+            .get<long long>();
+    }
+    void supersede(Db &db) override
+    {
+        for (const auto &same :
+             db.query("SELECT id FROM primke_files WHERE complete = 0 AND ended IS NULL AND sha256 = ?", {m_file.digest}))
+            endUpload(db, same.at("id").get<long long>(), {409, imports::kSupersededRefusal, {}});
+    }
+    long long insert(Db &db) override
+    {
+        const Json &shortDocuments = m_file.shortDocuments;
+        return db.insert("INSERT INTO primke_files(filename, sha256, source, note, imported_by, imported_at, "
+                         "session_key, last_seen_at, user_id, short_documents, left_out_lines) "
+                         "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                         {m_file.filename, m_file.digest, m_file.source, m_file.note, m_file.username,
+                          m_file.arrived.substr(0, 19), m_file.sessionKey, m_file.arrived, m_file.userId,
+                          shortDocuments.is_array() && !shortDocuments.empty() ? Json(shortDocuments.dump()) : Json(),
+                          m_file.leftOut});
+    }
+
+private:
+    const File m_file;
+};
 
 // A receipts file as the one finalize drives it: its rows move in by their
 // staged order, a receipt is its supplier, number and date, and the same
@@ -482,11 +556,14 @@ public:
     // moves one twice.
     long long moveStep(Db &db, long long limit) override
     {
-        const Json from = db.one("SELECT moved_to FROM primke_files WHERE id = ?", {m_id})->at("moved_to");
+        // (An upload gone meanwhile has nothing left to move.)
+        const Json from = db.one("SELECT moved_to FROM primke_files WHERE id = ?", {m_id}).value("moved_to", Json());
+        if (!from.is_number_integer())
+            return 0;
         const auto last = db.one("SELECT MAX(id) AS last FROM (SELECT id FROM primke_lines_staged WHERE id > ? AND "
                                  "file_id = ? ORDER BY id LIMIT ?)",
                                  {from, m_id, limit});
-        if (!last || last->at("last").is_null())
+        if (!last || last.value("last", Json()).is_null())
             return 0;
         const long long moved =
             db.run("INSERT INTO primke_lines(file_id, doc_no, doc_date, supplier_id, sku, naziv, jmj, kolicina, nabavna, "
@@ -494,15 +571,15 @@ public:
                    "s.kolicina, s.nabavna, s.mpc, s.line_value FROM primke_lines_staged s CROSS JOIN "
                    "primke_file_suppliers m ON m.file_id = s.file_id AND m.supplier = s.supplier AND m.supplier_oib IS "
                    "s.supplier_oib WHERE s.id > ? AND s.id <= ? AND s.file_id = ? ORDER BY s.id",
-                   {from, last->at("last"), m_id});
-        db.run("UPDATE primke_files SET moved_to = ? WHERE id = ?", {last->at("last"), m_id});
+                   {from, last.value("last", Json()), m_id});
+        db.run("UPDATE primke_files SET moved_to = ? WHERE id = ?", {last.value("last", Json()), m_id});
         return std::max(moved, 1LL);
     }
     long long revision(Db &db) override { return imports::revisionOf(db, kState); }
     std::optional<std::string> replacementRefusal(Db &db) override
     {
         const auto file = db.one("SELECT imported_by, filename FROM primke_files WHERE id = ?", {m_id});
-        return receiptsReplacementRefusal(db, m_id, file->at("imported_by"), file->at("filename"));
+        return receiptsReplacementRefusal(db, m_id, file.value("imported_by", Json()), file.value("filename", Json()));
     }
     std::vector<Db::Row> markingDays(Db &db) override
     {
@@ -545,13 +622,13 @@ public:
             const auto period = db.one("SELECT MIN(doc_date) AS f, MAX(doc_date) AS t FROM primke_lines WHERE "
                                        "file_id = ?",
                                        {m_id});
-            if (period->at("f").is_string())
-                markReplacedReceipts(db, m_id, period->at("f"), period->at("t"));
+            if (period.value("f", Json()).is_string())
+                markReplacedReceipts(db, m_id, period.value("f", Json()), period.value("t", Json()));
             while (markSameFile(db, m_id, m_digest, (long long)m_ctx.cfg.importStepLines) > 0) {
             }
         }
         const auto stored = db.one("SELECT answer FROM primke_files WHERE id = ?", {m_id});
-        Json answer = stored && stored->at("answer").is_string() ? jsonOf(stored->at("answer").get<std::string>())
+        Json answer = stored && stored.value("answer", Json()).is_string() ? jsonOf(stored.value("answer", std::string()).get<std::string>())
                                                                  : Json::object();
         answer["replaced_documents"] = replacedReceipts(db, m_id);
         // The rows its chunks skipped (counted in the staging database) and
@@ -564,6 +641,13 @@ public:
         return {200, {}, answer};
     }
     void drop(Db &db, const imports::Outcome &why) override { endUpload(db, m_id, why); }
+    std::function<void(Db &)> reopener() const override
+    {
+        return [id = m_id](Db &db) {
+            db.run("UPDATE primke_files SET moving = 0 WHERE id = ? AND complete = 0 AND moving = 1 AND ended IS NULL",
+                   {id});
+        };
+    }
     imports::Outcome ended(Db &db) override { return uploadEnded(db, m_id); }
     // The replaced lines, unseen already, are deleted in steps before the
     // answer; what an upload that ended left goes after it.
@@ -688,6 +772,13 @@ TESMOR_ROUTES(primke)
                               "primke_staged_counts c JOIN primke_files f ON f.id = c.import_id WHERE f.complete = 0 "
                               "AND f.ended IS NULL AND (?1 OR (f.moving = 0 AND f.user_id IS ?2))");
     imports::createChunkTable(ctx.staging);
+    // An upload whose finalize a stopped server left moving is under way
+    // again: listed, given up after a day, discarded and finished (its last
+    // chunk sent again) as any unfinished upload.
+    if (ctx.db.one("SELECT 1 AS moving FROM primke_files WHERE complete = 0 AND moving = 1 AND ended IS NULL LIMIT 1"))
+        imports::reopenInterrupted(ctx.db, kChunkKind, [](Db &db) {
+            db.run("UPDATE primke_files SET moving = 0 WHERE complete = 0 AND moving = 1 AND ended IS NULL");
+        });
     // What a stopped server left of uploads that ended, removed beside the
     // requests: the server listens at once (and starts on a full disk).
     removeEndedAfter(ctx);
@@ -794,10 +885,10 @@ TESMOR_ROUTES(primke)
                                           "l.supplier_id) AS p, COUNT(*) AS s, ROUND(COALESCE(SUM(") +
                               kValue + "), 0), 2) AS nab, ROUND(COALESCE(SUM(l.kolicina * l.mpc), 0), 2) AS mpc "
                                        "FROM primke_lines l WHERE " + kLive);
-        sendOk(res, Json{{"total_primke", r->at("p")},
-                         {"total_stavke", r->at("s")},
-                         {"total_nabavna_value", r->at("nab")},
-                         {"total_mpc_value", r->at("mpc")}});
+        sendOk(res, Json{{"total_primke", r.value("p", Json())},
+                         {"total_stavke", r.value("s", Json())},
+                         {"total_nabavna_value", r.value("nab", Json())},
+                         {"total_mpc_value", r.value("mpc", Json())}});
     });
 
     ctx.route("GET", "/primke_docs_light.php", [&db](const httplib::Request &req, httplib::Response &res) {
@@ -832,7 +923,7 @@ TESMOR_ROUTES(primke)
                                  {"stavki", r.at("stavki")},
                                  {"ukupno_kom", r.at("ukupno_kom")},
                                  {"vrijednost", r.at("vrijednost")}});
-        sendTop(res, Json{{"items", items}, {"page", page}, {"pageSize", size}, {"total", total->at("n")}});
+        sendTop(res, Json{{"items", items}, {"page", page}, {"pageSize", size}, {"total", total.value("n", Json())}});
     });
 
     ctx.route("GET", "/primke_doc_lines.php", [&db](const httplib::Request &req, httplib::Response &res) {
@@ -893,7 +984,7 @@ TESMOR_ROUTES(primke)
                                  {"ukupna_vrijednost", r.at("vrijednost")},
                                  {"avg_nabavna", r.at("avg_nabavna")},
                                  {"last_date", r.at("last_date")}});
-        sendTop(res, Json{{"supplier", supplierJson(*supplier)}, {"total", total->at("n")}, {"items", items},
+        sendTop(res, Json{{"supplier", supplier.visit(supplierJson, [] { return Json(); })}, {"total", total.value("n", 0)}, {"items", items},
                           {"page", page}, {"pageSize", size}});
     });
 
@@ -981,65 +1072,42 @@ TESMOR_ROUTES(primke)
             const std::optional<imports::Outcome> answered =
                 imports::inTransaction(db, [&]() -> std::optional<imports::Outcome> {
                     const std::vector<Json> upload{digest, *filename, sessionKey};
-                    const auto open = db.one("SELECT id, moving FROM primke_files WHERE complete = 0 AND ended IS NULL "
-                                             "AND sha256 = ? AND filename = ? AND session_key = ? ORDER BY id DESC "
-                                             "LIMIT 1",
+                    const auto open = db.one("SELECT id, moving, last_chunk FROM primke_files WHERE complete = 0 AND "
+                                             "ended IS NULL AND sha256 = ? AND filename = ? AND session_key = ? ORDER "
+                                             "BY id DESC LIMIT 1",
                                              upload);
                     if (open)
-                        if (auto again = imports::repeatedChunk(ctx.staging, kChunkKind, open->at("id").get<long long>(),
+                        if (auto again = imports::repeatedChunk(ctx.staging, kChunkKind, open.value("id", 0).get<long long>(),
                                                                 chunkKey))
                             return again;
-                    // The last chunk sent again while (or after a stopped
-                    // server while) its rows were moving in: it goes on from there.
-                    if (open && open->at("moving") == 1) {
+                    // The last chunk sent again while its rows were moving
+                    // in, or once its finalize was refused or a stopped
+                    // server's put its upload back under way: it goes on
+                    // from there (its rows are staged already).
+                    const bool lastAgain = open && last.get<bool>() &&
+                                           open.value("last_chunk", Json()) == Json(chunkKey.key + "|" + chunkKey.digest);
+                    if (open && (open.value("moving", Json()) == 1 || lastAgain)) {
                         if (!last.get<bool>())
                             return imports::Outcome{409, "Uvoz se upravo završava.", {}};
-                        fileId = open->at("id").get<long long>();
+                        fileId = open.value("id", 0).get<long long>();
                         finishing = true;
+                        if (open.value("moving", Json()) == 0) {
+                            // No row is staged from here on (see the last chunk below).
+                            std::lock_guard fence(ctx.staging.mutex());
+                            db.run("UPDATE primke_files SET moving = 1 WHERE id = ?", {fileId});
+                        }
                         return std::nullopt;
                     }
                     if (first.get<bool>()) {
-                        // The same file again stores nothing, whoever sends
-                        // it; asked at the first chunk, and again at the end.
-                        if (auto refusal = sameReceiptsFileRefusal(db, digest, 0))
-                            return imports::Outcome{403, std::move(*refusal), {}};
-                        // Rows the client left out of receipts that are stored whole.
-                        if (auto refusal = receiptsShrinkingRefusal(db, shortDocuments))
-                            return imports::Outcome{409, std::move(*refusal), {}};
-                        // One upload of a file at a time: another one still
-                        // sending is left alone; one silent for longer than a
-                        // client waits is given up.
-                        if (db.one("SELECT id FROM primke_files WHERE complete = 0 AND ended IS NULL AND sha256 = ? AND "
-                                   "last_seen_at >= datetime(?, ?) AND last_seen_at > ?",
-                                   {digest, arrived, kUploadIdle, started}))
-                            return imports::Outcome{
-                                409, "Ova datoteka se već učitava. Pokušajte ponovno kad taj uvoz završi.", {}};
-                        // Those of the file itself go, and anyone's left a day
-                        // without a chunk.
-                        for (const auto &stale :
-                             db.query("SELECT id, sha256 = ? AS same FROM primke_files WHERE complete = 0 AND ended IS "
-                                      "NULL AND (sha256 = ? OR (moving = 0 AND last_seen_at < datetime(?, '-1 day')))",
-                                      {digest, digest, arrived}))
-                            endUpload(db, stale.at("id").get<long long>(),
-                                      {409, stale.at("same") == 1 ? imports::kSupersededRefusal : imports::kAbandonedRefusal,
-                                       {}});
-                        if (auto refusal = imports::openImportsRefusal(
-                                ctx.cfg, db.one("SELECT COUNT(*) AS n FROM primke_files WHERE complete = 0 AND ended IS "
-                                                "NULL AND moving = 0 AND user_id IS ?",
-                                                {userId})
-                                             ->at("n")
-                                             .get<long long>()))
-                            return imports::Outcome{429, std::move(*refusal), {}};
-                        fileId = db.insert(
-                            "INSERT INTO primke_files(filename, sha256, source, note, imported_by, imported_at, "
-                            "session_key, last_seen_at, user_id, short_documents, left_out_lines) "
-                            "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                            {*filename, digest, source->empty() ? std::string("manual") : *source,
-                             note->empty() ? Json() : Json(*note), session ? Json(session->username) : Json(),
-                             arrived.substr(0, 19), sessionKey, arrived, userId,
-                             shortDocuments.is_array() && !shortDocuments.empty() ? Json(shortDocuments.dump())
-                                                                                 : Json(),
-                             wholeIn(member(file, "left_out_lines"), 0, kMaxId).value_or(0)});
+                        ReceiptsStarting starting(
+                            {*filename, digest, sessionKey, userId, session ? Json(session->username) : Json(),
+                             source->empty() ? std::string("manual") : *source, note->empty() ? Json() : Json(*note),
+                             shortDocuments, wholeIn(member(file, "left_out_lines"), 0, kMaxId).value_or(0), arrived,
+                             started});
+                        const imports::Started begun = imports::startUpload(ctx, starting);
+                        if (begun.refused)
+                            return begun.refused;
+                        fileId = begun.id;
                         created = true;
                         return std::nullopt;
                     }
@@ -1049,16 +1117,22 @@ TESMOR_ROUTES(primke)
                         const auto ended = db.one("SELECT id, complete, last_chunk FROM primke_files WHERE sha256 = ? "
                                                   "AND filename = ? AND session_key = ? ORDER BY id DESC LIMIT 1",
                                                   upload);
-                        if (ended && ended->at("complete") == 1) {
-                            if (ended->at("last_chunk") != Json(chunkKey.key + "|" + chunkKey.digest))
+                        if (ended && ended.value("complete", Json()) == 1) {
+                            if (ended.value("last_chunk", Json()) != Json(chunkKey.key + "|" + chunkKey.digest))
                                 return imports::Outcome{409, "Uvoz je već završen.", {}};
-                            return uploadEnded(db, ended->at("id").get<long long>());
+                            return uploadEnded(db, ended.value("id", 0).get<long long>());
                         }
                         if (ended)
-                            return uploadEnded(db, ended->at("id").get<long long>());
+                            return uploadEnded(db, ended.value("id", 0).get<long long>());
+                        // Started in another sign-in (the user signed in
+                        // again meanwhile): only that one goes on with it.
+                        if (db.one("SELECT 1 AS other FROM primke_files WHERE complete = 0 AND ended IS NULL AND "
+                                   "sha256 = ? AND filename = ? AND session_key IS NOT ? LIMIT 1",
+                                   upload))
+                            return imports::Outcome{403, imports::kOtherSessionRefusal, {}};
                         return imports::Outcome{409, "Uvoz nije započet (nedostaje prvi dio).", {}};
                     }
-                    fileId = open->at("id").get<long long>();
+                    fileId = open.value("id", 0).get<long long>();
                     if (last.get<bool>())
                         if (auto refusal = sameReceiptsFileRefusal(db, digest, fileId))
                             return imports::Outcome{403, std::move(*refusal), {}};
@@ -1172,9 +1246,9 @@ TESMOR_ROUTES(primke)
         const Session user = ctx.user(req);
         const imports::Outcome outcome = imports::inTransaction(db, [&]() -> imports::Outcome {
             const auto file = db.one("SELECT complete, moving, ended, user_id FROM primke_files WHERE id = ?", {*id});
-            if (!file || file->at("complete") != 0 || file->at("ended").is_string())
+            if (!file || file.value("complete", Json()) != 0 || file.value("ended", Json()).is_string())
                 return {404, "Nedovršeni uvoz ne postoji", {}};
-            if (file->at("user_id") != Json(user.userId) && user.role != "admin")
+            if (file.value("user_id", Json()) != Json(user.userId) && user.role != "admin")
                 return {403, "Nemate ovlasti: nedovršeni uvoz može obrisati korisnik koji ga je pokrenuo ili "
                              "administrator.", {}};
             // (One whose finalize runs stops at its next step, and is told.)

@@ -44,7 +44,7 @@ TESMOR_ROUTES(realtime)
         if (cursor == 0) {
             // A new client gets only what happens from now on, not the whole history.
             auto row = ctx.db.one("SELECT COALESCE(MAX(id), 0) AS m FROM cdc_changes WHERE topic = ?", {topic});
-            cursor = row ? (*row)["m"].get<long long>() : 0;
+            cursor = row ? row.value("m", 0).get<long long>() : 0;
         }
         res.set_header("Cache-Control", "no-cache");
         res.set_header("X-Accel-Buffering", "no");

@@ -106,7 +106,7 @@ Json linePage(Db &db, const httplib::Request &req, const ArticleRange &range, lo
     const std::string search = foldedContains({"sku", "product_name", "doc_no_label"}, param(req, "q"), searchArgs);
     where += search;
     args.insert(args.end(), searchArgs.begin(), searchArgs.end());
-    const auto total = db.one("SELECT COUNT(*) AS n" + where, args)->at("n");
+    const auto total = db.one("SELECT COUNT(*) AS n" + where, args).value("n", Json());
     // A page of the period by date comes from the date index in its order
     // (the view still decides which lines are seen) and stops at the page's
     // end, instead of sorting every line of the period for its first ten.
@@ -251,7 +251,7 @@ TESMOR_ROUTES(sales)
             "ROUND(COALESCE(SUM(discount_amount), 0), 2) AS totalDiscountAmount "
             "FROM sales_lines WHERE date BETWEEN ? AND ?",
             {range->from, range->to});
-        sendOk(res, Json{{"stats", *s}});
+        sendOk(res, Json{{"stats", s.rowOr(Json())}});
     });
 
     ctx.route("GET", "/sales_daily.php", [&db](const httplib::Request &req, httplib::Response &res) {
@@ -312,7 +312,7 @@ TESMOR_ROUTES(sales)
                         "ROUND(AVG(mpc), 2) AS avg_mpc, ROUND(AVG(cost_unit), 2) AS avg_cost_unit "
                         "FROM sales_lines WHERE sku = ? AND date BETWEEN ? AND ?",
                         {range->sku, range->sku, range->from, range->to});
-        sendOk(res, Json{{"stats", *s}});
+        sendOk(res, Json{{"stats", s.rowOr(Json())}});
     });
 
     ctx.route("GET", "/sales_product_daily.php", [&db](const httplib::Request &req, httplib::Response &res) {
@@ -340,7 +340,7 @@ TESMOR_ROUTES(sales)
     // ---- the daily report schedule
     ctx.route("GET", "/daily_sales_schedule_get.php", [&db](const httplib::Request &, httplib::Response &res) {
         const auto r = db.one("SELECT * FROM daily_sales_schedule ORDER BY id LIMIT 1");
-        sendOk(res, Json{{"schedule", r ? scheduleJson(*r) : Json()}});
+        sendOk(res, Json{{"schedule", r.visit(scheduleJson, [] { return Json(); })}});
     });
 
     ctx.route("POST", "/daily_sales_schedule_update.php", [&db](const httplib::Request &req, httplib::Response &res) {
@@ -374,7 +374,7 @@ TESMOR_ROUTES(sales)
                "send_for = ?, times_json = ?, recipients_json = ?, next_run_at_utc = ?, updated_at = datetime('now') "
                "WHERE id = 1",
                {*name, *active, *days, *grace, sendFor, times->dump(), recipients->dump(), nextRunOf(*days, *times)});
-        sendOk(res, Json{{"schedule", scheduleJson(*db.one("SELECT * FROM daily_sales_schedule WHERE id = 1"))}});
+        sendOk(res, Json{{"schedule", db.one("SELECT * FROM daily_sales_schedule WHERE id = 1").visit(scheduleJson, [] { return Json(); })}});
     });
 }
 

@@ -200,12 +200,12 @@ TESMOR_ROUTES(servis)
         const auto row = id ? ctx.db.one(std::string("SELECT ") + kServisColumns +
                                              " FROM servis_forms WHERE id = ? AND created_by_user_id = ?",
                                          {*id, *user})
-                            : std::nullopt;
+                            : Db::MaybeRow();
         if (!row) {
             sendError(res, 404, "Obrazac nije pronađen");
             return;
         }
-        sendOk(res, formOf(*row));
+        sendOk(res, row.visit(formOf, [] { return Json(); }));
     });
 
     ctx.route("POST", "/servis_forms/create.php", [&ctx](const httplib::Request &req, httplib::Response &res) {

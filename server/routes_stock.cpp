@@ -147,7 +147,7 @@ long long advanceRollup(Db &db)
     Db::Transaction tx(db);
     const auto job = db.one("SELECT last_tick_ms FROM stock_rollup WHERE job = 'sku_rollup'");
     const long long now = nowMs();
-    const long long last = job ? job->at("last_tick_ms").get<long long>() : now;
+    const long long last = job ? job.value("last_tick_ms", 0).get<long long>() : now;
     const long long due = std::max(0LL, (long long)(double(now - last) * kRollupRowsPerSecond / 1000.0));
     long long done = 0;
     if (due > 0) {
@@ -247,7 +247,7 @@ TESMOR_ROUTES(stock)
             where += " AND f.days_of_cover <= ?";
             args.push_back(*maxCover);
         }
-        const auto total = ctx.db.one(std::string("SELECT COUNT(*) AS n") + kFrom + where, args)->at("n");
+        const auto total = ctx.db.one(std::string("SELECT COUNT(*) AS n") + kFrom + where, args).value("n", Json());
         std::vector<Json> pageArgs = args;
         pageArgs.push_back(pageSize);
         pageArgs.push_back((page - 1) * pageSize);
@@ -289,16 +289,16 @@ TESMOR_ROUTES(stock)
                                           " WHERE f.suggested_qty > 0 AND a.supplier_id IS NOT NULL "
                                           "GROUP BY a.supplier_id ORDER BY lines DESC, s.name LIMIT 12"))
             top.push_back(r);
-        sendOk(res, Json{{"total_items", k->at("total_items")},
-                         {"out_of_stock_count", k->at("out_of_stock_count")},
-                         {"low_stock_count", k->at("low_stock_count")},
-                         {"suggested_lines", k->at("suggested_lines")},
-                         {"suggested_total_qty", k->at("suggested_total_qty")},
+        sendOk(res, Json{{"total_items", k.value("total_items", Json())},
+                         {"out_of_stock_count", k.value("out_of_stock_count", Json())},
+                         {"low_stock_count", k.value("low_stock_count", Json())},
+                         {"suggested_lines", k.value("suggested_lines", Json())},
+                         {"suggested_total_qty", k.value("suggested_total_qty", Json())},
                          {"need_by_class", stock_rules::needByClass(ctx.db)},
-                         {"need_total_lines", k->at("need_total_lines")},
-                         {"need_total_qty", k->at("need_total_qty")},
-                         {"urgent_lines", k->at("urgent_lines")},
-                         {"need_total_value", std::round(k->at("need_total_value").get<double>() * 100) / 100},
+                         {"need_total_lines", k.value("need_total_lines", Json())},
+                         {"need_total_qty", k.value("need_total_qty", Json())},
+                         {"urgent_lines", k.value("urgent_lines", Json())},
+                         {"need_total_value", std::round(k.value("need_total_value", 0.0).get<double>() * 100) / 100},
                          {"top_suppliers", top}});
     });
 
@@ -308,15 +308,15 @@ TESMOR_ROUTES(stock)
             return;
         }
         advanceRollup(ctx.db);
-        const auto remaining = ctx.db.one("SELECT COUNT(*) AS n FROM stock_figures WHERE dirty = 1")->at("n");
+        const auto remaining = ctx.db.one("SELECT COUNT(*) AS n FROM stock_figures WHERE dirty = 1").value("n", Json());
         const auto job = ctx.db.one("SELECT last_batch_ok, last_batch_fail, last_error FROM stock_rollup "
                                     "WHERE job = 'sku_rollup'");
         sendOk(res, Json{{"job", "sku_rollup"},
                          {"running", remaining.get<long long>() > 0},
-                         {"last_batch_ok", job->at("last_batch_ok")},
-                         {"last_batch_fail", job->at("last_batch_fail")},
+                         {"last_batch_ok", job.value("last_batch_ok", Json())},
+                         {"last_batch_fail", job.value("last_batch_fail", Json())},
                          {"remaining_dirty", remaining},
-                         {"last_error", job->at("last_error")}});
+                         {"last_error", job.value("last_error", Json())}});
     });
 
     // Marks articles for re-computation ("full" = 1: all of them, else those
@@ -385,7 +385,7 @@ TESMOR_SEED(stock, 40)
         const bool manage = n % 4 != 0;
         const Json low = manage && n % 3 != 0 ? Json(double(2 + rng() % 6)) : Json();
         const auto price = db.one("SELECT COALESCE(retail_price, 0) AS p FROM articles WHERE sku = ?", {sku})
-                               ->at("p")
+                               .value("p", Json())
                                .get<double>();
         char primka[32], sale[32]; // room for any int the format could print
         std::snprintf(primka, sizeof primka, "2025-%02d-%02d", 1 + int(rng() % 12), 1 + int(rng() % 28));

@@ -64,7 +64,7 @@ std::optional<UserFields> userFieldsOf(const Json &body, httplib::Response &res)
 // The user, deleted or not, whose name is `key` as names compare (the one
 // written exactly so first, for a database kept from before names were
 // compared so); `except` is left out.
-std::optional<Json> userNamed(Db &db, const std::string &key, long long except = 0)
+Db::MaybeRow userNamed(Db &db, const std::string &key, long long except = 0)
 {
     return db.one("SELECT id, username, active FROM users WHERE name_key(username) = ? AND id <> ? "
                   "ORDER BY active DESC, id LIMIT 1",
@@ -103,7 +103,7 @@ void sendDeletedUser(httplib::Response &res, const std::string &username, long l
 std::optional<std::string> roleOfUser(Db &db, long long id)
 {
     const auto row = db.one("SELECT role FROM users WHERE id = ? AND active = 1", {id});
-    return row ? std::optional<std::string>((*row)["role"].get<std::string>()) : std::nullopt;
+    return row ? std::optional<std::string>(row.value("role", std::string()).get<std::string>()) : std::nullopt;
 }
 
 // The acting user as the write transaction finds them: the request's session
@@ -132,7 +132,7 @@ std::optional<Session> actorNow(Db::Transaction &tx, const std::optional<Session
 bool wouldLeaveNoAdmin(Db &db, const std::string &targetRole)
 {
     return targetRole == "admin" &&
-           db.one("SELECT COUNT(*) AS n FROM users WHERE role = 'admin' AND active = 1")->value("n", 0) <= 1;
+           db.one("SELECT COUNT(*) AS n FROM users WHERE role = 'admin' AND active = 1").value("n", 0) <= 1;
 }
 const char *const kLastAdminRefusal =
     "Ovo je jedini administrator: prije promjene uloge ili brisanja dodijelite ulogu administratora drugom korisniku";
@@ -171,10 +171,10 @@ TESMOR_ROUTES(users)
         if (const auto taken = userNamed(ctx.db, f->nameKey)) {
             // A deleted user keeps the name: the answer says so and names
             // the user, whom /users/restore.php brings back.
-            if (taken->value("active", 1) == 0)
-                sendDeletedUser(res, (*taken)["username"].get<std::string>(), (*taken)["id"].get<long long>());
+            if (taken.value("active", 1) == 0)
+                sendDeletedUser(res, taken.value("username", std::string()).get<std::string>(), taken.value("id", 0).get<long long>());
             else
-                sendNameTaken(res, *taken);
+                sendNameTaken(res, taken.rowOr(Json()));
             return;
         }
         const long long id = ctx.db.insert("INSERT INTO users(username, ime_prezime, role, salt, password_hash) "
@@ -217,18 +217,18 @@ TESMOR_ROUTES(users)
             sendError(res, 404, "Korisnik ne postoji");
             return;
         }
-        const std::string targetRole = (*target)["role"].get<std::string>();
+        const std::string targetRole = target.value("role", std::string()).get<std::string>();
         const std::string role = f->carriesRole ? f->role : targetRole;
-        const std::string username = f->carriesUsername ? f->username : (*target)["username"].get<std::string>();
-        const Json imePrezime = f->carriesName ? Json(f->imePrezime) : (*target)["ime_prezime"];
+        const std::string username = f->carriesUsername ? f->username : target.value("username", std::string()).get<std::string>();
+        const Json imePrezime = f->carriesName ? Json(f->imePrezime) : target.value("ime_prezime", Json());
         if (!managerMayTouch(*me, targetRole, role)) {
             sendError(res, 403, "Nemate ovlasti za ovu promjenu");
             return;
         }
         // A name compared as before (its capitals changed, say) takes no other user's.
-        if (f->carriesUsername && f->nameKey != userNameKey((*target)["username"].get<std::string>()))
+        if (f->carriesUsername && f->nameKey != userNameKey(target.value("username", std::string()).get<std::string>()))
             if (const auto taken = userNamed(ctx.db, f->nameKey, *id)) {
-                sendNameTaken(res, *taken);
+                sendNameTaken(res, taken.rowOr(Json()));
                 return;
             }
         // Without an administrator nobody could give the role again.
@@ -281,7 +281,7 @@ TESMOR_ROUTES(users)
             sendError(res, 404, "Obrisani korisnik ne postoji");
             return;
         }
-        if (!managerMayTouch(*me, (*gone)["role"].get<std::string>(), *role)) {
+        if (!managerMayTouch(*me, gone.value("role", std::string()).get<std::string>(), *role)) {
             sendError(res, 403, "Samo administrator smije vratiti administratora");
             return;
         }

@@ -90,7 +90,7 @@ TESMOR_ROUTES(versions)
     // Every signed-in client checks for the latest version.
     ctx.route("GET", "/versions/latest.php", [&ctx](const httplib::Request &, httplib::Response &res) {
         const auto row = ctx.db.one(std::string("SELECT ") + kVersionColumns + " FROM app_versions ORDER BY id DESC LIMIT 1");
-        sendOk(res, row ? *row : Json());
+        sendOk(res, row.rowOr(Json()));
     });
 
     ctx.route("GET", "/versions/list.php", [&ctx](const httplib::Request &, httplib::Response &res) {

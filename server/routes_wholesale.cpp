@@ -291,7 +291,7 @@ TESMOR_ROUTES(wholesale)
             "ROUND(COALESCE(SUM(profit_amount), 0), 2) AS totalProfit, "
             "ROUND(COALESCE(SUM(discount_amount), 0), 2) AS totalDiscountAmount" + f.where,
             f.args);
-        sendOk(res, Json{{"stats", *s}});
+        sendOk(res, Json{{"stats", s.rowOr(Json())}});
     });
 
     ctx.route("GET", "/wholesale_top.php", [&db](const httplib::Request &req, httplib::Response &res) {
@@ -324,7 +324,7 @@ TESMOR_ROUTES(wholesale)
         const std::string sortDir = param(req, "sortDir") == "asc" ? "asc" : "desc";
         Filter f = filterOf(*range, param(req, "q"));
         const auto total =
-            db.one("SELECT COUNT(*) AS n FROM (SELECT 1" + f.where + " GROUP BY date, doc_no_label)", f.args)->at("n");
+            db.one("SELECT COUNT(*) AS n FROM (SELECT 1" + f.where + " GROUP BY date, doc_no_label)", f.args).value("n", Json());
         f.args.push_back(pageSize);
         f.args.push_back((page - 1) * pageSize);
         const Json items = db.query(std::string(kDocSelect) + f.where + " GROUP BY date, doc_no_label ORDER BY " +
@@ -403,8 +403,8 @@ TESMOR_ROUTES(wholesale)
         const auto retail = db.one("SELECT COALESCE(SUM(quantity), 0) AS q, COALESCE(SUM(base_amount), 0) AS n, "
                                    "COALESCE(SUM(profit_amount), 0) AS p FROM sales_lines WHERE date BETWEEN ? AND ?",
                                    {range->from, range->to});
-        const double rq = retail->at("q").get<double>(), rn = retail->at("n").get<double>(),
-                     rp = retail->at("p").get<double>();
+        const double rq = retail.value("q", 0.0).get<double>(), rn = retail.value("n", 0.0).get<double>(),
+                     rp = retail.value("p", 0.0).get<double>();
         const Json share{{"qtyWholesale", qty},
                          {"qtyRetail", rq},
                          {"qtyTotal", qty + rq},
@@ -487,7 +487,7 @@ TESMOR_ROUTES(wholesale)
                                     "profit_amount AS profitAmount FROM wholesale_lines "
                                     "WHERE excluded = 0 AND date = ? AND doc_no_label = ? ORDER BY id",
                                     args);
-        sendOk(res, Json{{"summary", summary ? *summary : Json()}, {"items", items}});
+        sendOk(res, Json{{"summary", summary.rowOr(Json())}, {"items", items}});
     });
 
     ctx.route("GET", "/wholesale_list.php", [&db](const httplib::Request &req, httplib::Response &res) {
@@ -500,7 +500,7 @@ TESMOR_ROUTES(wholesale)
         const std::string sortBy = param(req, "sortBy", "date");
         const std::string sortDir = param(req, "sortDir") == "asc" ? "asc" : "desc";
         Filter f = filterOf(*range, param(req, "q"));
-        const auto total = db.one("SELECT COUNT(*) AS n" + f.where, f.args)->at("n");
+        const auto total = db.one("SELECT COUNT(*) AS n" + f.where, f.args).value("n", Json());
         f.args.push_back(pageSize);
         f.args.push_back((page - 1) * pageSize);
         Json items = Json::array();
@@ -565,7 +565,7 @@ TESMOR_ROUTES(wholesale)
             return sendError(res, 400, std::string("Neispravno pravilo: neispravna vrijednost polja \"") +
                                            (badActive ? "active" : "priority") + "\"");
         const std::string now = utcNowText();
-        const auto saved = inTransaction(db, [&]() -> std::optional<Db::Row> {
+        const auto saved = inTransaction(db, [&]() -> Db::MaybeRow {
             long long ruleId = 0;
             if (id) {
                 std::vector<Json> args;
@@ -581,7 +581,7 @@ TESMOR_ROUTES(wholesale)
                 args.push_back(now);
                 args.push_back(*id);
                 if (db.run("UPDATE wholesale_exclusion_rules SET " + set + " WHERE id = ?", args) == 0)
-                    return std::nullopt;
+                    return Db::MaybeRow();
                 ruleId = *id;
             } else {
                 ruleId = db.insert("INSERT INTO wholesale_exclusion_rules(active, field_name, match_type, pattern, "
@@ -592,7 +592,7 @@ TESMOR_ROUTES(wholesale)
         });
         if (!saved)
             return sendError(res, 404, "Pravilo ne postoji");
-        sendOk(res, Json{{"item", ruleJson(*saved)}});
+        sendOk(res, Json{{"item", saved.visit(ruleJson, [] { return Json(); })}});
     });
 
     ctx.route("DELETE", "/wholesale_exclusion_rules.php", [&db](const httplib::Request &req, httplib::Response &res) {

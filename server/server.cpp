@@ -196,7 +196,7 @@ Db::Db(const std::string &path, int busyWaitMs, unsigned long long mapBytes)
     // What a log left by a stopped server holds is counted as owed until
     // the first checkpoint says what of it is copied.
     if (const auto size = one("PRAGMA page_size"))
-        m_frameBytes = size->at("page_size").get<unsigned long long>() + 24;
+        m_frameBytes = size.value("page_size", 4096).get<unsigned long long>() + 24;
     if (const auto bytes = walBytes(); bytes > 32)
         m_logFrames = (bytes - 32) / m_frameBytes;
     // SQLite copies the log back into the database (a checkpoint, with its
@@ -1010,12 +1010,12 @@ std::vector<Db::Row> Db::query(const std::string &sql, const std::vector<Json> &
     return rowsOf(m_db, st.s);
 }
 
-std::optional<Db::Row> Db::one(const std::string &sql, const std::vector<Json> &params)
+Db::MaybeRow Db::one(const std::string &sql, const std::vector<Json> &params)
 {
     auto rows = query(sql, params);
     if (rows.empty())
-        return std::nullopt;
-    return rows.front();
+        return MaybeRow();
+    return MaybeRow(std::move(rows.front()));
 }
 
 void Db::checkBeforeWrite()
@@ -1837,13 +1837,16 @@ std::optional<Session> ServerContext::sessionNow(const std::string &sid)
 {
     if (sid.empty())
         return std::nullopt;
-    auto row = db.one("SELECT u.id, u.username, u.role FROM sessions s JOIN users u ON u.id = s.user_id "
-                      "WHERE s.id = ? AND u.active = 1 AND s.created_at > datetime('now', ?)",
-                      {sid, "-" + std::to_string(kSessionDays) + " days"});
-    if (!row)
-        return std::nullopt;
-    return Session{(*row)["id"].get<long long>(), (*row)["username"].get<std::string>(),
-                   (*row)["role"].get<std::string>()};
+    return db
+        .one("SELECT u.id, u.username, u.role FROM sessions s JOIN users u ON u.id = s.user_id "
+             "WHERE s.id = ? AND u.active = 1 AND s.created_at > datetime('now', ?)",
+             {sid, "-" + std::to_string(kSessionDays) + " days"})
+        .visit(
+            [](const Db::Row &row) -> std::optional<Session> {
+                return Session{row.at("id").get<long long>(), row.at("username").get<std::string>(),
+                               row.at("role").get<std::string>()};
+            },
+            []() -> std::optional<Session> { return std::nullopt; });
 }
 
 std::optional<Session> ServerContext::session(const httplib::Request &req)
@@ -1881,12 +1884,15 @@ void ServerContext::recheckWriter()
     if (!user)
         throw RightWithdrawn(kAccountGone);
     Session now = *t_scope.session;
-    now.role = user->at("role").get<std::string>();
+    now.role = user.value("role", std::string()).get<std::string>();
     if (const char *refusal = roleRefusal(*t_scope.right, now))
         throw RightWithdrawn(refusal);
     if (roleRank(now.role) < roleRank(t_scope.session->role))
         throw RightWithdrawn(kRoleLowered);
 }
+
+ServerContext::OwnWrites::OwnWrites() : m_was(std::exchange(t_scope.rechecking, true)) {}
+ServerContext::OwnWrites::~OwnWrites() { t_scope.rechecking = m_was; }
 
 void ServerContext::requestDone()
 {

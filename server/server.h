@@ -293,9 +293,37 @@ public:
     };
     ~Db();
     using Row = Json; // column name -> value (integer, real, text or null)
+    // The row a lookup found, or none (the row was never there, or another
+    // request or a step beside the requests took it meanwhile). It gives its
+    // row only to code that says what happens without it: a value with its
+    // fallback, or a visit of both cases; it has no dereference.
+    class MaybeRow
+    {
+    public:
+        MaybeRow() = default;
+        explicit MaybeRow(Row row) : m_row(std::move(row)), m_found(true) {}
+        explicit operator bool() const { return m_found; }
+        bool has_value() const { return m_found; }
+        // Its `column`, or `fallback` without a row (or a column of that name).
+        Json value(const std::string &column, Json fallback) const
+        {
+            return m_found && m_row.contains(column) ? m_row.at(column) : std::move(fallback);
+        }
+        // The row, or `fallback` without one.
+        Row rowOr(Row fallback) const { return m_found ? m_row : std::move(fallback); }
+        // found(row) with a row, else missing(); both answer one type.
+        template <typename Found, typename Missing> auto visit(Found &&found, Missing &&missing) const
+        {
+            return m_found ? found(m_row) : missing();
+        }
+
+    private:
+        Row m_row;
+        bool m_found = false;
+    };
     void exec(const std::string &sql);
     std::vector<Row> query(const std::string &sql, const std::vector<Json> &params = {});
-    std::optional<Row> one(const std::string &sql, const std::vector<Json> &params = {});
+    MaybeRow one(const std::string &sql, const std::vector<Json> &params = {});
     // Runs a statement; answers the number of changed rows.
     int run(const std::string &sql, const std::vector<Json> &params = {});
     // Runs an INSERT; answers the id of the row it inserted (read under the
@@ -664,6 +692,22 @@ public:
     // What each kind of import holds staged: SQL of "lines" and "bytes",
     // for a user or for every one (imports::countStaged).
     std::vector<std::string> stagedCounts;
+    // While one lives, the writes of this thread are the server's own, not
+    // its request's (a refused finalize putting its import back as it was):
+    // the request's right is not read again for them, so that the refusal
+    // that ended the request does not also keep its import from being
+    // restored.
+    class OwnWrites
+    {
+    public:
+        OwnWrites();
+        ~OwnWrites();
+        OwnWrites(const OwnWrites &) = delete;
+        OwnWrites &operator=(const OwnWrites &) = delete;
+
+    private:
+        bool m_was;
+    };
 
     using Handler = std::function<void(const httplib::Request &, httplib::Response &)>;
     // Registers `path` below the prefix with the right the table gives it (a

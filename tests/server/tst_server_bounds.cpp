@@ -10,6 +10,7 @@
 #include "support/demo_db.h"
 #include "support/demo_server.h"
 #include "support/process_memory.h"
+#include "support/small_disk.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,7 +21,6 @@
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/statvfs.h>
 
@@ -84,32 +84,6 @@ DemoAnswer saveVisitors(httplib::Client &c, int n)
                            Json{{"date", "2025-07-0" + std::to_string(1 + n % 9)}, {"jutro", n}, {"poslijepodne", 3}}.dump(),
                            "application/json"));
 }
-
-// A folder on a disk of its own of `mb` megabytes (tmpfs), for as long as it
-// lives; where no such disk can be made (not root, no mount allowed) it is
-// not ok() and the test is skipped.
-class SmallDisk
-{
-public:
-    explicit SmallDisk(int mb)
-    {
-        if (!m_dir.isValid())
-            return;
-        const std::string options = "size=" + std::to_string(mb) + "m";
-        m_mounted = ::mount("tmpfs", m_dir.path().toLocal8Bit().constData(), "tmpfs", 0, options.c_str()) == 0;
-    }
-    ~SmallDisk()
-    {
-        if (m_mounted)
-            ::umount2(m_dir.path().toLocal8Bit().constData(), MNT_DETACH);
-    }
-    bool ok() const { return m_mounted; }
-    QString filePath(const QString &name) const { return m_dir.filePath(name); }
-
-private:
-    QTemporaryDir m_dir;
-    bool m_mounted = false;
-};
 
 // The bytes of the server's memory maps of files whose path ends in one of `names`.
 qint64 mappedBytes(qint64 pid, const QStringList &names)
