@@ -220,6 +220,31 @@ private slots:
         QCOMPARE(long_, wrapped);
     }
 
+    // A unit the usual list lacks is read from the document's unit column:
+    // the services' "PAUŠAL" row is an item, nothing is left unread, and
+    // the discount under the materials is named.
+    void unitsAreTakenFromTheUnitColumn()
+    {
+        TESMOR_CORPUS_FILE(pdf, "files8/documents8/dobavljac_rabat_usluge.pdf");
+        TestEnv env;
+        auto client = signedIn(env);
+        DocParseApi api(*client);
+        const ParsedDocResponse read = taughtAndRead(api, pdf);
+        QVERIFY2(read.ok, qPrintable(read.error.value_or(QString())));
+        QCOMPARE(read.unreadLines, QStringList());
+        QCOMPARE(read.doc->items.size(), 26);
+        const ParsedItem &lump = read.doc->items.last();
+        QCOMPARE(lump.code, QStringLiteral("US-02"));
+        QCOMPARE(lump.uom, QString::fromUtf8("PAUŠAL"));
+        QCOMPARE(lump.qty, std::optional<double>(1));
+        QCOMPARE(lump.unitPrice, std::optional<double>(180));
+        QCOMPARE(read.doc->items[24].uom, QStringLiteral("SAT"));
+        QCOMPARE(read.doc->vatBase, std::optional<double>(35317.32));
+        QVERIFY2(std::any_of(read.warnings.begin(), read.warnings.end(),
+                             [](const QString &w) { return w.contains(QStringLiteral("Rabat 5 %:")); }),
+                 qPrintable(read.warnings.join(u'|')));
+    }
+
     // The scan has no text: said so, never "read, 0 items" with a confidence.
     void aScanIsSaidToHaveNoText()
     {
