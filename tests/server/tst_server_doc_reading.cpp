@@ -245,6 +245,31 @@ private slots:
                  qPrintable(read.warnings.join(u'|')));
     }
 
+    // A credit note is read with its signs and said to be what it is: its
+    // type, a warning naming its title, and a confidence that is not high.
+    void aCreditNoteIsSaidToBeOne()
+    {
+        TESMOR_CORPUS_FILE(pdf, "files9/documents9/dobavljac_odobrenje.pdf");
+        TestEnv env;
+        auto client = signedIn(env);
+        DocParseApi api(*client);
+        const ParsedDocResponse read = taughtAndRead(api, pdf);
+        QCOMPARE(read.doc->items.size(), 8);
+        QCOMPARE(read.doc->docType, std::optional<QString>(QStringLiteral("odobrenje")));
+        QCOMPARE(read.doc->items[0].qty, std::optional<double>(-2));
+        QCOMPARE(read.doc->items[0].uom, QStringLiteral("KOL"));
+        QCOMPARE(read.doc->grandTotal, std::optional<double>(-680.47));
+        double sum = 0;
+        for (const ParsedItem &it : read.doc->items)
+            sum += it.lineTotal.value_or(0);
+        QVERIFY(cents(sum, -544.38));
+        QVERIFY2(read.warnings.contains(QString::fromUtf8("Dokument je odobrenje („ODOBRENJE 17/2026 uz račun 2211/2026, "
+                                                          "Datum: 11.12.2026.“), a ne ponuda: ne sprema se kao ponuda.")),
+                 qPrintable(read.warnings.join(u'|')));
+        QVERIFY(read.confidence && *read.confidence <= 0.5);
+        QVERIFY(ponude::docparse::notAnOfferText(*read.doc));
+    }
+
     // The scan has no text: said so, never "read, 0 items" with a confidence.
     void aScanIsSaidToHaveNoText()
     {

@@ -425,12 +425,12 @@ void prefillFromRaw(const QString &rawText, VendorProfile &profile, QString &sam
     };
     const QRegularExpression scanned(rowPatternOf(scannedRowPattern(), f.value(key("uom_regex")),
                                                   f.value(key("number_regex"))));
-    static const QRegularExpression rowLike(
-        QStringLiteral("^\\d{1,3}\\s+\\S.*\\b(?:KOM|KG|L|M|M2|M3|PAK|SET|SAT|USL)\\s+-?\\d"),
-        QRegularExpression::CaseInsensitiveOption);
+    const QString unitWords = units.join(u'|');
+    const QRegularExpression rowLike(QStringLiteral("^\\d{1,3}\\s+\\S.*\\b(?:%1)\\s+-?\\d").arg(unitWords),
+                                     QRegularExpression::CaseInsensitiveOption);
     // A row without a row number: a unit and three numbers or more that end the line.
-    static const QRegularExpression unitAndNumbers(
-        QStringLiteral("^\\S+\\s+\\S.*\\b(?:KOM|KG|L|M|M2|M3|PAK|SET|SAT|USL)\\s+-?\\d[\\d.,]*(?:\\s+-?\\d[\\d.,]*){2,}\\s*$"),
+    const QRegularExpression unitAndNumbers(
+        QStringLiteral("^\\S+\\s+\\S.*\\b(?:%1)\\s+-?\\d[\\d.,]*(?:\\s+-?\\d[\\d.,]*){2,}\\s*$").arg(unitWords),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression digit(QStringLiteral("\\d"));
     static const QRegularExpression unit(QStringLiteral("KOM|KG|L|M\\b"));
@@ -844,6 +844,20 @@ void refuseEmptyReading(ParsedDocResponse &result)
 QString noItemsDraftText()
 {
     return QString::fromUtf8("Draft nije spremljen: u dokumentu nije pročitana nijedna stavka.");
+}
+
+std::optional<QString> notAnOfferText(const ParsedDoc &doc)
+{
+    const QString type = trim(doc.docType.value_or(QString()));
+    if (!type.isEmpty() && type.compare(QLatin1String("ponuda"), Qt::CaseInsensitive) != 0)
+        return QString::fromUtf8("Dokument je %1, a ne ponuda: ne sprema se kao draft ponuda.").arg(type);
+    const qsizetype negative = std::count_if(doc.items.begin(), doc.items.end(),
+                                             [](const ParsedItem &it) { return it.qty && *it.qty < 0; });
+    if (negative > 0)
+        return QString::fromUtf8("Dokument nije ponuda: stavki s negativnom količinom (povrat robe ili odobrenje) "
+                                 "ima %1. Ne sprema se kao draft ponuda.")
+            .arg(tesmor::formatIntHr(negative));
+    return std::nullopt;
 }
 
 QString errorDetail(const std::optional<ParsedDocResponse> &result)
