@@ -17,8 +17,12 @@
 #include "support/widgets/user_input.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTest>
+
+#include <memory>
+#include <optional>
 
 namespace {
 
