@@ -3,8 +3,9 @@
 // typed over, in the wide layout (1600 x 1000) and the narrow one
 // (900 x 1000). Every key is answered in full: the pages rebuilt, the
 // window repainted. Reported beside the targets: the slowest key (target
-// under 200 ms) and the largest resident memory seen after a key (target
-// under 400 MB), with the process's own peak.
+// under 200 ms; on a busy machine the key's own CPU time beside it) and the
+// largest resident memory seen after a key (target under 400 MB), with the
+// process's own peak.
 // Run: ./bench/bench_label_counts (offscreen unless QT_QPA_PLATFORM is set).
 #include "app/theme/tesmor_material_theme.h"
 #include "app/widgets/neu_field.h"
@@ -26,6 +27,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <benchmark/benchmark.h>
+#include <ctime>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -39,6 +41,15 @@ double residentMb()
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? double(fields[1].toLongLong()) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0)
                              : 0;
+}
+
+// The CPU time of this thread, in ms: a key's own work, whatever else the
+// machine runs meanwhile.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 double peakMb()
@@ -96,8 +107,8 @@ struct Maker
         window.repaint();
     }
     // Selects the field's text and types `count` key by key; the slowest
-    // key's answer in ms.
-    double type(const QString &count, double &mostMb)
+    // key's answer in ms (wall clock), its CPU time into `slowestCpu`.
+    double type(const QString &count, double &mostMb, double &slowestCpu)
     {
         QWidget *editor = repeat->editor();
         editor->setFocus();
@@ -107,9 +118,11 @@ struct Maker
         for (const QChar c : count) {
             QElapsedTimer t;
             t.start();
+            const double cpu = threadCpuMs();
             QTest::keyClick(editor, c.toLatin1());
             settle();
             slowest = std::max(slowest, double(t.nsecsElapsed()) / 1e6);
+            slowestCpu = std::max(slowestCpu, threadCpuMs() - cpu);
             mostMb = std::max(mostMb, residentMb());
         }
         return slowest;
@@ -120,14 +133,15 @@ void BM_CountSteps(benchmark::State &state)
 {
     const bool declarations = state.range(0) != 0;
     const int width = int(state.range(1));
-    double slowest = 0, mostMb = 0;
+    double slowest = 0, slowestCpu = 0, mostMb = 0;
     for (auto _ : state) {
         Maker maker(declarations, width);
         for (const QString &count :
              {QStringLiteral("1"), QStringLiteral("99999"), QStringLiteral("1"), QStringLiteral("50000")})
-            slowest = std::max(slowest, maker.type(count, mostMb));
+            slowest = std::max(slowest, maker.type(count, mostMb, slowestCpu));
     }
     state.counters["slowest_key_ms"] = slowest;
+    state.counters["slowest_key_cpu_ms"] = slowestCpu;
     state.counters["target_key_ms"] = 200;
     state.counters["most_rss_mb"] = mostMb;
     state.counters["peak_rss_mb"] = peakMb();
