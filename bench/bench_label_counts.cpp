@@ -6,6 +6,15 @@
 // under 200 ms; on a busy machine the key's own CPU time beside it) and the
 // largest resident memory seen after a key (target under 400 MB), with the
 // process's own peak.
+// Measured on the 2-core class of machine under a load of about 16 (other
+// builds beside it), slowest key wall / CPU, most memory after a key:
+//   before the page list's header and large surfaces were bounded: labels,
+//   wide 518 s, 10.4 GB peak (the key from 99,999 back to 1); the others
+//   110 / 35 / 175 ms, 93-124 MB;
+//   after: labels wide 196-254 / 174-212 ms, 93-104 MB; labels narrow
+//   183-218 / 109-176 ms, 122-124 MB; declarations 17-105 / 13-26 ms,
+//   100-124 MB. A labels key's time is the painting of the full pages in
+//   view (two in the wide layout), not the count.
 // Run: ./bench/bench_label_counts (offscreen unless QT_QPA_PLATFORM is set).
 #include "app/theme/tesmor_material_theme.h"
 #include "app/widgets/neu_field.h"
