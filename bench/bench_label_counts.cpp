@@ -13,8 +13,9 @@
 //   110 / 35 / 175 ms, 93-124 MB;
 //   after: labels wide 196-254 / 174-212 ms, 93-104 MB; labels narrow
 //   183-218 / 109-176 ms, 122-124 MB; declarations 17-105 / 13-26 ms,
-//   100-124 MB. A labels key's time is the painting of the full pages in
-//   view (two in the wide layout), not the count.
+//   100-124 MB. A labels key costs more than a declarations key at every
+//   count, more in the wide layout (two full pages in view); where that time
+//   goes was not measured.
 // Run: ./bench/bench_label_counts (offscreen unless QT_QPA_PLATFORM is set).
 #include "app/theme/tesmor_material_theme.h"
 #include "app/widgets/neu_field.h"
