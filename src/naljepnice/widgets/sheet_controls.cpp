@@ -191,6 +191,11 @@ void showCountNote(DsText *note, const QString &problem)
     note->setVisible(!problem.isEmpty());
 }
 
+QString countFigure(std::optional<int> count)
+{
+    return count ? tesmor::formatIntHr(*count) : QString::fromUtf8("–");
+}
+
 namespace {
 
 class Divider : public QWidget
