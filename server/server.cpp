@@ -532,8 +532,10 @@ void BackgroundWork::work()
             continue;
         }
         const auto first = m_due.begin();
-        if (first->first > Clock::now()) {
-            m_wake.wait_until(lock, first->first);
+        // A copy: the wait gives the lock up, and another worker may take
+        // and erase this entry meanwhile, while the wait still reads its time.
+        if (const Clock::time_point due = first->first; due > Clock::now()) {
+            m_wake.wait_until(lock, due);
             continue;
         }
         const std::string key = first->second;
