@@ -938,6 +938,43 @@ void Db::Transaction::commit()
     m_done = true;
 }
 
+PlacedFile::~PlacedFile()
+{
+    if (m_kept)
+        return;
+    std::error_code ec;
+    std::filesystem::remove(m_path, ec);
+}
+
+void PlacedFile::write(std::string_view bytes)
+{
+    const int fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int error = fd < 0 ? errno : 0;
+    for (size_t done = 0; error == 0 && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            error = n < 0 ? errno : ENOSPC;
+        else
+            done += size_t(n);
+    }
+    if (fd >= 0 && ::close(fd) != 0 && error == 0)
+        error = errno;
+    if (isNoRoomErrno(error))
+        throw StorageFull("cannot write " + m_path);
+    if (error != 0)
+        throw std::runtime_error("cannot write " + m_path);
+}
+
+void PlacedFile::moveFrom(const std::string &from) { std::filesystem::rename(from, m_path); }
+
+void PlacedFile::commit()
+{
+    m_tx.commit();
+    m_kept = true;
+}
+
 // ---- envelope helpers
 void sendOk(httplib::Response &res, const Json &data)
 {
@@ -1558,7 +1595,6 @@ std::string hashPassword(const std::string &password, const std::string &salt)
 }
 
 // ---- sessions and access checks
-namespace {
 std::string cookieValue(const httplib::Request &req, const std::string &name)
 {
     const std::string header = req.get_header_value("Cookie");
@@ -1577,8 +1613,6 @@ std::string cookieValue(const httplib::Request &req, const std::string &name)
     }
     return {};
 }
-
-} // namespace
 
 bool constantTimeEquals(const std::string &a, const std::string &b)
 {

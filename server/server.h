@@ -494,6 +494,30 @@ struct ReceivedFile
     std::string sha256; // 64 lower-case hexadecimal digits
 };
 
+// A file a request keeps (an uploaded logo or installer) is put in place only
+// inside the transaction that records it, begun before (its start reads the
+// request's rights again), and stays only once that commits: a request
+// refused meanwhile (a role taken away) or failing leaves no file behind.
+class PlacedFile
+{
+public:
+    PlacedFile(Db::Transaction &tx, std::string path) : m_tx(tx), m_path(std::move(path)) {}
+    ~PlacedFile();
+    PlacedFile(const PlacedFile &) = delete;
+    PlacedFile &operator=(const PlacedFile &) = delete;
+    // Writes `bytes` as the file (StorageFull when the disk has no room).
+    void write(std::string_view bytes);
+    // Moves the file at `from` (of the same disk) in place.
+    void moveFrom(const std::string &from);
+    // Commits the transaction; the file is kept.
+    void commit();
+
+private:
+    Db::Transaction &m_tx;
+    const std::string m_path;
+    bool m_kept = false;
+};
+
 class ServerContext
 {
 public:
@@ -671,6 +695,8 @@ bool sendFile(httplib::Response &res, const std::string &path, const std::string
 // BadField (the route answers 400 naming it).
 std::string param(const httplib::Request &req, const std::string &name, const std::string &fallback = {});
 std::string hashPassword(const std::string &password, const std::string &salt);
+// The value of the request's cookie `name`; empty when it sends none.
+std::string cookieValue(const httplib::Request &req, const std::string &name);
 // Whether two secrets (a token, a code, a password's hash) are equal, in a
 // time that does not tell how much of them matched.
 bool constantTimeEquals(const std::string &a, const std::string &b);
