@@ -38,7 +38,7 @@ void usage()
                  "              [--write-gate FIFO] [--test-pauses DIR] [--staged-lines-per-user N]\n"
                  "              [--staged-bytes-per-user SIZE] [--staged-bytes-total SIZE] [--sign-in-pace-ms N]\n"
                  "              [--open-imports-per-user N] [--disk-reserve-mb N] [--map-mb N] [--wal-limit-mb N]\n"
-                 "              [--list-routes] [--list-writes]\n"
+                 "              [--read-limit-s N] [--list-routes] [--list-writes]\n"
                  "  The bearer token comes from TESMOR_SERVER_TOKEN, the demo users' password\n"
                  "  from TESMOR_DEMO_PASSWORD (both required). TESMOR_PONUDE_EDIT_CODE lets users\n"
                  "  change the items of an offer they did not write (unset: only its author,\n"
@@ -54,8 +54,9 @@ void usage()
                  "  a number with K, M or G (1024-based). A chunk past a cap is refused.\n"
                  "  A user may have --open-imports-per-user imports of a kind under way (64). Imports under\n"
                  "  way never take the last --disk-reserve-mb of the disk (64): sign-ins and small saves\n"
-                 "  keep that room. The write-ahead log is emptied past --wal-limit-mb (128); long reads\n"
-                 "  that still hold it a second later are ended (answered 503, to be asked again).\n"
+                 "  keep that room. The write-ahead log is emptied past --wal-limit-mb (128): writes wait\n"
+                 "  for it, and a long read that holds it is ended (answered 503, to be asked again) only\n"
+                 "  once it has run --read-limit-s (30).\n"
                  "  Address space: each of the 16 database connections (13 to the database, 3 to the\n"
                  "  staging one) maps at most --map-mb of its file (32: 512 MB in all); the connections\n"
                  "  take at most 1024 threads of 512 KB of stack (512 MB), the allocator at most 8 arenas\n"
@@ -983,6 +984,7 @@ int main(int argc, char **argv)
         else if (a == "--open-imports-per-user") cfg.openImportsPerUser = size_t(std::max(1, std::stoi(next())));
         else if (a == "--disk-reserve-mb") cfg.diskReserveBytes = (unsigned long long)std::max(0, std::stoi(next())) << 20;
         else if (a == "--map-mb") cfg.mapBytes = (unsigned long long)std::max(0, std::stoi(next())) << 20;
+        else if (a == "--read-limit-s") cfg.readLimit = std::chrono::seconds(std::max(1, std::stoi(next())));
         else if (a == "--wal-limit-mb") cfg.walLimitBytes = (unsigned long long)std::max(9, std::stoi(next())) << 20;
         else if (a == "--head-limit-s") {
             kHeadLimit = std::chrono::seconds(std::max(1, std::stoi(next())));
@@ -1029,10 +1031,12 @@ int main(int argc, char **argv)
     Db db(cfg.dbPath, cfg.busyWaitMs, cfg.mapBytes);
     db.setWriteGate(writeGate);
     db.setWalLimit(cfg.walLimitBytes);
+    db.setReadLimit(cfg.readLimit);
     db.setTestPauses(cfg.testPauses);
     Db staging(cfg.dbPath + "-staging", cfg.busyWaitMs, cfg.mapBytes);
     staging.setWriteGate(writeGate);
     staging.setWalLimit(cfg.walLimitBytes);
+    staging.setReadLimit(cfg.readLimit);
     // The room its deleted lines took goes back to the disk
     // (imports::giveRoomBack): set before its first table is made (a file
     // made without it is changed once it holds little). Only then: setting

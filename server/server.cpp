@@ -263,23 +263,23 @@ void Db::checkpointLoop()
         // follow one another the log grows without bound. Past its limit it
         // is copied whole and emptied, between two writes (it takes the
         // write connection's lock, so that no request meets SQLite's own
-        // busy wait); new long reads wait, those under way are given
-        // kReadGrace and then ended (endLongReads), quick readers are waited
-        // for a moment, and writers wait for the checkpoint meanwhile.
+        // busy wait). Writers wait for that room rather than write the log
+        // further past its bound; new long reads wait, those under way go on
+        // to their end or to their own limit, past which they are ended
+        // (awaitPinningReads); quick readers are waited for a moment.
         const auto logBytes = walBytes();
         const bool copied = logPages >= 0 && copiedPages == logPages;
         const auto idle = [&] { return m_commits.load() == commitsBefore; };
         const bool pastLimit = logBytes > m_walLimit.load();
         if (pastLimit || (copied && idle() && logBytes > kWalKeptBytes)) {
+            // Between two transactions: behind the requests that wait, but
+            // past the bound before the next writer.
             if (pastLimit) {
-                endLongReads();
-                // What the ended reads kept from being copied is copied
-                // first without the writers, so that they wait only for
-                // the rest.
-                sqlite3_wal_checkpoint_v2(m_checkpointDb, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+                m_mutex.lock();
+                awaitPinningReads();
+            } else {
+                m_mutex.lockBehindOthers();
             }
-            // Between two transactions, behind the requests that wait.
-            m_mutex.lockBehindOthers();
             {
                 std::lock_guard writer(m_mutex, std::adopt_lock);
                 // (A write that came meanwhile would have its pages copied
@@ -291,6 +291,10 @@ void Db::checkpointLoop()
                 openReadGate();
         }
         lock.lock();
+        if (pastLimit) {
+            ++m_emptyings;
+            m_checkpointDone.notify_all();
+        }
     }
 }
 
@@ -365,7 +369,7 @@ sqlite3 *Db::takeReader()
 {
     std::unique_lock lock(m_readerMutex);
     // A long read waits for a long read's connection, and while the log is
-    // being emptied (endLongReads); a quick one takes its own kind first,
+    // being emptied (awaitPinningReads); a quick one takes its own kind first,
     // else a free one of the long reads.
     const bool quick = !t_readsLong;
     m_readerFree.wait(lock, [&] {
@@ -376,7 +380,7 @@ sqlite3 *Db::takeReader()
     sqlite3 *r = from.back();
     from.pop_back();
     if (!quick)
-        m_longReads.insert(r);
+        m_longReads.emplace(r, std::chrono::steady_clock::now());
     return r;
 }
 
@@ -397,22 +401,41 @@ bool Db::revoked(sqlite3 *reader)
     return m_revoked.count(reader) > 0;
 }
 
-void Db::endLongReads()
+void Db::awaitPinningReads()
 {
+    using Clock = std::chrono::steady_clock;
     std::unique_lock lock(m_readerMutex);
     m_readGateClosed = true;
-    if (m_readerFree.wait_for(lock, kReadGrace, [this] { return m_longReads.empty(); }))
-        return;
-    // Ended: a statement running is interrupted, and the read's next
-    // statement is refused (Db::query), so that it never reads on from
-    // another state. A statement that begins just after an interrupt is not
-    // interrupted by it: asked again until the connection is given back.
-    m_revoked.insert(m_longReads.begin(), m_longReads.end());
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!m_longReads.empty() && std::chrono::steady_clock::now() < giveUp) {
-        for (sqlite3 *r : m_longReads)
-            sqlite3_interrupt(r);
-        m_readerFree.wait_for(lock, std::chrono::milliseconds(10));
+    // For tests: the writers wait here for the reads under way.
+    if (!m_longReads.empty())
+        holdForTest(m_testPauses, "log_bound_waits", [] { return true; });
+    // A read ended is given this long to let its connection go; one that
+    // does not (its thread waits elsewhere) is left, and the log is emptied
+    // as far as it can be.
+    constexpr auto kLettingGo = std::chrono::seconds(5);
+    std::optional<Clock::time_point> giveUp;
+    while (!m_longReads.empty()) {
+        const auto now = Clock::now();
+        if (giveUp && now >= *giveUp)
+            return;
+        auto next = now + std::chrono::hours(1);
+        for (const auto &[reader, since] : m_longReads) {
+            if (since + m_readLimit > now) {
+                next = std::min(next, since + m_readLimit);
+                continue;
+            }
+            // Ended: a statement running is interrupted, and the read's next
+            // statement is refused (Db::query), so that it never reads on
+            // from another state. A statement that begins just after an
+            // interrupt is not interrupted by it: asked again until the
+            // connection is given back.
+            m_revoked.insert(reader);
+            sqlite3_interrupt(reader);
+            next = std::min(next, now + std::chrono::milliseconds(10));
+            if (!giveUp)
+                giveUp = now + kLettingGo;
+        }
+        m_readerFree.wait_until(lock, next);
     }
 }
 
@@ -878,10 +901,27 @@ void beginChecked(Db &db, bool ownWrite, const std::function<void()> &check)
 }
 } // namespace
 
+void Db::awaitLogRoom()
+{
+    if (m_mutex.heldHere() || walBytes() <= m_walLimit.load())
+        return;
+    // The emptying waits for the long reads that hold the log, each at most
+    // its limit; a log it could not empty (a reader that never let go) is
+    // not waited for again.
+    std::unique_lock lock(m_checkpointMutex);
+    const unsigned long long before = m_emptyings;
+    m_walFull = true;
+    m_checkpointWanted.notify_one();
+    m_checkpointDone.wait_for(lock, m_readLimit + std::chrono::seconds(10), [&] {
+        return m_emptyings > before || m_closing || walBytes() <= m_walLimit.load();
+    });
+}
+
 Db::Transaction::Transaction(Db &db) : m_db(db), m_lock(db.m_mutex, std::defer_lock)
 {
     const bool ownWrite = !db.m_mutex.heldHere();
     m_db.passWriteGate();
+    m_db.awaitLogRoom();
     m_lock.lock();
     beginChecked(m_db, ownWrite, m_db.m_beforeWrite);
 }
@@ -890,6 +930,7 @@ Db::Transaction::Transaction(Db &db, BehindOthers) : m_db(db), m_lock(db.m_mutex
 {
     const bool ownWrite = !db.m_mutex.heldHere();
     m_db.passWriteGate();
+    m_db.awaitLogRoom();
     // The checkpoint's pass under way is waited for without the connection,
     // so that the requests that come meanwhile write.
     for (int tries = 0;; ++tries) {
