@@ -79,6 +79,10 @@ private slots:
             users.push_back(server.http("korisnik"));
             QVERIFY(users.back());
         }
+        // The reads are held, and the finalize waits for them, however long
+        // a loaded machine takes to send the import.
+        for (httplib::Client *c : {admin.get(), users[0].get(), users[1].get(), users[2].get(), users[3].get()})
+            c->set_read_timeout(600, 0);
         Sent adminRead;
         std::vector<Sent> userReads(3);
         DemoAnswer finalized;
@@ -133,7 +137,7 @@ private slots:
         // within its own limit: none is ended.
         QTRY_VERIFY_WITH_TIMEOUT(reachedCount(pauses, "log_bound_waits") >= 1, 120000);
         QVERIFY(QFileInfo(wal).size() > kLimitMb * 1024 * 1024);
-        QVERIFY(!adminRead.done && !anyUserReadDone());
+        QVERIFY2(!adminRead.done && !anyUserReadDone(), adminRead.answer.body.dump().c_str());
 
         // The user's own reads end first; the administrator's read then
         // ends as it would have.
