@@ -285,23 +285,23 @@ void Db::checkpointLoop()
         // follow one another the log grows without bound. Past its limit it
         // is copied whole and emptied, between two writes (it takes the
         // write connection's lock, so that no request meets SQLite's own
-        // busy wait); new long reads wait, those under way are given
-        // kReadGrace and then ended (endLongReads), quick readers are waited
-        // for a moment, and writers wait for the checkpoint meanwhile.
+        // busy wait). Writers wait for that room rather than write the log
+        // further past its bound; new long reads wait, those under way go on
+        // to their end or to their own limit, past which they are ended
+        // (awaitPinningReads); quick readers are waited for a moment.
         const auto logBytes = walBytes();
         const bool copied = logPages >= 0 && copiedPages == logPages;
         const auto idle = [&] { return m_commits.load() == commitsBefore; };
         const bool pastLimit = logBytes > m_walLimit.load();
         if (pastLimit || (copied && idle() && logBytes > kWalKeptBytes)) {
+            // Between two transactions: behind the requests that wait, but
+            // past the bound before the next writer.
             if (pastLimit) {
-                endLongReads();
-                // What the ended reads kept from being copied is copied
-                // first without the writers, so that they wait only for
-                // the rest.
-                sqlite3_wal_checkpoint_v2(m_checkpointDb, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+                m_mutex.lock();
+                awaitPinningReads();
+            } else {
+                m_mutex.lockBehindOthers();
             }
-            // Between two transactions, behind the requests that wait.
-            m_mutex.lockBehindOthers();
             {
                 std::lock_guard writer(m_mutex, std::adopt_lock);
                 // (A write that came meanwhile would have its pages copied
@@ -318,6 +318,10 @@ void Db::checkpointLoop()
                 openReadGate();
         }
         lock.lock();
+        if (pastLimit) {
+            ++m_emptyings;
+            m_checkpointDone.notify_all();
+        }
     }
 }
 
@@ -411,7 +415,7 @@ sqlite3 *Db::takeReader()
 {
     std::unique_lock lock(m_readerMutex);
     // A long read waits for a long read's connection, and while the log is
-    // being emptied (endLongReads); a quick one takes its own kind first,
+    // being emptied (awaitPinningReads); a quick one takes its own kind first,
     // else a free one of the long reads.
     const bool quick = !t_readsLong;
     m_readerFree.wait(lock, [&] {
@@ -422,7 +426,7 @@ sqlite3 *Db::takeReader()
     sqlite3 *r = from.back();
     from.pop_back();
     if (!quick)
-        m_longReads.insert(r);
+        m_longReads.emplace(r, std::chrono::steady_clock::now());
     return r;
 }
 
@@ -443,22 +447,41 @@ bool Db::revoked(sqlite3 *reader)
     return m_revoked.count(reader) > 0;
 }
 
-void Db::endLongReads()
+void Db::awaitPinningReads()
 {
+    using Clock = std::chrono::steady_clock;
     std::unique_lock lock(m_readerMutex);
     m_readGateClosed = true;
-    if (m_readerFree.wait_for(lock, kReadGrace, [this] { return m_longReads.empty(); }))
-        return;
-    // Ended: a statement running is interrupted, and the read's next
-    // statement is refused (Db::query), so that it never reads on from
-    // another state. A statement that begins just after an interrupt is not
-    // interrupted by it: asked again until the connection is given back.
-    m_revoked.insert(m_longReads.begin(), m_longReads.end());
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!m_longReads.empty() && std::chrono::steady_clock::now() < giveUp) {
-        for (sqlite3 *r : m_longReads)
-            sqlite3_interrupt(r);
-        m_readerFree.wait_for(lock, std::chrono::milliseconds(10));
+    // For tests: the writers wait here for the reads under way.
+    if (!m_longReads.empty())
+        holdForTest(m_testPauses, "log_bound_waits", [] { return true; });
+    // A read ended is given this long to let its connection go; one that
+    // does not (its thread waits elsewhere) is left, and the log is emptied
+    // as far as it can be.
+    constexpr auto kLettingGo = std::chrono::seconds(5);
+    std::optional<Clock::time_point> giveUp;
+    while (!m_longReads.empty()) {
+        const auto now = Clock::now();
+        if (giveUp && now >= *giveUp)
+            return;
+        auto next = now + std::chrono::hours(1);
+        for (const auto &[reader, since] : m_longReads) {
+            if (since + m_readLimit > now) {
+                next = std::min(next, since + m_readLimit);
+                continue;
+            }
+            // Ended: a statement running is interrupted, and the read's next
+            // statement is refused (Db::query), so that it never reads on
+            // from another state. A statement that begins just after an
+            // interrupt is not interrupted by it: asked again until the
+            // connection is given back.
+            m_revoked.insert(reader);
+            sqlite3_interrupt(reader);
+            next = std::min(next, now + std::chrono::milliseconds(10));
+            if (!giveUp)
+                giveUp = now + kLettingGo;
+        }
+        m_readerFree.wait_until(lock, next);
     }
 }
 
@@ -578,8 +601,10 @@ void BackgroundWork::work()
             continue;
         }
         const auto first = m_due.begin();
-        if (first->first > Clock::now()) {
-            m_wake.wait_until(lock, first->first);
+        // A copy: the wait gives the lock up, and another worker may take
+        // and erase this entry meanwhile, while the wait still reads its time.
+        if (const Clock::time_point due = first->first; due > Clock::now()) {
+            m_wake.wait_until(lock, due);
             continue;
         }
         const std::string key = first->second;
@@ -1075,10 +1100,27 @@ void beginChecked(Db &db, bool ownWrite, const std::function<void()> &check)
 }
 } // namespace
 
+void Db::awaitLogRoom()
+{
+    if (m_mutex.heldHere() || walBytes() <= m_walLimit.load())
+        return;
+    // The emptying waits for the long reads that hold the log, each at most
+    // its limit; a log it could not empty (a reader that never let go) is
+    // not waited for again.
+    std::unique_lock lock(m_checkpointMutex);
+    const unsigned long long before = m_emptyings;
+    m_walFull = true;
+    m_checkpointWanted.notify_one();
+    m_checkpointDone.wait_for(lock, m_readLimit + std::chrono::seconds(10), [&] {
+        return m_emptyings > before || m_closing || walBytes() <= m_walLimit.load();
+    });
+}
+
 Db::Transaction::Transaction(Db &db) : m_db(db), m_lock(db.m_mutex, std::defer_lock)
 {
     const bool ownWrite = !db.m_mutex.heldHere();
     m_db.passWriteGate();
+    m_db.awaitLogRoom();
     m_lock.lock();
     beginChecked(m_db, ownWrite, m_db.m_beforeWrite);
 }
@@ -1087,6 +1129,7 @@ Db::Transaction::Transaction(Db &db, BehindOthers) : m_db(db), m_lock(db.m_mutex
 {
     const bool ownWrite = !db.m_mutex.heldHere();
     m_db.passWriteGate();
+    m_db.awaitLogRoom();
     // The checkpoint's pass under way is waited for without the connection,
     // so that the requests that come meanwhile write.
     for (int tries = 0;; ++tries) {
@@ -1133,6 +1176,43 @@ void Db::Transaction::commit()
 {
     m_db.exec("COMMIT");
     m_done = true;
+}
+
+PlacedFile::~PlacedFile()
+{
+    if (m_kept)
+        return;
+    std::error_code ec;
+    std::filesystem::remove(m_path, ec);
+}
+
+void PlacedFile::write(std::string_view bytes)
+{
+    const int fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int error = fd < 0 ? errno : 0;
+    for (size_t done = 0; error == 0 && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            error = n < 0 ? errno : ENOSPC;
+        else
+            done += size_t(n);
+    }
+    if (fd >= 0 && ::close(fd) != 0 && error == 0)
+        error = errno;
+    if (isNoRoomErrno(error))
+        throw StorageFull("cannot write " + m_path);
+    if (error != 0)
+        throw std::runtime_error("cannot write " + m_path);
+}
+
+void PlacedFile::moveFrom(const std::string &from) { std::filesystem::rename(from, m_path); }
+
+void PlacedFile::commit()
+{
+    m_tx.commit();
+    m_kept = true;
 }
 
 // ---- envelope helpers
@@ -1755,7 +1835,6 @@ std::string hashPassword(const std::string &password, const std::string &salt)
 }
 
 // ---- sessions and access checks
-namespace {
 std::string cookieValue(const httplib::Request &req, const std::string &name)
 {
     const std::string header = req.get_header_value("Cookie");
@@ -1774,8 +1853,6 @@ std::string cookieValue(const httplib::Request &req, const std::string &name)
     }
     return {};
 }
-
-} // namespace
 
 bool constantTimeEquals(const std::string &a, const std::string &b)
 {

@@ -68,8 +68,8 @@ bool isNoRoomErrno(int error);
 // of "Greška na serveru".
 extern const char *const kStorageFullError;
 extern const char *const kDatabaseBusyError;
-// A long read ended because the write-ahead log reached its bound while it
-// held it (Db::kReadGrace), and a request for which the server could start
+// A long read ended because it ran past its own limit while it held the
+// write-ahead log past its bound (Db::kReadLimit), and a request for which the server could start
 // no thread or had no memory left: both answered 503, to be asked again.
 extern const char *const kReadEndedError;
 extern const char *const kOverloadedError;
@@ -236,15 +236,17 @@ public:
     // The log is emptied past this size (setWalLimit), whether readers kept
     // the checkpoints from copying it or from starting it over: the emptying
     // holds the writers while it copies, so not for the 30 to 60 MB a step of
-    // an import's finalize writes while its summary is read. Long reads that
-    // still hold it then are ended (kReadGrace).
+    // an import's finalize writes while its summary is read. Past it writes
+    // wait for room until the long reads that hold it have ended.
     static constexpr unsigned long long kWalPinnedBytes = 128 * 1024 * 1024;
-    // How long the long reads under way at the log's limit may go on before
-    // they are ended (answered 503: asked again, they read the emptied log);
-    // new long reads wait meanwhile. Without it reads that follow one another
-    // without a gap, each of several seconds, kept the log from ever starting
-    // over, and it grew by every write (a gigabyte a minute under imports).
-    static constexpr std::chrono::milliseconds kReadGrace{1000};
+    // How long a long read may go on (setReadLimit). Only a read that has run
+    // past it while it holds the log past its bound is ended (answered 503:
+    // asked again, it reads the emptied log), so that whoever's work grew the
+    // log, another user's read is never ended for it; new long reads wait
+    // meanwhile. Without an end, reads that follow one another without a gap
+    // kept the log from ever starting over, and it grew by every write (a
+    // gigabyte a minute under imports).
+    static constexpr std::chrono::seconds kReadLimit{30};
     // What each connection maps of its database file (SQLite's mmap_size)
     // unless set: the address space of the maps is this times the
     // connections (a map per connection, none of an attached database).
@@ -260,6 +262,9 @@ public:
     // The log's size past which it is emptied (kWalPinnedBytes unless set,
     // before the first request).
     void setWalLimit(unsigned long long bytes) { m_walLimit = bytes; }
+    // How long a long read may hold the log past its bound (kReadLimit unless
+    // set, before the first request).
+    void setReadLimit(std::chrono::milliseconds limit) { m_readLimit = limit; }
     // Connections this database opens, each mapping up to mapBytes of it:
     // the writer and the readers (the checkpoint's maps nothing).
     size_t mappingConnections() const { return 1 + m_readers.size(); }
@@ -431,9 +436,10 @@ private:
     void giveBack(sqlite3 *reader);
     // Whether the long read on `reader` was ended at the log's limit.
     bool revoked(sqlite3 *reader);
-    // Ends the long reads that hold the log (kReadGrace), with new long
-    // reads held back until the emptying is done (openReadGate).
-    void endLongReads();
+    // Waits for the long reads that hold the log to end, ending those that
+    // run past their limit (kReadLimit), with new long reads held back until
+    // the emptying is done (openReadGate).
+    void awaitPinningReads();
     void openReadGate();
     // test_pause(name) on `connection` (setTestPauses).
     void addTestPause(sqlite3 *connection);
@@ -443,6 +449,9 @@ private:
     bool startLogOver();
     void awaitRunningPass(std::chrono::milliseconds most);
     void passWriteGate() const;
+    // Before a transaction of its own: a log past its bound is emptied
+    // before anyone writes it further (waits for the checkpoint's pass).
+    void awaitLogRoom();
     static void attachTo(sqlite3 *connection, const std::string &uri, const std::string &schema);
     std::string m_path, m_writeGate;
     std::vector<std::pair<std::string, std::string>> m_attached; // URI, schema
@@ -470,14 +479,18 @@ private:
     std::map<std::string, std::unique_ptr<Statement>> m_prepared;
     std::vector<sqlite3 *> m_readers, m_freeReaders, m_freeQuickReaders;
     std::set<sqlite3 *> m_quickReaders;
-    // The read connections taken by long reads, and those of them ended at
-    // the log's limit; while the gate is closed no long read starts.
-    std::set<sqlite3 *> m_longReads, m_revoked;
+    // The read connections taken by long reads, with when each was taken,
+    // and those of them ended at the log's limit; while the gate is closed no
+    // long read starts.
+    std::map<sqlite3 *, std::chrono::steady_clock::time_point> m_longReads;
+    std::set<sqlite3 *> m_revoked;
     bool m_readGateClosed = false;
     std::mutex m_readerMutex;
     std::condition_variable m_readerFree;
     unsigned long long m_mapBytes;
     std::atomic<unsigned long long> m_walLimit{kWalPinnedBytes};
+    std::chrono::milliseconds m_readLimit{kReadLimit};
+    unsigned long long m_emptyings = 0; // the log emptied past its bound (under m_checkpointMutex)
     std::string m_testPauses;
 };
 
@@ -584,6 +597,8 @@ struct ServerConfig
     unsigned long long mapBytes = Db::kMapBytes;
     // The write-ahead log's bound (`--wal-limit-mb`, Db::setWalLimit).
     unsigned long long walLimitBytes = Db::kWalPinnedBytes;
+    // How long a long read may hold the log past it (`--read-limit-s`, Db::setReadLimit).
+    std::chrono::seconds readLimit = Db::kReadLimit;
     // The first wait after a wrong password for a name (`--sign-in-pace-ms`);
     // each further failure of the name doubles it, up to sixty of them.
     long long signInPaceMs = 1000;
@@ -648,6 +663,30 @@ struct ReceivedFile
     std::string filename; // as the client named it
     unsigned long long size = 0;
     std::string sha256; // 64 lower-case hexadecimal digits
+};
+
+// A file a request keeps (an uploaded logo or installer) is put in place only
+// inside the transaction that records it, begun before (its start reads the
+// request's rights again), and stays only once that commits: a request
+// refused meanwhile (a role taken away) or failing leaves no file behind.
+class PlacedFile
+{
+public:
+    PlacedFile(Db::Transaction &tx, std::string path) : m_tx(tx), m_path(std::move(path)) {}
+    ~PlacedFile();
+    PlacedFile(const PlacedFile &) = delete;
+    PlacedFile &operator=(const PlacedFile &) = delete;
+    // Writes `bytes` as the file (StorageFull when the disk has no room).
+    void write(std::string_view bytes);
+    // Moves the file at `from` (of the same disk) in place.
+    void moveFrom(const std::string &from);
+    // Commits the transaction; the file is kept.
+    void commit();
+
+private:
+    Db::Transaction &m_tx;
+    const std::string m_path;
+    bool m_kept = false;
 };
 
 class ServerContext
@@ -866,6 +905,8 @@ bool sendFile(httplib::Response &res, const std::string &path, const std::string
 // BadField (the route answers 400 naming it).
 std::string param(const httplib::Request &req, const std::string &name, const std::string &fallback = {});
 std::string hashPassword(const std::string &password, const std::string &salt);
+// The value of the request's cookie `name`; empty when it sends none.
+std::string cookieValue(const httplib::Request &req, const std::string &name);
 // Whether two secrets (a token, a code, a password's hash) are equal, in a
 // time that does not tell how much of them matched.
 bool constantTimeEquals(const std::string &a, const std::string &b);

@@ -475,9 +475,10 @@ private slots:
     }
 
     // A long read held inside its statement does not keep the write-ahead
-    // log from being emptied while an import is written: past its limit
-    // the read is given a moment, then ended (answered 503 in Croatian, to
-    // be asked again), and the log stays near its limit.
+    // log from being emptied while an import is written: once it has run
+    // past its own limit (a second here) while it holds the log past its
+    // bound, it is ended (answered 503 in Croatian, to be asked again), and
+    // the log stays near its bound.
     void aLongReadDoesNotPinTheLog()
     {
         QTemporaryDir pauses;
@@ -485,7 +486,8 @@ private slots:
         constexpr int kLimitMb = 16;
         DemoServer server;
         QVERIFY(server.start({QStringLiteral("--test-pauses"), pauses.path(), QStringLiteral("--wal-limit-mb"),
-                              QString::number(kLimitMb), QStringLiteral("--import-step-lines"), QStringLiteral("5000")}));
+                              QString::number(kLimitMb), QStringLiteral("--import-step-lines"), QStringLiteral("5000"),
+                              QStringLiteral("--read-limit-s"), QStringLiteral("1")}));
         auto reader = server.http("korisnik");
         auto admin = server.http("admin");
         QVERIFY(reader && admin);
