@@ -1202,7 +1202,7 @@ void TstShellScreens::railSearchShowsEveryLabelWhole()
     MainScreen *m = shell.main();
     QTRY_VERIFY(viewSettled(shell.app.get()));
     QLineEdit *edit = m->searchField()->lineEdit();
-    const QList<RailEntry> rows = rail::table(true, true);
+    const QList<RailEntry> rows = rail::table(true);
     QVERIFY(!rows.isEmpty());
     for (const RailEntry &row : rows) {
         if (row.isHeader || !row.visible)
