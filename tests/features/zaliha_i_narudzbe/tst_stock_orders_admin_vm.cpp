@@ -414,7 +414,13 @@ private slots:
         QVERIFY(names.filter(QStringLiteral("_Alfa_")).size() == 1);
         QVERIFY(names.filter(QStringLiteral("_Nepoznati_dobavljač_")).size() == 1);
         // Files no viewer shows are named with their place.
-        QCOMPARE(f.snacks.last(), QStringLiteral("Datoteke po dobavljaču (2) spremljene su u mapu %1.").arg(folder));
+        // Each named, with their folder.
+        QStringList perSupplier = names;
+        perSupplier.removeAll(QFileInfo(opened[0]).fileName());
+        QCOMPARE(perSupplier.size(), 2);
+        QCOMPARE(f.snacks.last(), QStringLiteral("Datoteke „%1“, „%2“ spremljene su u mapu %3.")
+                                      .arg(perSupplier.filter(QStringLiteral("_Alfa_")).value(0),
+                                           perSupplier.filter(QStringLiteral("_Nepoznati_dobavljač_")).value(0), folder));
         viewerShows = false;
         await(f.vm.exportOrder(false));
         QCOMPARE(opened.size(), 2);
