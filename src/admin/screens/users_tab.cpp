@@ -135,9 +135,13 @@ void UsersTab::rebuild()
     m_pages->setCurrentIndex(m_vm->prefsLoaded() ? 1 : 0);
     m_clear->setVisible(!m_vm->query().isEmpty());
     const QList<User> shown = m_vm->filteredUsers();
+    // Counts only of what was loaded: beside a failure they would read as
+    // an empty list's.
+    const bool loaded = !m_vm->loading() && !m_vm->loadError();
+    const auto figure = [loaded](qsizetype n) { return loaded ? tesmor::formatIntHr(n) : QStringLiteral("—"); };
     auto *pill = new NeuInfoPillMini(
-        QStringLiteral("groups"), {{QStringLiteral("Ukupno"), tesmor::formatIntHr(m_vm->users().size())},
-                                   {QStringLiteral("Prikaz"), tesmor::formatIntHr(shown.size())},
+        QStringLiteral("groups"), {{QStringLiteral("Ukupno"), figure(m_vm->users().size())},
+                                   {QStringLiteral("Prikaz"), figure(shown.size())},
                                    {QStringLiteral("Uloga"), m_vm->viewer().role}});
     admin_ui::replaceIn(m_pillSlot, pill);
     if (m_vm->loading()) {

@@ -1,6 +1,5 @@
 #include "features/zaliha_i_narudzbe/vm/stock_orders_admin_vm.h"
 #include "core/text/field_limit_check.h"
-#include "utils/hr_format.h"
 #include "utils/text_utils.h"
 #include "core/files/desktop_opener.h"
 #include "core/files/file_shown.h"
@@ -9,8 +8,6 @@
 #include "features/zaliha_i_narudzbe/utils/order_admin_logic.h"
 #include "features/zaliha_i_narudzbe/utils/order_exporter.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QPointer>
 #include <memory>
 
@@ -243,9 +240,7 @@ QCoro::Task<void> StockOrdersAdminVM::runExport(bool bySupplier, bool xlsx)
         if (written.isEmpty())
             co_return;
         if (bySupplier)
-            *where = QStringLiteral("Datoteke po dobavljaču (%1) spremljene su u mapu %2.")
-                         .arg(tesmor::formatIntHr(written.size()))
-                         .arg(QDir::toNativeSeparators(QFileInfo(written.first()).absolutePath()));
+            *where = writtenFilesText(written);
         else {
             QCoro::Task<WrittenFile> opening = showWrittenFile(opener, written.first());
             *where = (co_await std::move(opening)).said;
