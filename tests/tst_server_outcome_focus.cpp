@@ -20,6 +20,7 @@
 #include "features/zaliha_i_narudzbe/screens/stock_orders_admin_screen.h"
 #include "features/zaliha_i_narudzbe/vm/stock_orders_admin_vm.h"
 #include "glavni.h"
+#include "naljepnice/screens/custom_label_preview_screen.h"
 #include "nav_rail_widget.h"
 #include "screen_table.h"
 #include "support/widgets/chooser_answer.h"
@@ -28,12 +29,14 @@
 #include "support/widgets/user_input.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QFile>
-#include <QLineEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -271,6 +274,27 @@ std::map<QString, Case> cases()
                 return CASE_STOPS("");
             return Expect{field->lineEdit()};
         }};
+    t[QStringLiteral("declaration input mode switched twice, kept on the switch")] = {
+        QStringLiteral("deklaracije"), [](Shell &s) -> std::optional<Expect> {
+            auto *screen = qobject_cast<CustomLabelPreviewScreen *>(s.main->shownScreen());
+            if (!screen || !screen->modeSwitch() || !settled(s))
+                return CASE_STOPS("");
+            const QString first = screen->modeSwitch()->toolTip();
+            press(screen->modeSwitch());
+            // The switch is made anew for the other mode; the keyboard is on
+            // it, so a second Space switches back (not the preview's refresh).
+            if (!QTest::qWaitFor([&] { return screen->modeSwitch() && screen->modeSwitch()->toolTip() != first; }, 15000) ||
+                !settled(s))
+                return CASE_STOPS("");
+            QTest::qWait(0);
+            if (!QTest::qWaitFor([&] { return QApplication::focusWidget() == screen->modeSwitch(); }, 5000))
+                return CASE_STOPS("the keyboard is on the new switch");
+            userKey(QApplication::focusWidget(), Qt::Key_Space);
+            if (!QTest::qWaitFor([&] { return screen->modeSwitch() && screen->modeSwitch()->toolTip() == first; }, 15000) ||
+                !settled(s))
+                return CASE_STOPS("");
+            return Expect{screen->modeSwitch()};
+        }};
     return t;
 }
 
@@ -339,6 +363,8 @@ private slots:
                      focusRingTarget()->isAncestorOf(QApplication::focusWidget())));
     }
 };
+
+#undef CASE_STOPS
 
 QTEST_MAIN(TstServerOutcomeFocus)
 #include "tst_server_outcome_focus.moc"
