@@ -45,7 +45,7 @@ using Shell = DemoShell;
 // A case that could not go on says where.
 #define CASE_STOPS(what) (qWarning("the case stopped: %s (line %d)", what, __LINE__), std::nullopt)
 
-QWidget *rail(QWidget *window) { return window->findChild<QWidget *>(QStringLiteral("navPanel")); }
+QWidget *railOf(QWidget *window) { return window->findChild<QWidget *>(QStringLiteral("navPanel")); }
 
 bool settled(Shell &s) { return QTest::qWaitFor([&s] { return viewSettled(s.window()); }, 15000); }
 
@@ -357,7 +357,7 @@ private slots:
         }
         QWidget *focus = QApplication::focusWidget();
         QVERIFY(focus != signOut);
-        QVERIFY2(!rail(s.window())->isAncestorOf(focus), qPrintable(where() + QStringLiteral(" is on the rail")));
+        QVERIFY2(!railOf(s.window())->isAncestorOf(focus), qPrintable(where() + QStringLiteral(" is on the rail")));
         QTRY_VERIFY(focusRingTarget() && QApplication::focusWidget() &&
                     (focusRingTarget() == QApplication::focusWidget() ||
                      focusRingTarget()->isAncestorOf(QApplication::focusWidget())));
