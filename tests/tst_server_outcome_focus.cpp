@@ -7,10 +7,14 @@
 // never on the next record's delete button. A question that destroys opens
 // on "Odustani". Each case is reached with the keys a user presses.
 #include "admin/screens/users_tab.h"
+#include "app/widgets/analysis/analysis_widgets.h"
 #include "app/widgets/analysis/sales_import_card.h"
+#include "app/widgets/neu_dialog.h"
+#include "utils/coro_utils.h"
 #include "app/widgets/focus_ring.h"
 #include "app/widgets/neu_field.h"
 #include "app/widgets/neu_overlay.h"
+#include "app/widgets/neu_primary_button.h"
 #include "app/widgets/neu_snack_bar.h"
 #include "app/widgets/neu_soft_button.h"
 #include "app/widgets/tesmor_primary_button.h"
@@ -91,6 +95,8 @@ NeuModalOverlay *openedQuestion(Shell &s)
 QString labelOf(const QWidget *w)
 {
     if (auto *b = qobject_cast<const NeuSoftButton *>(w))
+        return b->params().label;
+    if (auto *b = qobject_cast<const NeuPrimaryButton *>(w))
         return b->params().label;
     return {};
 }
@@ -317,6 +323,59 @@ private slots:
     {
         while (NeuModalOverlay *o = NeuModalOverlay::topmost())
             o->finish(NeuModalOverlay::None);
+    }
+
+    // A question that destroys starts on "Odustani", so Enter answers no;
+    // one that goes on (an import's "Potvrda uvoza") starts on its yes, so
+    // Enter answers yes.
+    void questionStartsOnItsSafeAnswer_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("startsOn");
+        QTest::addColumn<bool>("enterAnswers");
+        QTest::newRow("delete question") << "delete" << "Odustani" << false;
+        QTest::newRow("destructive confirmation") << "destructive" << "Odustani" << false;
+        QTest::newRow("import's destroying question") << "import destroys" << "Odustani" << false;
+        QTest::newRow("import confirmation") << "import proceeds" << "Uvezi" << true;
+    }
+    void questionStartsOnItsSafeAnswer()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, startsOn);
+        QFETCH(bool, enterAnswers);
+        QWidget window;
+        window.resize(1366, 768);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        std::optional<bool> answer;
+        bool answered = false;
+        const auto take = [&](QCoro::Task<std::optional<bool>> asking) -> QCoro::Task<void> {
+            answer = co_await std::move(asking);
+            answered = true;
+        };
+        const auto takeYes = [&](QCoro::Task<bool> asking) -> QCoro::Task<void> {
+            answer = co_await std::move(asking);
+            answered = true;
+        };
+        const imports::ImportUi ui = analysis_ui::importUi(&window, QStringLiteral("Odaberi datoteku"), QStringLiteral("Uvoz"));
+        if (kind == QLatin1String("delete"))
+            tesmor::fireAndForget(take(TesmorNeuConfirmDialog::show(&window, QStringLiteral("Brisanje"), QStringLiteral("Obrisati?"))), "test");
+        else if (kind == QLatin1String("destructive"))
+            tesmor::fireAndForget(take(showNeuConfirmDialog(&window, QStringLiteral("Brisanje"), QStringLiteral("Obrisati?"),
+                                                            QStringLiteral("Obriši"), NeuDialogType::destructive)), "test");
+        else
+            tesmor::fireAndForget(takeYes(ui.confirm(QStringLiteral("Pitanje"), QStringLiteral("Nastaviti?"),
+                                                     kind == QLatin1String("import destroys") ? QStringLiteral("Obriši nedovršene")
+                                                                                              : QStringLiteral("Uvezi"),
+                                                     kind == QLatin1String("import destroys") ? imports::ImportUi::Yes::destroys
+                                                                                              : imports::ImportUi::Yes::proceeds)),
+                                  "test");
+        NeuModalOverlay *layer = nullptr;
+        QTRY_VERIFY((layer = NeuModalOverlay::topmost(&window)) && viewSettled(&window));
+        QTRY_COMPARE(labelOf(QApplication::focusWidget()), startsOn);
+        userKey(&window, Qt::Key_Return);
+        QTRY_VERIFY(answered);
+        QCOMPARE(answer.value_or(false), enterAnswers);
     }
 
     void keyboardStaysAfterTheOutcome_data()
