@@ -209,6 +209,15 @@ std::string waitText(long long ms)
     return std::to_string((seconds + 59) / 60) + " min";
 }
 
+// A refused sign-in that names how long the name's next try waits: the
+// text, and the wait for a client that counts it down.
+void sendSignInWait(httplib::Response &res, int status, const std::string &text, long long waitMs)
+{
+    const Json body{{"ok", false}, {"data", {{"retry_after_ms", waitMs}}}, {"error", text}};
+    res.status = status;
+    res.set_content(body.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json; charset=utf-8");
+}
+
 } // namespace
 
 TESMOR_SEED(demo_users, 0)
@@ -270,8 +279,10 @@ TESMOR_ROUTES(auth)
             return;
         case LoginThrottle::Verdict::Wait:
             res.set_header("Retry-After", std::to_string((verdict.waitMs + 999) / 1000));
-            sendError(res, 429, "Nakon pogrešne lozinke sljedeća je prijava za ovo korisničko ime moguća za " +
-                                    waitText(verdict.waitMs) + ".");
+            sendSignInWait(res, 429,
+                           "Nakon pogrešne lozinke sljedeća je prijava za ovo korisničko ime moguća za " +
+                               waitText(verdict.waitMs) + ".",
+                           verdict.waitMs);
             return;
         case LoginThrottle::Verdict::Check:
             break;
@@ -286,8 +297,9 @@ TESMOR_ROUTES(auth)
         const bool matches = constantTimeEquals(hashPassword(body["password"].get<std::string>(), salt), expected);
         if (!row || !matches) {
             const long long wait = throttle.failed(ctx.db, who, from, paceMs);
-            sendError(res, 401, "Pogrešno korisničko ime ili lozinka. Sljedeći pokušaj moguć je za " + waitText(wait) +
-                                    ".");
+            sendSignInWait(res, 401,
+                           "Pogrešno korisničko ime ili lozinka. Sljedeći pokušaj moguć je za " + waitText(wait) + ".",
+                           wait);
             return;
         }
         const std::string device = throttle.succeeded(ctx.db, who, from, sentDevice);

@@ -1,5 +1,7 @@
 #include "server.h"
 
+#include "core/text/search_fold.h"
+
 #include "import_routes.h"
 
 #include <algorithm>
@@ -147,6 +149,24 @@ void foldedSql(sqlite3_context *context, int, sqlite3_value **args)
     sqlite3_result_text64(context, folded.data(), folded.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
+// search_folded(x) in SQL: a text as every search compares it
+// (tesmor::text::searchFolded), null for null, numbers as their text.
+void searchFoldedSql(sqlite3_context *context, int, sqlite3_value **args)
+{
+    if (sqlite3_value_type(args[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(args[0]));
+    try {
+        const std::string folded =
+            tesmor::text::searchFolded(std::string_view(text ? text : "", size_t(sqlite3_value_bytes(args[0]))));
+        sqlite3_result_text64(context, folded.data(), folded.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    } catch (const std::exception &e) {
+        sqlite3_result_error(context, e.what(), -1);
+    }
+}
+
 // name_key(x) in SQL: userNameKey of a text, null for null.
 void nameKeySql(sqlite3_context *context, int, sqlite3_value **args)
 {
@@ -169,6 +189,8 @@ void addFunctions(sqlite3 *db)
                                foldedSql, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "name_key", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
                                nameKeySql, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "search_folded", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                               searchFoldedSql, nullptr, nullptr, nullptr);
 }
 } // namespace
 
@@ -1781,10 +1803,13 @@ std::string foldedContains(const std::vector<std::string> &columns, const std::s
 {
     if (q.empty())
         return {};
-    const std::string needle = foldedText(q);
+    const std::string needle = tesmor::text::searchFolded(q);
+    // Nothing left to look for (only marks or invisible characters): every row.
+    if (needle.empty())
+        return {};
     std::string sql = " AND (";
     for (size_t i = 0; i < columns.size(); ++i) {
-        sql += (i ? " OR " : "") + std::string("instr(folded(") + columns[i] + "), ?) > 0";
+        sql += (i ? " OR " : "") + std::string("instr(search_folded(") + columns[i] + "), ?) > 0";
         args.push_back(needle);
     }
     return sql + ")";

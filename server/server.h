@@ -991,8 +991,10 @@ struct UserNameCheck
     std::string name, key, refusal;
 };
 UserNameCheck checkedUserName(std::string_view typed);
-// " AND (instr(folded(c1), ?) > 0 OR ...)": `q` anywhere in one of the
-// columns, letter case folded; nothing for an empty `q`. Its values go to `args`.
+// " AND (instr(search_folded(c1), ?) > 0 OR ...)": `q` anywhere in one of the
+// columns, both folded as every search folds (tesmor::text::searchFolded:
+// letter case, composition, marks and invisible characters); nothing for an
+// empty `q`. Its values go to `args`.
 std::string foldedContains(const std::vector<std::string> &columns, const std::string &q, std::vector<Json> &args);
 // Answer 403 with a Croatian refusal unless the session's user is an admin or
 // a manager (requireManager), or an admin (requireAdmin); true when the

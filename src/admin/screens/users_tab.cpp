@@ -292,8 +292,14 @@ QCoro::Task<void> UsersTab::showUserDialog(std::optional<User> user)
             pointAtField(problem.field == QStringLiteral("password") ? p.data() : u.data());
             co_return problem.text;
         }
-        QCoro::Task<std::optional<QString>> saving = self->m_vm->save(draft);
-        co_return co_await saving;
+        QCoro::Task<std::optional<tesmor::FieldRefusal>> saving = self->m_vm->save(draft);
+        const std::optional<tesmor::FieldRefusal> refused = co_await saving;
+        if (!refused)
+            co_return std::nullopt;
+        // A name another user holds is put right where it was typed.
+        if (refused->field == QStringLiteral("username") && u)
+            pointAtField(u.data());
+        co_return refused->text;
     };
     co_await admin_ui::showFormDialog(
         this, user ? QStringLiteral("Uredi korisnika") : QStringLiteral("Dodaj korisnika"),

@@ -455,14 +455,12 @@ private slots:
             return false;
         };
         const QString refusal = QString::fromUtf8("postprocess_json je predug: najviše 4.000 znakova.");
+        // Several lines keep what fits as one line does.
         paste(field("postprocess_json"), QString(4001, QChar(u'č')));
-        QTRY_COMPARE(field("postprocess_json")->limitText(), refusal);
-        QVERIFY(field("postprocess_json")->overLimit());
-        save();
-        QTRY_VERIFY(said(refusal));
-        QTRY_VERIFY(allAnswered(*client));
-        QCOMPARE(saves.load(), 0);
-        QVERIFY(dialog->isOpen());
+        QCOMPARE(field("postprocess_json")->text(), QString(4000, QChar(u'č')));
+        QCOMPARE(field("postprocess_json")->limitText(),
+                 QString::fromUtf8("1 znak nije unesen u polje „postprocess_json“: najviše 4.000 znakova."));
+        QVERIFY(!field("postprocess_json")->overLimit());
 
         // Its own text fits; the test text saved with it does not.
         paste(field("postprocess_json"), QStringLiteral("{}"));
