@@ -512,8 +512,8 @@ void TstShellScreens::railPerRole_data()
     QTest::addColumn<int>("entries");
     QTest::newRow("user") << "user" << 6 << 20;
     QTest::newRow("admin") << "admin" << 7 << 25;
-    // A manager is not offered "Verzije", which only an administrator may use.
-    QTest::newRow("manager") << "manager" << 7 << 24;
+    // A manager is offered "Verzije" too, and sees it under its restriction.
+    QTest::newRow("manager") << "manager" << 7 << 25;
 }
 
 void TstShellScreens::railPerRole()
