@@ -71,7 +71,8 @@ const QStringList &heldScreens()
     static const QStringList keys{QStringLiteral("admin_dash"), QStringLiteral("admin_users"),
                                   QStringLiteral("admin_logs"), QStringLiteral("admin_orders"),
                                   QStringLiteral("ponude_customers"), QStringLiteral("pregled_servisa"),
-                                  QStringLiteral("admin_versions"), QStringLiteral("dashboard")};
+                                  QStringLiteral("admin_versions"), QStringLiteral("dashboard"),
+                                  QStringLiteral("ponude_main")};
     return keys;
 }
 
