@@ -70,7 +70,9 @@ const QStringList &heldScreens()
 {
     static const QStringList keys{QStringLiteral("admin_dash"), QStringLiteral("admin_users"),
                                   QStringLiteral("admin_logs"), QStringLiteral("admin_orders"),
-                                  QStringLiteral("ponude_customers"), QStringLiteral("pregled_servisa")};
+                                  QStringLiteral("ponude_customers"), QStringLiteral("pregled_servisa"),
+                                  QStringLiteral("admin_versions"), QStringLiteral("dashboard"),
+                                  QStringLiteral("ponude_main")};
     return keys;
 }
 
@@ -114,10 +116,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
         QTRY_VERIFY_WITH_TIMEOUT(saysServerDown(&window), 20000);
+        // The error's snack bar may come before the screen shows the failure.
+        QTRY_VERIFY2_WITH_TIMEOUT(!shownRetries(&window).isEmpty(),
+                                  qPrintable(visibleTexts(&window).join(QStringLiteral(" | "))), 5000);
         QTRY_VERIFY(viewSettled(&window));
         saveTestShot(&window, QStringLiteral("server_down_") + key);
         const QList<QPointer<QWidget>> retries = shownRetries(&window);
-        QVERIFY2(!retries.isEmpty(), qPrintable(visibleTexts(&window).join(QStringLiteral(" | "))));
         // No figure beside the failure: nothing was loaded to count.
         static const QRegularExpression figure(QStringLiteral(R"(^(Stranica )?\d+( / \d+)?$)"));
         for (const QString &t : visibleTexts(&window) + visibleCounts(&window))
