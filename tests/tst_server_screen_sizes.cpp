@@ -208,6 +208,9 @@ QStringList faults(QWidget *screen, QWidget *window)
                            .arg(nameOf(w), text->text(), lines.join(u' '))
                            .arg(text->width());
         }
+        // A field's label above its well, cut with an ellipsis where it lacks the room.
+        if (w->objectName() == QLatin1String("fieldLabel") && w->width() + 1 < w->sizeHint().width())
+            out << QStringLiteral("%1 cuts its label (%2 of %3 px)").arg(nameOf(w)).arg(w->width()).arg(w->sizeHint().width());
         if (auto *line = qobject_cast<QLineEdit *>(w); line && line->text().isEmpty() && !line->placeholderText().isEmpty()) {
             const QStyleOptionFrame opt = [line] {
                 QStyleOptionFrame o;
