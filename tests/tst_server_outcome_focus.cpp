@@ -21,8 +21,6 @@
 #include "app/widgets/neu_soft_button.h"
 #include "app/widgets/tesmor_primary_button.h"
 #include "app/theme/tesmor_material_theme.h"
-#include "features/primke/screens/primke_import_screen.h"
-#include "features/primke/widgets/primke_import_card.h"
 #include "features/sales/screens/sales_analysis_screen.h"
 #include "features/sales/vm/sales_analysis_vm.h"
 #include "features/zaliha_i_narudzbe/screens/stock_orders_admin_screen.h"
@@ -36,7 +34,6 @@
 #include "support/widgets/screen_walk.h"
 #include "support/widgets/user_input.h"
 
-#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDateTime>
 #include <QFile>
@@ -363,39 +360,6 @@ std::map<QString, Case> cases()
                 !settled(s))
                 return CASE_STOPS("the list came back");
             return Expect{nullptr, screen->listPanel(), QString()};
-        }};
-    t[QStringLiteral("goods receipt refused, on its button with the red banner in view")] = {
-        QStringLiteral("primke"), [](Shell &s) -> std::optional<Expect> {
-            auto *screen = qobject_cast<PrimkeImportScreen *>(s.main->shownScreen());
-            if (!screen || !QTest::qWaitFor([&] { return screen->importCard()->uploadRow()->pickButton()->isVisible() &&
-                                                         !screen->vm()->busy() && shownNamed(screen, QStringLiteral("supplierTile")); }, 20000) ||
-                !settled(s))
-                return CASE_STOPS("the suppliers shown");
-            static const QTemporaryDir dir;
-            const QString path = dir.filePath(QStringLiteral("primka_kriva.csv"));
-            QFile f(path);
-            if (!f.open(QIODevice::WriteOnly))
-                return CASE_STOPS("");
-            f.write("ovo nije primka\n");
-            f.close();
-            bool chosen = false;
-            answerNextChooser([&chosen](QFileDialog *) { chosen = true; }, path);
-            press(screen->importCard()->uploadRow()->pickButton());
-            if (!QTest::qWaitFor([&] { return chosen && !QApplication::activeModalWidget(); }, 15000) ||
-                !QTest::qWaitFor([&] { return screen->vm()->error() && !screen->vm()->busy(); }, 20000) || !settled(s))
-                return CASE_STOPS("the import refused");
-            QTest::qWait(0);
-            // The refusal stays where the user reads it.
-            auto *banner = shownNamed(screen, QStringLiteral("errorText"));
-            if (!banner)
-                banner = screen->findChild<QWidget *>(QStringLiteral("errorText"));
-            auto *area = banner ? qobject_cast<QAbstractScrollArea *>(banner->parentWidget()) : nullptr;
-            for (QWidget *w = banner; w && !area; w = w->parentWidget())
-                area = qobject_cast<QAbstractScrollArea *>(w);
-            if (!banner || !area ||
-                !QRect(banner->mapTo(area->viewport(), QPoint(0, 0)), banner->size()).intersects(area->viewport()->rect()))
-                return CASE_STOPS("the red banner in view");
-            return Expect{screen->importCard()->uploadRow()->pickButton()};
         }};
     t[QStringLiteral("logo chooser cancelled, back on its upload button")] = {
         QStringLiteral("settings_ponude"), [](Shell &s) -> std::optional<Expect> {

@@ -9,8 +9,6 @@
 // Installed once for the application; calling it again does nothing.
 void followFocusInScrollAreas();
 
-#include <Qt>
-
 class QWidget;
 // Points the user at the field a form's refusal names ("Unesite
 // dobavljača.", "Naziv je predug"): the field (its editor, where it hands
@@ -25,8 +23,3 @@ void showWholeWithFocus(QWidget *unit);
 // `frame` (the box round a text field's editor, which carries its ring) comes
 // into view whole when the editor takes the focus, not only the caret's line.
 void showFrameWithFocus(QWidget *frame);
-// Gives `w` the focus only to hold the keyboard while it waits to go back to
-// its control (inert while its work runs): the view stays where it is, for
-// the control, not this stop, is where the user reads (a refusal shown above
-// it stays in sight).
-void holdFocusWithoutScrolling(QWidget *w, Qt::FocusReason reason);

@@ -1,7 +1,6 @@
 #include "app/widgets/focus_keeper.h"
 
 #include "app/widgets/ds_text.h"
-#include "app/widgets/focus_in_view.h"
 #include "utils/work_group.h"
 
 #include <QAbstractButton>
@@ -379,11 +378,8 @@ bool FocusPlace::restore(const QWidget *within, Qt::FocusReason reason) const
     // later): it goes there once it can. Said before the focus moves, so
     // that the control it is only handed to meanwhile does not become the
     // user's place.
-    if (to != m_control && (m_control || m_twinIndex >= 0)) {
+    if (to != m_control && (m_control || m_twinIndex >= 0))
         wantBack(*this, to);
-        holdFocusWithoutScrolling(to, reason);
-        return true;
-    }
     to->setFocus(reason);
     return true;
 }
