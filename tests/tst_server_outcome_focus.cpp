@@ -12,7 +12,9 @@
 #include "app/widgets/neu_dialog.h"
 #include "utils/coro_utils.h"
 #include "app/widgets/focus_ring.h"
+#include "app/widgets/list_load_failure.h"
 #include "app/widgets/neu_field.h"
+#include "app/widgets/neu_icon_action.h"
 #include "app/widgets/neu_overlay.h"
 #include "app/widgets/neu_primary_button.h"
 #include "app/widgets/neu_snack_bar.h"
@@ -36,6 +38,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -139,6 +142,36 @@ QString salesFile(const QTemporaryDir &dir, const QString &name, int receipt)
                 .arg(receipt)
                 .toUtf8());
     return path;
+}
+
+// The list's "Pokušaj ponovno" shown in the orders screen, the failed load's
+// panel or the error card's button.
+QWidget *ordersRetry(StockOrdersAdminScreen *screen)
+{
+    for (ListLoadFailure *f : screen->listPanel()->findChildren<ListLoadFailure *>())
+        if (QWidget *b = f->retryButton(); b && b->isVisible())
+            return b;
+    return shownNamed(screen->listPanel(), QStringLiteral("RetryButton"));
+}
+
+bool serverBack(Shell &s) { return s.demo.server.pid() != 0 || s.demo.server.startAgainOnItsPort(); }
+
+// The orders list made to fail as a user meets it: the server goes down and
+// "Osvježi" is pressed; answers the retry it offers. The server is started
+// again by `back` (or when the case ends).
+QWidget *ordersFailed(Shell &s, StockOrdersAdminScreen *screen)
+{
+    QWidget *reload = nullptr;
+    if (!QTest::qWaitFor([&] { return (reload = shownNamed(screen->listPanel(), QStringLiteral("ReloadOrders"))); }, 15000) ||
+        !settled(s))
+        return nullptr;
+    s.demo.services->apiClient().setTimeout(std::chrono::milliseconds(4000));
+    s.demo.server.stop();
+    press(reload);
+    QWidget *retry = nullptr;
+    if (!QTest::qWaitFor([&] { return (retry = ordersRetry(screen)) && !screen->vm().listLoading(); }, 20000) || !settled(s))
+        return nullptr;
+    return retry;
 }
 
 std::map<QString, Case> cases()
@@ -300,6 +333,50 @@ std::map<QString, Case> cases()
                 !settled(s))
                 return CASE_STOPS("");
             return Expect{screen->modeSwitch()};
+        }};
+    t[QStringLiteral("orders retried while the server is still down, on the retry again")] = {
+        QStringLiteral("admin_orders"), [](Shell &s) -> std::optional<Expect> {
+            auto *screen = qobject_cast<StockOrdersAdminScreen *>(s.main->shownScreen());
+            auto back = qScopeGuard([&s] { serverBack(s); });
+            QWidget *retry = screen ? ordersFailed(s, screen) : nullptr;
+            if (!retry)
+                return CASE_STOPS("the list failed");
+            press(retry);
+            // The panel is made anew with the second failure.
+            if (!QTest::qWaitFor([&] { return !screen->vm().listLoading() && ordersRetry(screen); }, 20000) || !settled(s))
+                return CASE_STOPS("the retry failed again");
+            return Expect{ordersRetry(screen)};
+        }};
+    t[QStringLiteral("orders retried with the server back, kept in the list")] = {
+        QStringLiteral("admin_orders"), [](Shell &s) -> std::optional<Expect> {
+            auto *screen = qobject_cast<StockOrdersAdminScreen *>(s.main->shownScreen());
+            auto back = qScopeGuard([&s] { serverBack(s); });
+            QWidget *retry = screen ? ordersFailed(s, screen) : nullptr;
+            if (!retry || !serverBack(s))
+                return CASE_STOPS("the list failed");
+            press(retry);
+            if (!QTest::qWaitFor([&] { return !screen->vm().listLoading() && !ordersRetry(screen) &&
+                                             shownNamed(screen->listPanel(), QStringLiteral("OrderEntry")); }, 20000) ||
+                !settled(s))
+                return CASE_STOPS("the list came back");
+            return Expect{nullptr, screen->listPanel(), QString()};
+        }};
+    t[QStringLiteral("logo chooser cancelled, back on its upload button")] = {
+        QStringLiteral("settings_ponude"), [](Shell &s) -> std::optional<Expect> {
+            const auto upload = [&s]() -> QWidget * {
+                for (NeuIconAction *a : s.main->shownScreen()->findChildren<NeuIconAction *>())
+                    if (a->isVisible() && a->isEnabled() && a->toolTip() == QStringLiteral("Učitaj"))
+                        return a;
+                return nullptr;
+            };
+            if (!QTest::qWaitFor([&] { return upload() != nullptr; }, 15000) || !settled(s))
+                return CASE_STOPS("the upload button");
+            bool shown = false;
+            answerNextChooser([&shown](QFileDialog *) { shown = true; }, QString());
+            press(upload());
+            if (!QTest::qWaitFor([&] { return shown && !QApplication::activeModalWidget(); }, 15000) || !settled(s))
+                return CASE_STOPS("the chooser cancelled");
+            return Expect{upload()};
         }};
     return t;
 }
