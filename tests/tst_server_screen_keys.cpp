@@ -56,6 +56,7 @@
 #include <QVBoxLayout>
 #include <functional>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -384,20 +385,24 @@ protected:
 // Controls that react to the pointer and that the keyboard never learns
 // of, one way each a control may take a press: its own press handler, its
 // own release handler, an event filter that eats the press on its way.
-class OwnPress : public QWidget
+template <class Base> class OwnPressOf : public Base
 {
 public:
-    OwnPress() { setFixedSize(160, 40); }
+    template <class... Args> explicit OwnPressOf(Args &&...args) : Base(std::forward<Args>(args)...)
+    {
+        this->setFixedSize(160, 40);
+    }
     int presses = 0;
 
 protected:
     void mousePressEvent(QMouseEvent *e) override { e->accept(); }
     void mouseReleaseEvent(QMouseEvent *e) override
     {
-        if (rect().contains(e->position().toPoint()))
+        if (this->rect().contains(e->position().toPoint()))
             ++presses;
     }
 };
+using OwnPress = OwnPressOf<QWidget>;
 
 class OwnRelease : public QWidget
 {
@@ -414,20 +419,7 @@ protected:
 };
 
 // A label that acts on a click itself, as a link would.
-class PressedLabel : public QLabel
-{
-public:
-    PressedLabel() : QLabel(QStringLiteral("Otvori")) { setFixedSize(160, 40); }
-    int presses = 0;
-
-protected:
-    void mousePressEvent(QMouseEvent *e) override { e->accept(); }
-    void mouseReleaseEvent(QMouseEvent *e) override
-    {
-        if (rect().contains(e->position().toPoint()))
-            ++presses;
-    }
-};
+using PressedLabel = OwnPressOf<QLabel>;
 
 // A row that acts only on a double click.
 class DoubleClicked : public QWidget
@@ -701,7 +693,7 @@ private slots:
         } else if (fault == QLatin1String("own release")) {
             col->addWidget(new OwnRelease);
         } else if (fault == QLatin1String("label press")) {
-            col->addWidget(new PressedLabel);
+            col->addWidget(new PressedLabel(QStringLiteral("Otvori")));
         } else if (fault == QLatin1String("double click")) {
             col->addWidget(new DoubleClicked);
         } else if (fault == QLatin1String("selectable label")) {
