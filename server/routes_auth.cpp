@@ -3,7 +3,9 @@
 #include <chrono>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -200,6 +202,64 @@ private:
     }
 };
 
+// The tries of one sender (a name from an address, or a name from a device
+// token's holder) are decided one at a time, from the verdict to the failure
+// counted: tries sent at once over many connections would otherwise all be
+// admitted before the first of them is counted, each looking at a password.
+// Another sender's tries never wait for these.
+class SenderTurns
+{
+public:
+    class Turn
+    {
+    public:
+        Turn(SenderTurns &turns, std::string key) : m_turns(turns), m_key(std::move(key))
+        {
+            std::shared_ptr<std::mutex> mutex;
+            {
+                std::lock_guard lock(m_turns.m_mutex);
+                Entry &e = m_turns.m_senders[m_key];
+                if (!e.mutex)
+                    e.mutex = std::make_shared<std::mutex>();
+                ++e.users;
+                mutex = e.mutex;
+            }
+            m_held = std::unique_lock(*mutex);
+            m_mutex = std::move(mutex);
+        }
+        ~Turn()
+        {
+            m_held.unlock();
+            std::lock_guard lock(m_turns.m_mutex);
+            const auto it = m_turns.m_senders.find(m_key);
+            if (it != m_turns.m_senders.end() && --it->second.users == 0)
+                m_turns.m_senders.erase(it);
+        }
+        Turn(const Turn &) = delete;
+        Turn &operator=(const Turn &) = delete;
+
+    private:
+        SenderTurns &m_turns;
+        std::string m_key;
+        std::shared_ptr<std::mutex> m_mutex;
+        std::unique_lock<std::mutex> m_held;
+    };
+    // The turn of `user` as `device` holds it, or (without one) from `address`.
+    Turn take(const std::string &user, const std::string &address, const std::string &device)
+    {
+        return Turn(*this, user + '\n' + (device.empty() ? "address " + address : "device " + device));
+    }
+
+private:
+    struct Entry
+    {
+        std::shared_ptr<std::mutex> mutex;
+        int users = 0;
+    };
+    std::mutex m_mutex;
+    std::map<std::string, Entry> m_senders;
+};
+
 // "za 3 s" / "za 2 min": a wait as the user reads it, rounded up.
 std::string waitText(long long ms)
 {
@@ -241,6 +301,7 @@ TESMOR_SEED(demo_users, 0)
 TESMOR_ROUTES(auth)
 {
     static const LoginThrottle throttle;
+    static SenderTurns turns;
     // The addresses each user signed in from, as names compare, which stay
     // open for that user's right password, and the failures that pace it.
     LoginThrottle::createTables(ctx.db);
@@ -272,6 +333,8 @@ TESMOR_ROUTES(auth)
         const std::string sentDevice = LoginThrottle::deviceOf(req);
         const LoginThrottle::Sender from{req.remote_addr,
                                          LoginThrottle::trusts(ctx.db, who, sentDevice) ? sentDevice : std::string()};
+        // Held until this try's failure is counted (or its success forgets the failures).
+        const SenderTurns::Turn turn = turns.take(who, from.address, from.device);
         const LoginThrottle::Verdict verdict = throttle.admit(ctx.db, who, from, paceMs);
         switch (verdict.kind) {
         case LoginThrottle::Verdict::Refuse:

@@ -2472,6 +2472,10 @@ void ServerContext::addRoute(const std::string &method, const std::string &path,
         for (;;) {
             try {
                 h(req, res, file);
+                // Run with room: the pieces a full disk took from the kept
+                // file are taken again, so that the next full disk finds them.
+                if (kept)
+                    room.keepFile();
                 return;
             } catch (const std::exception &e) {
                 // What it wrote before was whole (a transaction) and is

@@ -12,6 +12,8 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -217,6 +219,52 @@ private slots:
         QVERIFY(storeFailures(server.dbPath(), 0, shop));
         QVERIFY(server.start(slow));
         QCOMPARE(signInOnce(server.port(), shop, "admin", "demo-pass").status, 200);
+    }
+
+    // Wrong passwords a stranger sends at once, over many connections, are
+    // taken one at a time: one is looked at, every other is told to wait its
+    // turn, at the shop's address as at one the name never came from. The
+    // owner's client, which holds its device token, signs in beside them.
+    void guessesSentAtOnceAreTakenOneAtATime_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::newRow("the shop's address") << QStringLiteral("127.0.0.1");
+        QTest::newRow("an address the name never came from") << QStringLiteral("127.0.6.2");
+    }
+    void guessesSentAtOnceAreTakenOneAtATime()
+    {
+        QFETCH(QString, from);
+        DemoServer server;
+        // A pace of a minute: no wait is over within the test.
+        QVERIFY(server.start({QStringLiteral("--sign-in-pace-ms"), QStringLiteral("60000")}));
+        TestEnv env;
+        auto owner = env.client(server.base(), QStringLiteral("srv-token"));
+        const Json right{{"username", "admin"}, {"password", "demo-pass"}};
+        QCOMPARE(await(owner->postJson(QStringLiteral("/auth/login.php"), right))["ok"], Json(true));
+
+        constexpr int kAtOnce = 48;
+        const std::string body = Json{{"username", "admin"}, {"password", "pogodak"}}.dump();
+        const std::string request = "POST /public/auth/login.php HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer "
+                                    "srv-token\r\nContent-Type: application/json\r\nContent-Length: " +
+                                    std::to_string(body.size()) + "\r\n\r\n" + body;
+        const QByteArray address = from.toLatin1();
+        std::vector<std::unique_ptr<RawConnection>> guesses;
+        for (int i = 0; i < kAtOnce; ++i) {
+            guesses.push_back(std::make_unique<RawConnection>(server.port(), address.constData()));
+            QVERIFY(guesses.back()->isOpen());
+        }
+        for (auto &g : guesses)
+            QVERIFY(g->send(request));
+        int looked = 0, toldToWait = 0;
+        for (auto &g : guesses) {
+            const std::string answer = g->readAnswer(30000);
+            const int status = RawConnection::statusOf(answer);
+            looked += status == 401;
+            toldToWait += status == 429;
+        }
+        QCOMPARE(looked, 1);
+        QCOMPARE(toldToWait, kAtOnce - 1);
+        QCOMPARE(await(owner->postJson(QStringLiteral("/auth/login.php"), right))["ok"], Json(true));
     }
 
     // A client that signed in holds the server's device token (a cookie it

@@ -157,7 +157,8 @@ private slots:
     // started on that disk after something else filled it to its last byte,
     // the server listens, and the administrator signs in, takes the imports
     // back and signs out, also once the disk was filled again while it runs;
-    // once there is room again their lines go.
+    // once there is room again their lines go, and the next sign-in takes
+    // the kept room whole again.
     void aFullDiskKeepsRoomForSignInsAndStartsAgain_data()
     {
         QTest::addColumn<QStringList>("uploaders");
@@ -177,6 +178,9 @@ private slots:
         server.setDbPath(disk.filePath(QStringLiteral("demo.sqlite")));
         const QStringList args{QStringLiteral("--disk-reserve-mb"), QString::number(kReserveMb)};
         QVERIFY(server.start(args));
+        const QString keptFile = server.dbPath() + QStringLiteral("-reserve");
+        const qint64 keptWhole = QFileInfo(keptFile).size();
+        QCOMPARE(keptWhole, qint64(kReserveMb) * 1024 * 1024 / 4);
         std::vector<std::unique_ptr<httplib::Client>> clients;
         std::vector<long long> ids;
         for (int i = 0; i < uploaders.size(); ++i) {
@@ -264,12 +268,16 @@ private slots:
             const DemoAnswer signOut = answerOf(admin.Post("/public/auth/logout.php", "", "application/json"));
             QVERIFY2(signOut.status == 200, signOut.body.dump().c_str());
         }
-        // With room again, the lines taken back go and give theirs back.
+        // With room again, the lines taken back go and give theirs back,
+        // and the next sign-in takes the kept room whole again for the next
+        // full disk.
+        QVERIFY(QFileInfo(keptFile).size() < keptWhole);
         QVERIFY(QFile::remove(disk.filePath(QStringLiteral("filler"))));
         QVERIFY(QFile::remove(disk.filePath(QStringLiteral("filler2"))));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(staged).size() < stagedFull / 4, 120000);
         manager = server.http("manager");
         QVERIFY(manager);
+        QCOMPARE(QFileInfo(keptFile).size(), keptWhole);
         QCOMPARE(saveVisitors(*manager, 2).status, 200);
     }
 
