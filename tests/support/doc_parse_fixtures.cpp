@@ -509,11 +509,9 @@ QByteArray pdfOfPlaced(const QList<QList<Placed>> &pages, bool landscape = false
     return bytes;
 }
 
-// The toolkit's Croatian writes a minus sign (U+2212); suppliers' programs print a hyphen.
-QString commaMoney(double v)
-{
-    return QLocale(QLocale::Croatian, QLocale::Croatia).toString(v, 'f', 2).replace(QChar(0x2212), u'-');
-}
+// Below zero with a minus sign (U+2212), as the toolkit's Croatian and
+// some suppliers' programs print it.
+QString commaMoney(double v) { return QLocale(QLocale::Croatian, QLocale::Croatia).toString(v, 'f', 2); }
 
 } // namespace
 
