@@ -629,7 +629,12 @@ LaidOutOffer laidOutOffer(const LaidOutOptions &o)
                     nameLines << rests[(i + k) % rests.size()];
             const int qty = (o.creditNote ? -1 : 1) * (i % 5 == 0 ? 1000 : i % 7 + 1);
             const double price = std::round((12.5 + (i * 811 % 2300) + (i % 4) * 0.37) * 100) / 100;
-            const int discount = i % 3 == 0 && o.emptyColumn != QLatin1String("discount") ? 12 : 0;
+            // A discount only where its column is printed: else the amounts
+            // would not be what the rows' figures give.
+            const int discount =
+                i % 3 == 0 && o.columns.contains(QStringLiteral("discount")) && o.emptyColumn != QLatin1String("discount")
+                    ? 12
+                    : 0;
             // Cut by the page's end: the rest of the name goes on the next page.
             const bool cutHere = o.cut.contains(i) && r == o.rowsPerPage - 1 && pg < pagesCount;
             const double amount = std::round(qty * price * (100 - discount)) / 100;
