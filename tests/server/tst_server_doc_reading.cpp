@@ -326,6 +326,9 @@ private slots:
         QTest::newRow("a sum, a discount and a services table") << 3;
         QTest::newRow("headings over two lines, a column left empty") << 4;
         QTest::newRow("names cut by a page break") << 5;
+        QTest::newRow("landscape, a note column, names over three lines, one cut by a page break") << 6;
+        QTest::newRow("the heading on the first page only, a name cut by the page break") << 7;
+        QTest::newRow("a credit note") << 8;
     }
     void laidOutOffersAreReadWhole()
     {
@@ -369,6 +372,31 @@ private slots:
             o.cut = {15, 30};
             o.footer = QString::fromUtf8("Elektro Slavonija d.o.o. · IBAN HR1723600001101234565");
             break;
+        case 6:
+            o.items = 36;
+            o.rowsPerPage = 18;
+            o.landscape = true;
+            o.columns = QStringList{QStringLiteral("rb"),  QStringLiteral("code"),  QStringLiteral("name"),
+                                    QStringLiteral("unit"), QStringLiteral("qty"),  QStringLiteral("price"),
+                                    QStringLiteral("amount"), QStringLiteral("note")};
+            o.wrapped = {3, 10, 18, 27};
+            o.wrapLines = 3;
+            o.topAligned = false;
+            o.cut = {18};
+            break;
+        case 7:
+            o.items = 40;
+            o.rowsPerPage = 20;
+            o.headingOnce = true;
+            o.wrapped = {5, 20, 21, 33};
+            o.cut = {20};
+            o.footer = QString::fromUtf8("Elektro Slavonija d.o.o. · IBAN HR1723600001101234565");
+            break;
+        case 8:
+            o.items = 8;
+            o.creditNote = true;
+            o.wrapped = {2, 7};
+            break;
         default:
             o.items = 24;
             o.columns = QStringList{QStringLiteral("rb"), QStringLiteral("code"), QStringLiteral("name"),
@@ -402,9 +430,17 @@ private slots:
         }
         QCOMPARE(read.doc->vatBase, std::optional<double>(offer.base));
         QCOMPARE(read.doc->grandTotal, std::optional<double>(offer.grandTotal));
+        if (o.creditNote) {
+            // Read with its signs, and said to be no offer before a draft is made of it.
+            QCOMPARE(read.doc->items.size(), offer.names.size());
+            QCOMPARE(read.doc->docType, std::optional<QString>(QStringLiteral("odobrenje")));
+            QVERIFY(read.confidence && *read.confidence <= 0.5);
+            QVERIFY(ponude::docparse::notAnOfferText(*read.doc));
+            return;
+        }
         if (offer.discounts.isEmpty()) {
             QCOMPARE(read.doc->items.size(), offer.names.size());
-            QCOMPARE(read.unreadLines, QStringList());
+            QVERIFY2(read.unreadLines.isEmpty(), qPrintable(read.unreadLines.join(u'|')));
             QVERIFY2(read.warnings.isEmpty(), qPrintable(read.warnings.join(u'|')));
             QVERIFY(read.confidence && *read.confidence >= 0.85);
             return;

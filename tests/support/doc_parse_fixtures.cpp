@@ -482,7 +482,7 @@ struct Placed
     bool right = false;
 };
 
-QByteArray pdfOfPlaced(const QList<QList<Placed>> &pages)
+QByteArray pdfOfPlaced(const QList<QList<Placed>> &pages, bool landscape = false)
 {
     tesmor::ensureFonts();
     QByteArray bytes;
@@ -491,6 +491,7 @@ QByteArray pdfOfPlaced(const QList<QList<Placed>> &pages)
     {
         QPdfWriter writer(&buffer);
         writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
         writer.setResolution(72);
         writer.setCreator(QStringLiteral("Tesmor test"));
         QPainter p(&writer);
@@ -508,6 +509,8 @@ QByteArray pdfOfPlaced(const QList<QList<Placed>> &pages)
     return bytes;
 }
 
+// Below zero with a minus sign (U+2212), as the toolkit's Croatian and
+// some suppliers' programs print it.
 QString commaMoney(double v) { return QLocale(QLocale::Croatian, QLocale::Croatia).toString(v, 'f', 2); }
 
 } // namespace
@@ -516,7 +519,10 @@ LaidOutOffer laidOutOffer(const LaidOutOptions &o)
 {
     LaidOutOffer offer;
     offer.vendorLine = QString::fromUtf8("Elektro Slavonija d.o.o., Vukovarska 14, 31000 Osijek, OIB 71234567890");
-    offer.docNo = QStringLiteral("77/2026");
+    offer.docNo = o.creditNote ? QStringLiteral("17/2026") : QStringLiteral("77/2026");
+    const QString title = o.creditNote ? QString::fromUtf8("ODOBRENJE br. %1 uz račun 2211/2026").arg(offer.docNo)
+                                       : QStringLiteral("PONUDA br. %1").arg(offer.docNo);
+    const double pageHeight = o.landscape ? 595 : 842;
     // Where each column's cell stands, and its heading.
     struct Col
     {
@@ -527,13 +533,15 @@ LaidOutOffer laidOutOffer(const LaidOutOptions &o)
     const QHash<QString, Col> kinds{
         {QStringLiteral("rb"), {QStringLiteral("Rb."), 22, false}},
         {QStringLiteral("code"), {QString::fromUtf8("Šifra"), 52, false}},
-        {QStringLiteral("name"), {QStringLiteral("Naziv artikla"), 150, false}},
+        {QStringLiteral("name"), {QStringLiteral("Naziv artikla"), o.landscape ? 300.0 : 150.0, false}},
         {QStringLiteral("unit"), {QStringLiteral("JMJ"), 30, false}},
         {QStringLiteral("qty"), {QString::fromUtf8("Količina"), 44, true}},
         {QStringLiteral("price"), {QStringLiteral("Cijena"), 52, true}},
         {QStringLiteral("discount"), {QStringLiteral("Rabat %"), 36, true}},
-        {QStringLiteral("amount"), {QStringLiteral("Iznos"), 60, true}}};
-    // Within the page's printable width (about 540 points wide).
+        {QStringLiteral("amount"), {QStringLiteral("Iznos"), 60, true}},
+        {QStringLiteral("note"), {QStringLiteral("Napomena"), 70, false}}};
+    // Within the page's printable width (about 540 points wide, 780 when
+    // landscape).
     QHash<QString, double> left;
     double x = 30;
     for (const QString &c : o.columns) {
@@ -567,13 +575,13 @@ LaidOutOffer laidOutOffer(const LaidOutOptions &o)
             y += 14;
         }
         if (o.pageTitles) {
-            const QString title = QStringLiteral("PONUDA br. %1 stranica %2 od %3").arg(offer.docNo).arg(pg).arg(pagesCount);
+            const QString paged = QStringLiteral("%1 stranica %2 od %3").arg(title).arg(pg).arg(pagesCount);
+            put(paged, 40, y);
+            text << paged;
+            offer.strays << paged;
+        } else if (pg == 1) {
             put(title, 40, y);
             text << title;
-            offer.strays << title;
-        } else if (pg == 1) {
-            put(QStringLiteral("PONUDA br. %1").arg(offer.docNo), 40, y);
-            text << QStringLiteral("PONUDA br. %1").arg(offer.docNo);
         }
         y += 14;
         if (pg == 1) {
@@ -584,6 +592,8 @@ LaidOutOffer laidOutOffer(const LaidOutOptions &o)
         }
         QStringList heading;
         for (const QString &c : o.columns) {
+            if (o.headingOnce && pg > 1)
+                break;
             const bool twoLines = o.twoLineHeading && (c == QLatin1String("unit") || c == QLatin1String("price"));
             if (twoLines) {
                 put(QStringLiteral("Jed."), cellX(c), y - 3, kinds[c].right);
@@ -595,8 +605,10 @@ LaidOutOffer laidOutOffer(const LaidOutOptions &o)
                 heading << kinds[c].heading;
             }
         }
-        text << heading.join(QStringLiteral("  "));
-        y += line + pad;
+        if (!heading.isEmpty()) {
+            text << heading.join(QStringLiteral("  "));
+            y += line + pad;
+        }
         // The rest of the name the previous page cut.
         if (!carried.isEmpty()) {
             for (const QString &rest : std::as_const(carried)) {
@@ -615,12 +627,22 @@ LaidOutOffer laidOutOffer(const LaidOutOptions &o)
             if (o.wrapped.contains(i))
                 for (int k = 1; k < o.wrapLines; ++k)
                     nameLines << rests[(i + k) % rests.size()];
-            const int qty = i % 5 == 0 ? 1000 : i % 7 + 1;
+            const int qty = (o.creditNote ? -1 : 1) * (i % 5 == 0 ? 1000 : i % 7 + 1);
             const double price = std::round((12.5 + (i * 811 % 2300) + (i % 4) * 0.37) * 100) / 100;
-            const int discount = i % 3 == 0 && o.emptyColumn != QLatin1String("discount") ? 12 : 0;
+            // A discount only where its column is printed: else the amounts
+            // would not be what the rows' figures give.
+            const int discount =
+                i % 3 == 0 && o.columns.contains(QStringLiteral("discount")) && o.emptyColumn != QLatin1String("discount")
+                    ? 12
+                    : 0;
             // Cut by the page's end: the rest of the name goes on the next page.
             const bool cutHere = o.cut.contains(i) && r == o.rowsPerPage - 1 && pg < pagesCount;
             const double amount = std::round(qty * price * (100 - discount)) / 100;
+            // A note beside some rows only.
+            const QString note = !o.columns.contains(QStringLiteral("note")) ? QString()
+                                 : i % 3 == 1                                ? QStringLiteral("rok 5 dana")
+                                 : i % 5 == 2                                ? QString::fromUtf8("po narudžbi")
+                                                                             : QString();
             base += amount;
             // The row's figures stand beside its name's first line, or in the
             // middle of its lines.
@@ -636,14 +658,16 @@ LaidOutOffer laidOutOffer(const LaidOutOptions &o)
                 else if (c == QLatin1String("unit"))
                     cell = i % 4 == 0 ? QStringLiteral("M") : QStringLiteral("KOM");
                 else if (c == QLatin1String("qty"))
-                    cell = qty >= 1000 ? blankGrouped(qty, 2) : QString::number(qty);
+                    cell = std::abs(qty) >= 1000 ? blankGrouped(qty, 2) : QString::number(qty);
                 else if (c == QLatin1String("price"))
                     cell = blankGrouped(price);
                 else if (c == QLatin1String("discount"))
                     cell = QString::number(discount);
                 else if (c == QLatin1String("amount"))
                     cell = blankGrouped(amount);
-                if (c == o.emptyColumn)
+                else if (c == QLatin1String("note"))
+                    cell = note;
+                if (c == o.emptyColumn || (cell.isEmpty() && c == QLatin1String("note")))
                     continue;
                 if (c == QLatin1String("name")) {
                     const qsizetype here = cutHere ? 1 : nameLines.size();
@@ -660,6 +684,7 @@ LaidOutOffer laidOutOffer(const LaidOutOptions &o)
             text << shown.join(QStringLiteral("  "));
             offer.codes << code;
             offer.names << nameLines.join(u' ');
+            offer.notes << note;
             offer.qty << qty;
             offer.unitPrice << price;
             offer.lineTotal << amount;
@@ -735,7 +760,7 @@ LaidOutOffer laidOutOffer(const LaidOutOptions &o)
             }
         }
         if (!o.footer.isEmpty()) {
-            put(o.footer, 40, 800);
+            put(o.footer, 40, pageHeight - 42);
             text << o.footer;
             if (!offer.strays.contains(o.footer))
                 offer.strays << o.footer;
@@ -744,7 +769,7 @@ LaidOutOffer laidOutOffer(const LaidOutOptions &o)
         texts << text;
     }
     offer.pagesText = texts;
-    offer.pdf = pdfOfPlaced(pages);
+    offer.pdf = pdfOfPlaced(pages, o.landscape);
     return offer;
 }
 

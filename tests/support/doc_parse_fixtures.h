@@ -118,6 +118,7 @@ struct LaidOutOffer
     QString vendorLine, docNo;
     QStringList codes, names;     // the items, every name whole
     QList<double> qty, unitPrice, lineTotal;
+    QStringList notes;            // per item, its note ("" where none)
     QStringList strays;           // lines of other kinds no name may hold
     QStringList discounts;        // discount lines under the table
     QStringList services;         // the codes of a second table's rows
@@ -128,7 +129,8 @@ struct LaidOutOptions
     int items = 30;
     int rowsPerPage = 30;
     // The columns left to right: "rb", "code", "name", "unit", "qty",
-    // "price", "discount", "amount".
+    // "price", "discount", "amount", "note" (words beside some rows' amount,
+    // "rok 5 dana").
     QStringList columns{QStringLiteral("rb"), QStringLiteral("code"), QStringLiteral("name"), QStringLiteral("unit"),
                         QStringLiteral("qty"), QStringLiteral("price"), QStringLiteral("amount")};
     // Items whose name wraps, and onto how many lines.
@@ -151,6 +153,14 @@ struct LaidOutOptions
     // Items a page break cuts: the row's figures and its name's first line
     // end one page, the rest of its name begins the next, under the heading.
     QList<int> cut;
+    // A landscape page, its name column twice as wide.
+    bool landscape = false;
+    // The heading printed on the first page only: the next pages' rows go on
+    // under the page's own title.
+    bool headingOnce = false;
+    // A credit note ("ODOBRENJE br. 17/2026 uz račun 2211/2026"): every
+    // quantity and amount below zero.
+    bool creditNote = false;
 };
 LaidOutOffer laidOutOffer(const LaidOutOptions &options);
 

@@ -297,6 +297,16 @@ void walkItems(const TextLines &text, const LineTests &t, On &&on)
             if (sections.size() >= 2)
                 repeated.insert(line);
     }
+    // A table whose heading the next pages do not print again has one
+    // section: its pages' footer stands between its rows, set apart, and is
+    // printed again set apart on the last page (under the totals).
+    std::set<std::string, std::less<>> repeatedApart;
+    {
+        std::map<std::string, int, std::less<>> times;
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (apart(i) && !isRow[i] && !heading[i] && !endsInColumns(lines[i]) && ++times[withoutFigures(lines[i])] == 2)
+                repeatedApart.insert(withoutFigures(lines[i]));
+    }
     const auto isHeading = [&](size_t i) { return i < lines.size() && heading[i]; };
 
     bool inItems = !t.headed;
@@ -337,7 +347,8 @@ void walkItems(const TextLines &text, const LineTests &t, On &&on)
             continue;
         }
         if (isHeading(i) || test(t.pageMark, line) || (anyRow && head.count(line)) ||
-            (outsideRows(i) && repeated.count(withoutFigures(line)))) {
+            (outsideRows(i) && repeated.count(withoutFigures(line))) ||
+            (apart(i) && !endsInColumns(line) && repeatedApart.count(withoutFigures(line)))) {
             on(i, LineRole::page);
             continue;
         }

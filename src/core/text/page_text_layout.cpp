@@ -698,7 +698,9 @@ QString documentTextOfPages(const QList<QList<PageWord>> &pages)
     for (const QList<PageWord> &pageWords : pages) {
         QList<Word> words;
         for (const PageWord &w : pageWords) {
-            const QString text = withoutLigatures(w.text.trimmed());
+            // A minus sign (U+2212, as some programs print a credit's
+            // figures) is the hyphen every reader of figures takes.
+            const QString text = withoutLigatures(w.text.trimmed()).replace(QChar(0x2212), u'-');
             if (!text.isEmpty())
                 words << Word{text, w.box.left(), w.box.right(), w.box.top(), w.box.bottom()};
         }

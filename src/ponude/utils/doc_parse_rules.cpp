@@ -599,9 +599,11 @@ QString rowPatternFor(const QStringList &columns, bool rowNo, bool code, bool co
     for (const QString &c : columns)
         p += isRate(c) ? gap + QStringLiteral("(?P<%1>-?\\d{1,3}(?:,\\d+)?)%?").arg(c) : gap + QStringLiteral("(?P<%1>{NUM})").arg(c);
     // The last number ends the row (its currency may follow), but for
-    // cells of words after it (a note) where the sample has them.
+    // cells of words after it (a note): where the sample has them, and in
+    // every row whose cells stand apart, as a note is printed beside some
+    // rows only and the sample may be one without.
     p += QStringLiteral("\\s*(?:€|EUR)?");
-    if (wordCells)
+    if (wordCells || cells)
         p += QStringLiteral("(?:\\t\\s*(?!-?\\d)[^\\t\\n]*)*");
     return p + QStringLiteral("\\s*$");
 }

@@ -77,6 +77,11 @@ private slots:
                            heading, row2, QStringLiteral("Osnovica: 8.723,10"), QString(),
                            QStringLiteral("Elektro Slavonija d.o.o. · www.elektro-slavonija.hr")}
             << "orpprEo";
+        QTest::newRow("a footer set apart on every page, the heading printed once")
+            << QStringList{heading, row1, QString(), QStringLiteral("Elektro Slavonija d.o.o. · www.elektro-slavonija.hr"),
+                           QString(), row2, QStringLiteral("Osnovica: 8.723,10"), QString(),
+                           QStringLiteral("Elektro Slavonija d.o.o. · www.elektro-slavonija.hr")}
+            << "orprEo";
         // The same end of a name under the last row of two pages is still
         // that name's, not a line the pages repeat.
         QTest::newRow("a name's end under the last row of each page")

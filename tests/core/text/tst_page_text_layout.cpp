@@ -232,6 +232,24 @@ private slots:
                               QStringLiteral("4\tKT-4\tKabel 4\tKOM\t10\t4,00\t40,00")}));
     }
 
+    // A credit's figures printed with a minus sign (U+2212) are figures
+    // below zero: the row reads them with a hyphen, and the base under the
+    // last row stays a line of its own.
+    void aMinusSignIsAFiguresSign()
+    {
+        Page p;
+        heading(p, 40);
+        figures(p, 58, 1, QStringLiteral("PV-300"), QString::fromUtf8("\u22122"), QStringLiteral("43,63"),
+                QString::fromUtf8("\u221287,26"));
+        p.at(110, 58, QStringLiteral("Povrat: kolut"));
+        p.at(330, 70, QStringLiteral("Osnovica:"));
+        p.at(550, 70, QString::fromUtf8("\u221287,26"), true);
+        QCOMPARE(textLines(p.words()),
+                 (QStringList{QString::fromUtf8("Rb\tŠifra\tNaziv\tJMJ\tKoličina\tCijena\tIznos"),
+                              QStringLiteral("1\tPV-300\tPovrat: kolut\tKOM\t-2\t43,63\t-87,26"),
+                              QStringLiteral("Osnovica:\t-87,26")}));
+    }
+
     // Lines of other kinds stay lines of their own, never in a row: a sum
     // and a discount printed in the name's column with an amount, a
     // section's title, a page's title spread over the table's width.

@@ -174,16 +174,18 @@ private slots:
         QTest::addColumn<QString>("next");
         QTest::addColumn<QString>("nextNo");
         QTest::addColumn<QString>("nextDate");
-        const auto offer = [](const QString &no, const QString &date, const QString &rate, bool oneLine) {
+        // `note`: a note beside the second row's amount, as some rows carry.
+        const auto offer = [](const QString &no, const QString &date, const QString &rate, bool oneLine,
+                              const QString &note = QString()) {
             const QString head = oneLine ? QStringLiteral("PONUDA %1\tDatum: %2\n").arg(no, date)
                                          : QStringLiteral("PONUDA %1\nDatum: %2\n").arg(no, date);
             return QString::fromUtf8("Elektrocentar Sava d.o.o., Savska 41, 10000 Zagreb, OIB: 22233344455\n") + head +
                    QString::fromUtf8("Naručitelj: TESMOR d.o.o., Ilica 1, 10000 Zagreb\n"
                                      "Šifra\tNaziv\tJMJ\tKoličina\tCijena\tIznos\n"
                                      "KT-3100\tKabelska uvodnica M20\tKOM\t1\t0,85\t0,85\n"
-                                     "ES20001\tSklopka instalacijska bijela\tKOM\t2\t4,02\t8,04\n"
+                                     "ES20001\tSklopka instalacijska bijela\tKOM\t2\t4,02\t8,04%2\n"
                                      "Osnovica: 8,89\nPDV %1%: 2,22\nSVEUKUPNO EUR: 11,11\n")
-                       .arg(rate);
+                       .arg(rate, note.isEmpty() ? QString() : u'\t' + note);
         };
         QTest::newRow("number and date on one line")
             << offer(QStringLiteral("2026-118"), QStringLiteral("16.12.2026"), QStringLiteral("25"), true)
@@ -193,6 +195,11 @@ private slots:
             << offer(QStringLiteral("2026-118"), QStringLiteral("16.12.2026"), QStringLiteral("25"), false)
             << offer(QStringLiteral("P-77/2027"), QStringLiteral("31.01.2027"), QStringLiteral("13"), false)
             << "P-77/2027" << "31.01.2027";
+        QTest::newRow("learned from a row without a note, the next offer's row with one")
+            << offer(QStringLiteral("2026-118"), QStringLiteral("16.12.2026"), QStringLiteral("25"), true)
+            << offer(QStringLiteral("2027-004"), QStringLiteral("08.01.2027"), QStringLiteral("25"), true,
+                     QString::fromUtf8("po narudžbi, rok 5 dana"))
+            << "2027-004" << "08.01.2027";
     }
     void theNextOfferIsReadByWhatTheWizardLearned()
     {
