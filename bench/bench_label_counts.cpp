@@ -13,9 +13,15 @@
 //   110 / 35 / 175 ms, 93-124 MB;
 //   after: labels wide 196-254 / 174-212 ms, 93-104 MB; labels narrow
 //   183-218 / 109-176 ms, 122-124 MB; declarations 17-105 / 13-26 ms,
-//   100-124 MB. A labels key costs more than a declarations key at every
-//   count, more in the wide layout (two full pages in view); where that time
-//   goes was not measured.
+//   100-124 MB.
+//   the same again (load 15-18): labels wide 110-148 / 94-141 ms, narrow
+//   137-138 / 114-129 ms; of the key to 99,999, 118 ms went to the key
+//   itself in both layouts (a cell per label: 99,999 copies of the items,
+//   cut into pages), 20-45 ms to the repaint wide (the cells of two or
+//   three cards laid out), 10-15 ms narrow;
+//   after the pages held each item once, a page's cells made when asked
+//   for (load 14-17): labels wide 55-74 / 30-43 ms, 85 MB; labels narrow
+//   30-88 / 25-43 ms, 105 MB; declarations 21-28 / 10-15 ms, 100-115 MB.
 // Run: ./bench/bench_label_counts (offscreen unless QT_QPA_PLATFORM is set).
 #include "app/theme/tesmor_material_theme.h"
 #include "app/widgets/neu_field.h"
