@@ -6,6 +6,7 @@
 #include "naljepnice/vm/custom_label_preview_state.h"
 #include "naljepnice/vm/label_preview_state.h"
 #include "support/test_env.h"
+#include "support/text_holders.h"
 
 #include <QTest>
 #include <cmath>
@@ -47,10 +48,6 @@ QString cellsOf(const LabelPage &page)
 }
 
 bool near(double a, double b) { return std::fabs(a - b) < 1e-9; }
-
-// How many values hold this text: every copy of an item (a label cell
-// among them) holds its texts.
-int holdersOf(QString &text) { return text.data_ptr().d_ptr()->ref_.loadRelaxed(); }
 
 } // namespace
 
