@@ -20,8 +20,11 @@
 //   cut into pages), 20-45 ms to the repaint wide (the cells of two or
 //   three cards laid out), 10-15 ms narrow;
 //   after the pages held each item once, a page's cells made when asked
-//   for (load 14-17): labels wide 55-74 / 30-43 ms, 85 MB; labels narrow
-//   30-88 / 25-43 ms, 105 MB; declarations 21-28 / 10-15 ms, 100-115 MB.
+//   for (load 14-18, six runs): labels wide 33-364 / 20-53 ms, 85 MB;
+//   labels narrow 30-101 / 15-51 ms, 103-105 MB; declarations 21-134 /
+//   8-21 ms, 99-115 MB. At that load the wall time is the machine's: the
+//   key of 364 ms spent 53 ms of its own, most of it painting the two or
+//   three cards in view.
 // Run: ./bench/bench_label_counts (offscreen unless QT_QPA_PLATFORM is set).
 #include "app/theme/tesmor_material_theme.h"
 #include "app/widgets/neu_field.h"
