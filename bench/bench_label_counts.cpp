@@ -20,8 +20,8 @@
 //   cut into pages), 20-45 ms to the repaint wide (the cells of two or
 //   three cards laid out), 10-15 ms narrow;
 //   after the pages held each item once, a page's cells made when asked
-//   for (load 14-18, six runs): labels wide 33-364 / 20-53 ms, 85 MB;
-//   labels narrow 30-101 / 15-51 ms, 103-105 MB; declarations 21-134 /
+//   for (load 14-19, seven runs): labels wide 33-364 / 20-53 ms, 85 MB;
+//   labels narrow 30-141 / 15-51 ms, 103-105 MB; declarations 21-134 /
 //   8-21 ms, 99-115 MB. At that load the wall time is the machine's: the
 //   key of 364 ms spent 53 ms of its own, most of it painting the two or
 //   three cards in view.
