@@ -13,9 +13,18 @@
 //   110 / 35 / 175 ms, 93-124 MB;
 //   after: labels wide 196-254 / 174-212 ms, 93-104 MB; labels narrow
 //   183-218 / 109-176 ms, 122-124 MB; declarations 17-105 / 13-26 ms,
-//   100-124 MB. A labels key costs more than a declarations key at every
-//   count, more in the wide layout (two full pages in view); where that time
-//   goes was not measured.
+//   100-124 MB.
+//   the same again (load 15-18): labels wide 110-148 / 94-141 ms, narrow
+//   137-138 / 114-129 ms; of the key to 99,999, 118 ms went to the key
+//   itself in both layouts (a cell per label: 99,999 copies of the items,
+//   cut into pages), 20-45 ms to the repaint wide (the cells of two or
+//   three cards laid out), 10-15 ms narrow;
+//   after the pages held each item once, a page's cells made when asked
+//   for (load 14-19, seven runs): labels wide 33-364 / 20-53 ms, 85 MB;
+//   labels narrow 30-141 / 15-51 ms, 103-105 MB; declarations 21-134 /
+//   8-21 ms, 99-115 MB. At that load the wall time is the machine's: the
+//   key of 364 ms spent 53 ms of its own, most of it painting the two or
+//   three cards in view.
 // Run: ./bench/bench_label_counts (offscreen unless QT_QPA_PLATFORM is set).
 #include "app/theme/tesmor_material_theme.h"
 #include "app/widgets/neu_field.h"

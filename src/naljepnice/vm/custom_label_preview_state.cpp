@@ -364,44 +364,36 @@ DeclarationMap CustomLabelPreviewScreenState::declaration() const
     return map;
 }
 
-QList<DeclarationMap> CustomLabelPreviewScreenState::_generateAllLabels() const
+naljepnice::CellSequence<DeclarationMap> CustomLabelPreviewScreenState::_generateAllLabels() const
 {
     const int perPage = _calculateLabelsPerPage();
     const naljepnice::PlacedCells placed = naljepnice::placedCells(skipCount(), repeatCount(), 1);
-    QList<DeclarationMap> sequence;
-    sequence.reserve(std::max(placed.used(), perPage));
-    for (int i = 0; i < placed.skipped; ++i)
-        sequence.push_back(DeclarationMap());
-    const DeclarationMap map = declaration(); // shared by every cell
-    for (int i = 0; i < placed.labels; ++i)
-        sequence.push_back(map);
-    while (sequence.size() < perPage)
-        sequence.push_back(DeclarationMap());
-    return sequence;
+    // The one declaration in every label, and empty cells up to a whole sheet.
+    return naljepnice::CellSequence<DeclarationMap>(placed.skipped, {declaration()}, std::max(placed.labels, 1),
+                                                    placed.labels, std::max(placed.used(), perPage));
 }
 
 void CustomLabelPreviewScreenState::_ensurePages()
 {
     if (!m_isDirty)
         return;
-    m_pages.clear();
+    m_pages = {};
     m_pageKeys.clear();
     m_isDirty = false;
     // Counts a print refuses are previewed by no page either: the preview
     // shows what a print would print.
     if (!countProblem().isEmpty())
         return;
-    const QList<DeclarationMap> sequence = _generateAllLabels();
-    const int perPage = _calculateLabelsPerPage();
-    for (qsizetype at = 0; at < sequence.size(); at += perPage) {
-        DeclarationPage run = sequence.mid(at, perPage);
-        // A run of skipped positions and filler alone is no page.
-        const bool filled = std::any_of(run.cbegin(), run.cend(), [](const DeclarationMap &m) { return !m.isEmpty(); });
-        if (filled) {
-            m_pages.push_back(std::move(run));
-            m_pageKeys.push_back(++m_nextPageKey);
-        }
-    }
+    const naljepnice::CellSequence<DeclarationMap> sequence = _generateAllLabels();
+    // A run of skipped positions and filler alone is no page; with fewer
+    // skipped cells than a sheet's, only a sequence without a declaration
+    // in it has such a run, and then it is all there is.
+    if (sequence.labels() == 0 || declaration().isEmpty())
+        return;
+    m_pages = naljepnice::SheetPages<DeclarationMap>(sequence, _calculateLabelsPerPage());
+    m_pageKeys.reserve(m_pages.size());
+    for (qsizetype i = 0; i < m_pages.size(); ++i)
+        m_pageKeys.push_back(++m_nextPageKey);
 }
 
 std::optional<int> CustomLabelPreviewScreenState::_calculateRemainingLabels() const
@@ -604,9 +596,9 @@ QCoro::Task<void> CustomLabelPreviewScreenState::_captureAndPrintAll()
             co_return;
         _ensurePages();
         // The print's own copy: edits made while it runs do not reach it.
-        QList<CustomLabelPreviewPainter> pages;
-        for (int i = 0; i < m_pages.size(); ++i)
-            pages.push_back(_previewPageCard(i));
+        // Each page's cells are made as the page is drawn.
+        const naljepnice::SheetPages<DeclarationMap> pages = m_pages;
+        const CustomLabelPreviewPainter settings = _previewPageCard(-1);
         const naljepnice::PlacedCells placed = naljepnice::placedCells(skipCount(), repeatCount(), 1);
         // A blank declaration prints nothing on its labels: they stay free
         // for the next print, as "Preostale naljepnice" said.
@@ -616,7 +608,11 @@ QCoro::Task<void> CustomLabelPreviewScreenState::_captureAndPrintAll()
         SheetPrintJob job;
         job.pageCount = int(pages.size());
         job.pixelRatio = naljepnice::kDeclarationPixelRatio;
-        job.paintPage = [pages](QPainter &p, int i) { pages[i].paintPageArea(p); };
+        job.paintPage = [pages, settings](QPainter &p, int i) {
+            CustomLabelPreviewPainter page = settings;
+            page.pageLabels = pages.value(i);
+            page.paintPageArea(p);
+        };
         job.auditModule = QStringLiteral("Deklaracije");
         job.auditAction = QStringLiteral("Ispis deklaracija");
         job.auditDetails = QString::fromUtf8("Način unosa: %1, broj stranica: %2, broj deklaracija: %3")

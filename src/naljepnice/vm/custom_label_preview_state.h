@@ -13,6 +13,7 @@
 #include "naljepnice/models/label_input_mode.h"
 #include "naljepnice/utils/custom_label_preview_painter.h"
 #include "naljepnice/utils/sheet_geometry.h"
+#include "naljepnice/utils/sheet_pages.h"
 
 #include <QCoro/QCoroTask>
 #include <QFont>
@@ -62,7 +63,9 @@ public:
     // ---- Pages.
     // At least 1, from the selected type (the sizes of "F-01" while none is).
     int _calculateLabelsPerPage() const;
-    QList<DeclarationMap> _generateAllLabels() const;
+    // The declaration once, however many labels repeat it; the pages make a
+    // page's cells when asked for.
+    naljepnice::CellSequence<DeclarationMap> _generateAllLabels() const;
     // Rebuilds the pages when they are out of date; every build calls it
     // first, and so does a print.
     void _ensurePages();
@@ -75,7 +78,7 @@ public:
     // Marks the pages out of date and redraws.
     void _markDirty();
     bool isDirty() const { return m_isDirty; }
-    const QList<DeclarationPage> &pages() const { return m_pages; }
+    const naljepnice::SheetPages<DeclarationMap> &pages() const { return m_pages; }
     const QList<quint64> &pageKeys() const { return m_pageKeys; }
     // The painter of page `index` with the current settings and the style
     // maps of the current input mode.
@@ -149,7 +152,7 @@ private:
 
     QList<quint64> m_pageKeys;
     quint64 m_nextPageKey = 0;
-    QList<DeclarationPage> m_pages;
+    naljepnice::SheetPages<DeclarationMap> m_pages;
     bool m_isDirty = true;
     double m_lineSpacing = 0.7;
     double m_verticalOffset = 2.0;

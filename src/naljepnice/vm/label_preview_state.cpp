@@ -490,14 +490,11 @@ int LabelPreviewScreenState::skipCount() const { return naljepnice::wholeCount(m
 // ---------------------------------------------------------------------------
 // Pages
 
-QList<LabelCell> LabelPreviewScreenState::_generatePreviewLabels() const
+naljepnice::CellSequence<LabelCell> LabelPreviewScreenState::_generatePreviewLabels() const
 {
     const naljepnice::PlacedCells placed = naljepnice::placedCells(skipCount(), repeatCount(), m_items.size());
-    const int repeat = std::max(repeatCount(), 0);
-    QList<LabelCell> sequence;
-    sequence.reserve(placed.used());
-    for (int i = 0; i < placed.skipped; ++i)
-        sequence.push_back(std::nullopt);
+    QList<LabelCell> labels;
+    labels.reserve(m_items.size());
     for (const LabelItem &item : m_items) {
         LabelItem label = item;
         const QString sku = tesmor::trim(item.sku);
@@ -506,17 +503,15 @@ QList<LabelCell> LabelPreviewScreenState::_generatePreviewLabels() const
             if (it != m_priceOverrides.constEnd())
                 label.mpc = *it;
         }
-        for (int r = 0; r < repeat && sequence.size() < placed.used(); ++r)
-            sequence.push_back(label);
-        if (sequence.size() >= placed.used())
-            break;
+        labels.push_back(std::move(label));
     }
-    return sequence;
+    return naljepnice::CellSequence<LabelCell>(placed.skipped, std::move(labels), repeatCount(), placed.labels,
+                                               placed.used());
 }
 
 void LabelPreviewScreenState::_rebuildPages()
 {
-    m_pages.clear();
+    m_pages = {};
     m_pageKeys.clear();
     const int perPage = _calculateLabelsPerPage();
     if (perPage <= 0)
@@ -527,22 +522,24 @@ void LabelPreviewScreenState::_rebuildPages()
     // builds the pages of a refused print.
     if (!countProblem().isEmpty())
         return;
-    const QList<LabelCell> sequence = _generatePreviewLabels();
-    if (sequence.isEmpty()) {
-        // An empty sheet is still shown.
-        m_pages.push_back(LabelPage(perPage, std::nullopt));
-    } else {
-        for (qsizetype at = 0; at < sequence.size(); at += perPage)
-            m_pages.push_back(sequence.mid(at, perPage));
-    }
+    naljepnice::CellSequence<LabelCell> sequence = _generatePreviewLabels();
+    if (sequence.isEmpty())
+        sequence = naljepnice::CellSequence<LabelCell>::blank(perPage); // an empty sheet is still shown
+    m_pages = naljepnice::SheetPages<LabelCell>(std::move(sequence), perPage);
+    m_pageKeys.reserve(m_pages.size());
     for (qsizetype i = 0; i < m_pages.size(); ++i)
         m_pageKeys.push_back(++m_nextPageKey);
 }
 
 LabelPreviewPainter LabelPreviewScreenState::_previewPageCard(int index) const
 {
+    return painterOf(m_pages.value(index));
+}
+
+LabelPreviewPainter LabelPreviewScreenState::painterOf(LabelPage cells) const
+{
     LabelPreviewPainter p;
-    p.pageLabels = m_pages.value(index);
+    p.pageLabels = std::move(cells);
     p.selectedColumns = m_selectedColumns;
     p.fontSizePerColumn = m_fontSizePerColumn;
     p.fontWeightPerColumn = m_fontWeightPerColumn;
@@ -1187,14 +1184,18 @@ QCoro::Task<void> LabelPreviewScreenState::_captureAllPagesAndPrint()
         if (!ui)
             co_return;
         // The print's own copy: edits made while it runs do not reach it.
-        QList<LabelPreviewPainter> pages;
-        for (int i = 0; i < m_pages.size(); ++i)
-            pages.push_back(_previewPageCard(i));
+        // Each page's cells are made as the page is drawn.
+        const naljepnice::SheetPages<LabelCell> pages = m_pages;
+        const LabelPreviewPainter settings = painterOf({});
         const naljepnice::PlacedCells placed = naljepnice::placedCells(skipCount(), repeatCount(), m_items.size());
         SheetPrintJob job;
         job.pageCount = int(pages.size());
         job.pixelRatio = naljepnice::labelPixelRatio(job.pageCount);
-        job.paintPage = [pages](QPainter &p, int i) { pages[i].paintPageArea(p); };
+        job.paintPage = [pages, settings](QPainter &p, int i) {
+            LabelPreviewPainter page = settings;
+            page.pageLabels = pages.value(i);
+            page.paintPageArea(p);
+        };
         job.auditModule = QStringLiteral("Naljepnice");
         job.auditAction = QStringLiteral("Ispis naljepnica");
         job.auditDetails =

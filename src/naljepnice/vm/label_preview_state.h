@@ -13,6 +13,7 @@
 #include "naljepnice/models/import_id_set.h"
 #include "naljepnice/models/label_item.h"
 #include "naljepnice/utils/sheet_geometry.h"
+#include "naljepnice/utils/sheet_pages.h"
 #include "naljepnice/utils/label_preview_painter.h"
 #include "naljepnice/vm/label_import_dialog_state.h"
 
@@ -83,9 +84,11 @@ public:
     double verticalMargin() const { return m_verticalMargin; }
 
     // ---- Pages.
-    QList<LabelCell> _generatePreviewLabels() const;
+    // The sequence holds each item (its price overridden) once, however
+    // many labels repeat it; the pages make a page's cells when asked for.
+    naljepnice::CellSequence<LabelCell> _generatePreviewLabels() const;
     void _rebuildPages();
-    const QList<LabelPage> &pages() const { return m_pages; }
+    const naljepnice::SheetPages<LabelCell> &pages() const { return m_pages; }
     const QList<quint64> &pageKeys() const { return m_pageKeys; }
     // The painter of page `index` with the current settings: what its card
     // shows and what a print renders.
@@ -229,6 +232,8 @@ private:
     void storeSettings(bool withSkip = false);
     // The items picked by search, written under kSearchItemsKey.
     void storeSearchItems();
+    // A page painter of the current settings showing `cells`.
+    LabelPreviewPainter painterOf(LabelPage cells) const;
     // The count fields as numbers: 1 and 0 when they do not read.
     int repeatCount() const;
     int skipCount() const;
@@ -255,7 +260,7 @@ private:
     quint64 m_searchGeneration = 0;
     QList<quint64> m_pageKeys;
     quint64 m_nextPageKey = 0;
-    QList<LabelPage> m_pages;
+    naljepnice::SheetPages<LabelCell> m_pages;
     double m_lineSpacing = 0.7;
     double m_verticalOffset = 2.0;
     QStringList m_selectedColumns;

@@ -35,6 +35,7 @@
 #include "naljepnice/utils/sheet_geometry.h"
 #include "support/canned_answers.h"
 #include "support/test_env.h"
+#include "support/text_holders.h"
 #include "support/widgets/colour_checks.h"
 #include "support/widgets/test_shots.h"
 #include "support/widgets/leave_question.h"
@@ -391,6 +392,9 @@ private slots:
         QWidget *screen = nullptr;
         NeuField *repeat = nullptr;
         std::function<int()> pages;
+        // What a label maker keeps at a count: each item once, and a copy
+        // per label only on the cards built, those in view.
+        std::function<void()> copiesInView = [] {};
         if (declarations) {
             CustomLabelPreviewScreen *s = f.declarations();
             QTRY_VERIFY(s->state()->selectedLabelType());
@@ -399,10 +403,18 @@ private slots:
             repeat = s->repeatField();
             pages = [s] { return int(s->state()->pages().size()); };
         } else {
-            LabelPreviewScreen *s = f.labels({item(QStringLiteral("A"))});
+            LabelPreviewScreen *s = f.labels({item(QStringLiteral("A"), QStringLiteral("Kabel %1").arg(3))});
             screen = s;
             repeat = s->repeatField();
             pages = [s] { return s->pageCardCount(); };
+            auto name = std::make_shared<QString>(s->state()->items().first().naziv);
+            const int held = holdersOf(*name);
+            QVERIFY(held > 0);
+            copiesInView = [s, name, held] {
+                const int bound = held + int(s->pageAreas().size()) * 65;
+                QVERIFY2(holdersOf(*name) <= bound,
+                         qPrintable(QStringLiteral("%1 copies, %2 at most").arg(holdersOf(*name)).arg(bound)));
+            };
         }
         LargestSurfacePainted painted;
         // Key by key, each answered and the window painted before the next.
@@ -419,6 +431,9 @@ private slots:
                 screen->window()->repaint();
             }
             QTRY_COMPARE(pages(), (count.toInt() + 64) / 65);
+            copiesInView();
+            if (QTest::currentTestFailed())
+                return;
         }
         QVERIFY(painted.largest.isValid());
         QVERIFY2(painted.largest.width() <= f.window.width() && painted.largest.height() <= f.window.height(),

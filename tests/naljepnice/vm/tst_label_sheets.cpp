@@ -6,6 +6,7 @@
 #include "naljepnice/vm/custom_label_preview_state.h"
 #include "naljepnice/vm/label_preview_state.h"
 #include "support/test_env.h"
+#include "support/text_holders.h"
 
 #include <QTest>
 #include <cmath>
@@ -430,6 +431,31 @@ private slots:
         QCOMPARE(CustomLabelPreviewScreenState::stringToTextAlign(QStringLiteral("start")), Qt::Alignment(Qt::AlignLeft));
         QCOMPARE(CustomLabelPreviewScreenState::stringToTextAlign(QStringLiteral("end")), Qt::Alignment(Qt::AlignRight));
         QCOMPARE(CustomLabelPreviewScreenState::stringToTextAlign(QStringLiteral("left")), Qt::Alignment(Qt::AlignHCenter));
+    }
+
+    // A count costs the same whatever its size: the pages hold each item
+    // once, and a page's cells are made only when that page is asked for.
+    void pagesHoldEachItemOnceAtAnyCount()
+    {
+        Makers m;
+        m.setItems(3);
+        QString name = m.labels.items().first().naziv;
+        const int held = holdersOf(name);
+        m.labels.setRepeatText(QStringLiteral("33333")); // 99,999 labels
+        QCOMPARE(m.labels.pages().size(), 1539);
+        QCOMPARE(holdersOf(name), held);
+        {
+            const LabelPage first = m.labels.pages().first();
+            QCOMPARE(cellsOf(first.mid(0, 2)), QStringLiteral("S0 S0"));
+            QCOMPARE(holdersOf(name), held + 65); // the page's own cells
+            const LabelPage last = m.labels.pages().value(1538); // 99,999 - 1,538 x 65
+            QCOMPARE(last.size(), 29);
+            QCOMPARE(last.first()->sku, QStringLiteral("S2"));
+        }
+        QCOMPARE(holdersOf(name), held);
+        m.labels.setRepeatText(QStringLiteral("1"));
+        QCOMPARE(holdersOf(name), held);
+        QCOMPARE(cellsOf(m.labels.pages().first()), QStringLiteral("S0 S1 S2"));
     }
 
     // Counts past what a print holds build no page at all (the print
