@@ -21,6 +21,8 @@
 #include "app/widgets/neu_soft_button.h"
 #include "app/widgets/tesmor_primary_button.h"
 #include "app/theme/tesmor_material_theme.h"
+#include "features/primke/screens/primke_import_screen.h"
+#include "features/primke/widgets/primke_import_card.h"
 #include "features/sales/screens/sales_analysis_screen.h"
 #include "features/sales/vm/sales_analysis_vm.h"
 #include "features/zaliha_i_narudzbe/screens/stock_orders_admin_screen.h"
@@ -34,6 +36,7 @@
 #include "support/widgets/screen_walk.h"
 #include "support/widgets/user_input.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDateTime>
 #include <QFile>
@@ -64,7 +67,22 @@ struct Expect
     QPointer<QWidget> control;
     QPointer<QWidget> area;
     QString notLike;
+    // What must be in sight once the keyboard is there (the outcome's red
+    // banner), found anew: a screen rebuilds it with each change.
+    std::function<QWidget *()> seen;
 };
+
+// Whether `w` is shown whole inside the view of every scroll area round it.
+bool inSight(QWidget *w)
+{
+    if (!w || !w->isVisible())
+        return false;
+    for (QWidget *p = w->parentWidget(); p; p = p->parentWidget())
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(p))
+            if (!area->viewport()->rect().contains(QRect(w->mapTo(area->viewport(), QPoint(0, 0)), w->size())))
+                return false;
+    return true;
+}
 
 struct Case
 {
@@ -361,6 +379,30 @@ std::map<QString, Case> cases()
                 return CASE_STOPS("the list came back");
             return Expect{nullptr, screen->listPanel(), QString()};
         }};
+    t[QStringLiteral("goods receipt refused, on its button with the red banner in view")] = {
+        QStringLiteral("primke"), [](Shell &s) -> std::optional<Expect> {
+            auto *screen = qobject_cast<PrimkeImportScreen *>(s.main->shownScreen());
+            if (!screen || !QTest::qWaitFor([&] { return screen->importCard()->uploadRow()->pickButton()->isVisible() &&
+                                                         !screen->vm()->busy() && shownNamed(screen, QStringLiteral("supplierTile")); }, 20000) ||
+                !settled(s))
+                return CASE_STOPS("the suppliers shown");
+            static const QTemporaryDir dir;
+            const QString path = dir.filePath(QStringLiteral("primka_kriva.csv"));
+            QFile f(path);
+            if (!f.open(QIODevice::WriteOnly))
+                return CASE_STOPS("");
+            f.write("ovo nije primka\n");
+            f.close();
+            bool chosen = false;
+            answerNextChooser([&chosen](QFileDialog *) { chosen = true; }, path);
+            press(screen->importCard()->uploadRow()->pickButton());
+            if (!QTest::qWaitFor([&] { return chosen && !QApplication::activeModalWidget(); }, 15000) ||
+                !QTest::qWaitFor([&] { return screen->vm()->error() && !screen->vm()->busy(); }, 20000) || !settled(s))
+                return CASE_STOPS("the import refused");
+            // The refusal stays where the user reads it.
+            return Expect{screen->importCard()->uploadRow()->pickButton(), nullptr, QString(),
+                          [screen] { return screen->findChild<QWidget *>(QStringLiteral("errorText")); }};
+        }};
     t[QStringLiteral("logo chooser cancelled, back on its upload button")] = {
         QStringLiteral("settings_ponude"), [](Shell &s) -> std::optional<Expect> {
             const auto upload = [&s]() -> QWidget * {
@@ -491,6 +533,8 @@ private slots:
             if (!expect->notLike.isEmpty())
                 QVERIFY2(screen_walk::nameOf(QApplication::focusWidget()) != expect->notLike, qPrintable(where()));
         }
+        if (expect->seen)
+            QTRY_VERIFY2(inSight(expect->seen()), "the outcome's text is in sight");
         QWidget *focus = QApplication::focusWidget();
         QVERIFY(focus != signOut);
         QVERIFY2(!railOf(s.window())->isAncestorOf(focus), qPrintable(where() + QStringLiteral(" is on the rail")));
