@@ -29,6 +29,9 @@
 #include "features/zaliha_i_narudzbe/vm/stock_orders_admin_vm.h"
 #include "glavni.h"
 #include "naljepnice/screens/custom_label_preview_screen.h"
+#include "naljepnice/screens/label_preview_screen.h"
+#include "naljepnice/widgets/label_search_field.h"
+#include "app/widgets/type_ahead_field.h"
 #include "nav_rail_widget.h"
 #include "screen_table.h"
 #include "support/widgets/chooser_answer.h"
@@ -41,9 +44,11 @@
 #include <QDateTime>
 #include <QFile>
 #include <QPointer>
+#include <QPrintDialog>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <map>
 #include <optional>
@@ -170,6 +175,27 @@ QWidget *ordersRetry(StockOrdersAdminScreen *screen)
         if (QWidget *b = f->retryButton(); b && b->isVisible())
             return b;
     return shownNamed(screen->listPanel(), QStringLiteral("RetryButton"));
+}
+
+// Escape on the next print dialog once it is shown, as a user gives up the
+// print; answers whether it was shown. Pressed again until the dialog is gone:
+// found while it was being shown, before its own loop ran, a key only hid it.
+bool escapeNextPrintDialog(const std::function<void()> &open)
+{
+    bool shown = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&shown] {
+        auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        shown = true;
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus && dialog->isAncestorOf(focus) ? focus : dialog, Qt::Key_Escape);
+    });
+    poll.start();
+    open();
+    return QTest::qWaitFor([&shown] { return shown && !QApplication::activeModalWidget(); }, 20000);
 }
 
 bool serverBack(Shell &s) { return s.demo.server.pid() != 0 || s.demo.server.startAgainOnItsPort(); }
@@ -402,6 +428,42 @@ std::map<QString, Case> cases()
             // The refusal stays where the user reads it.
             return Expect{screen->importCard()->uploadRow()->pickButton(), nullptr, QString(),
                           [screen] { return screen->findChild<QWidget *>(QStringLiteral("errorText")); }};
+        }};
+    t[QStringLiteral("declaration print dialog closed with Escape, back on the print button")] = {
+        QStringLiteral("deklaracije"), [](Shell &s) -> std::optional<Expect> {
+            auto *screen = qobject_cast<CustomLabelPreviewScreen *>(s.main->shownScreen());
+            if (!screen || !screen->multilineField() || !settled(s))
+                return CASE_STOPS("the declaration maker");
+            if (screen->state()->declarationIsBlank()) {
+                screen->multilineField()->editor()->setFocus(Qt::TabFocusReason);
+                userTypeFocused(s.window(), QStringLiteral("Uvoznik: Tesmor d.o.o."));
+            }
+            if (!QTest::qWaitFor([&] { return !screen->state()->pages().isEmpty() && viewSettled(s.window()); }, 15000))
+                return CASE_STOPS("a page to print");
+            QWidget *print = screen->printButton();
+            if (!escapeNextPrintDialog([print] { press(print); }) || !settled(s))
+                return CASE_STOPS("the print dialog cancelled");
+            return Expect{screen->printButton()};
+        }};
+    t[QStringLiteral("label print dialog closed with Escape, back on the print button")] = {
+        QStringLiteral("labels"), [](Shell &s) -> std::optional<Expect> {
+            auto *screen = qobject_cast<LabelPreviewScreen *>(s.main->shownScreen());
+            if (!screen || !settled(s))
+                return CASE_STOPS("the label maker");
+            // An article found by its name and taken with Down and Enter.
+            TypeAheadField *search = screen->searchField()->typeAhead();
+            search->field()->editor()->setFocus(Qt::TabFocusReason);
+            userTypeFocused(s.window(), QStringLiteral("kabel"));
+            if (!QTest::qWaitFor([&] { return search->shows() == QLatin1String("list"); }, 15000))
+                return CASE_STOPS("the articles found");
+            userKey(s.window(), Qt::Key_Down);
+            userKey(s.window(), Qt::Key_Return);
+            if (!QTest::qWaitFor([&] { return !screen->state()->pages().isEmpty() && viewSettled(s.window()); }, 15000))
+                return CASE_STOPS("a page to print");
+            QWidget *print = screen->findChild<QWidget *>(QStringLiteral("printButton"));
+            if (!print || !escapeNextPrintDialog([print] { press(print); }) || !settled(s))
+                return CASE_STOPS("the print dialog cancelled");
+            return Expect{print};
         }};
     t[QStringLiteral("logo chooser cancelled, back on its upload button")] = {
         QStringLiteral("settings_ponude"), [](Shell &s) -> std::optional<Expect> {
