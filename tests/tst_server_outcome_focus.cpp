@@ -405,30 +405,45 @@ std::map<QString, Case> cases()
                 return CASE_STOPS("the list came back");
             return Expect{nullptr, screen->listPanel(), QString()};
         }};
-    t[QStringLiteral("goods receipt refused, on its button with the red banner in view")] = {
-        QStringLiteral("primke"), [](Shell &s) -> std::optional<Expect> {
-            auto *screen = qobject_cast<PrimkeImportScreen *>(s.main->shownScreen());
-            if (!screen || !QTest::qWaitFor([&] { return screen->importCard()->uploadRow()->pickButton()->isVisible() &&
-                                                         !screen->vm()->busy() && shownNamed(screen, QStringLiteral("supplierTile")); }, 20000) ||
-                !settled(s))
-                return CASE_STOPS("the suppliers shown");
-            static const QTemporaryDir dir;
-            const QString path = dir.filePath(QStringLiteral("primka_kriva.csv"));
-            QFile f(path);
-            if (!f.open(QIODevice::WriteOnly))
-                return CASE_STOPS("");
-            f.write("ovo nije primka\n");
-            f.close();
-            bool chosen = false;
-            answerNextChooser([&chosen](QFileDialog *) { chosen = true; }, path);
-            press(screen->importCard()->uploadRow()->pickButton());
-            if (!QTest::qWaitFor([&] { return chosen && !QApplication::activeModalWidget(); }, 15000) ||
-                !QTest::qWaitFor([&] { return screen->vm()->error() && !screen->vm()->busy(); }, 20000) || !settled(s))
-                return CASE_STOPS("the import refused");
-            // The refusal stays where the user reads it.
-            return Expect{screen->importCard()->uploadRow()->pickButton(), nullptr, QString(),
-                          [screen] { return screen->findChild<QWidget *>(QStringLiteral("errorText")); }};
-        }};
+    // The button reached at the top of the screen, and from the supplier
+    // search below with Shift+Tab, the view scrolled down the page.
+    for (const bool fromBelow : {false, true})
+        t[fromBelow ? QStringLiteral("goods receipt refused, reached from below, on its button with the red banner in view")
+                    : QStringLiteral("goods receipt refused, on its button with the red banner in view")] = {
+            QStringLiteral("primke"), [fromBelow](Shell &s) -> std::optional<Expect> {
+                auto *screen = qobject_cast<PrimkeImportScreen *>(s.main->shownScreen());
+                if (!screen || !QTest::qWaitFor([&] { return screen->importCard()->uploadRow()->pickButton()->isVisible() &&
+                                                             !screen->vm()->busy() && shownNamed(screen, QStringLiteral("supplierTile")); }, 20000) ||
+                    !settled(s))
+                    return CASE_STOPS("the suppliers shown");
+                static const QTemporaryDir dir;
+                const QString path = dir.filePath(QStringLiteral("primka_kriva.csv"));
+                QFile f(path);
+                if (!f.open(QIODevice::WriteOnly))
+                    return CASE_STOPS("");
+                f.write("ovo nije primka\n");
+                f.close();
+                QWidget *pick = screen->importCard()->uploadRow()->pickButton();
+                if (fromBelow) {
+                    screen->supplierSearch()->editor()->setFocus(Qt::TabFocusReason);
+                    for (int i = 0; i < 30 && QApplication::focusWidget() != pick; ++i)
+                        userKey(s.window(), Qt::Key_Backtab, Qt::ShiftModifier);
+                    if (QApplication::focusWidget() != pick || !settled(s))
+                        return CASE_STOPS("the button reached with Shift+Tab");
+                }
+                bool chosen = false;
+                answerNextChooser([&chosen](QFileDialog *) { chosen = true; }, path);
+                if (fromBelow)
+                    userKey(pick, Qt::Key_Space);
+                else
+                    press(pick);
+                if (!QTest::qWaitFor([&] { return chosen && !QApplication::activeModalWidget(); }, 15000) ||
+                    !QTest::qWaitFor([&] { return screen->vm()->error() && !screen->vm()->busy(); }, 20000) || !settled(s))
+                    return CASE_STOPS("the import refused");
+                // The refusal stays where the user reads it.
+                return Expect{screen->importCard()->uploadRow()->pickButton(), nullptr, QString(),
+                              [screen] { return screen->findChild<QWidget *>(QStringLiteral("errorText")); }};
+            }};
     t[QStringLiteral("declaration print dialog closed with Escape, back on the print button")] = {
         QStringLiteral("deklaracije"), [](Shell &s) -> std::optional<Expect> {
             auto *screen = qobject_cast<CustomLabelPreviewScreen *>(s.main->shownScreen());
