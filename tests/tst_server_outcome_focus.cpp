@@ -22,6 +22,7 @@
 #include "app/widgets/tesmor_primary_button.h"
 #include "app/theme/tesmor_material_theme.h"
 #include "features/primke/screens/primke_import_screen.h"
+#include "features/primke/vm/primke_import_vm.h"
 #include "features/primke/widgets/primke_import_card.h"
 #include "features/sales/screens/sales_analysis_screen.h"
 #include "features/sales/vm/sales_analysis_vm.h"
