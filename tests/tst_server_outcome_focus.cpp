@@ -21,12 +21,18 @@
 #include "app/widgets/neu_soft_button.h"
 #include "app/widgets/tesmor_primary_button.h"
 #include "app/theme/tesmor_material_theme.h"
+#include "features/primke/screens/primke_import_screen.h"
+#include "features/primke/vm/primke_import_vm.h"
+#include "features/primke/widgets/primke_import_card.h"
 #include "features/sales/screens/sales_analysis_screen.h"
 #include "features/sales/vm/sales_analysis_vm.h"
 #include "features/zaliha_i_narudzbe/screens/stock_orders_admin_screen.h"
 #include "features/zaliha_i_narudzbe/vm/stock_orders_admin_vm.h"
 #include "glavni.h"
 #include "naljepnice/screens/custom_label_preview_screen.h"
+#include "naljepnice/screens/label_preview_screen.h"
+#include "naljepnice/widgets/label_search_field.h"
+#include "app/widgets/type_ahead_field.h"
 #include "nav_rail_widget.h"
 #include "screen_table.h"
 #include "support/widgets/chooser_answer.h"
@@ -34,13 +40,16 @@
 #include "support/widgets/screen_walk.h"
 #include "support/widgets/user_input.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QPointer>
+#include <QPrintDialog>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <map>
 #include <optional>
@@ -64,7 +73,22 @@ struct Expect
     QPointer<QWidget> control;
     QPointer<QWidget> area;
     QString notLike;
+    // What must be in sight once the keyboard is there (the outcome's red
+    // banner), found anew: a screen rebuilds it with each change.
+    std::function<QWidget *()> seen;
 };
+
+// Whether `w` is shown whole inside the view of every scroll area round it.
+bool inSight(QWidget *w)
+{
+    if (!w || !w->isVisible())
+        return false;
+    for (QWidget *p = w->parentWidget(); p; p = p->parentWidget())
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(p))
+            if (!area->viewport()->rect().contains(QRect(w->mapTo(area->viewport(), QPoint(0, 0)), w->size())))
+                return false;
+    return true;
+}
 
 struct Case
 {
@@ -152,6 +176,27 @@ QWidget *ordersRetry(StockOrdersAdminScreen *screen)
         if (QWidget *b = f->retryButton(); b && b->isVisible())
             return b;
     return shownNamed(screen->listPanel(), QStringLiteral("RetryButton"));
+}
+
+// Escape on the next print dialog once it is shown, as a user gives up the
+// print; answers whether it was shown. Pressed again until the dialog is gone:
+// found while it was being shown, before its own loop ran, a key only hid it.
+bool escapeNextPrintDialog(const std::function<void()> &open)
+{
+    bool shown = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&shown] {
+        auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        shown = true;
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus && dialog->isAncestorOf(focus) ? focus : dialog, Qt::Key_Escape);
+    });
+    poll.start();
+    open();
+    return QTest::qWaitFor([&shown] { return shown && !QApplication::activeModalWidget(); }, 20000);
 }
 
 bool serverBack(Shell &s) { return s.demo.server.pid() != 0 || s.demo.server.startAgainOnItsPort(); }
@@ -361,6 +406,81 @@ std::map<QString, Case> cases()
                 return CASE_STOPS("the list came back");
             return Expect{nullptr, screen->listPanel(), QString()};
         }};
+    // The button reached at the top of the screen, and from the supplier
+    // search below with Shift+Tab, the view scrolled down the page.
+    for (const bool fromBelow : {false, true})
+        t[fromBelow ? QStringLiteral("goods receipt refused, reached from below, on its button with the red banner in view")
+                    : QStringLiteral("goods receipt refused, on its button with the red banner in view")] = {
+            QStringLiteral("primke"), [fromBelow](Shell &s) -> std::optional<Expect> {
+                auto *screen = qobject_cast<PrimkeImportScreen *>(s.main->shownScreen());
+                if (!screen || !QTest::qWaitFor([&] { return screen->importCard()->uploadRow()->pickButton()->isVisible() &&
+                                                             !screen->vm()->busy() && shownNamed(screen, QStringLiteral("supplierTile")); }, 20000) ||
+                    !settled(s))
+                    return CASE_STOPS("the suppliers shown");
+                static const QTemporaryDir dir;
+                const QString path = dir.filePath(QStringLiteral("primka_kriva.csv"));
+                QFile f(path);
+                if (!f.open(QIODevice::WriteOnly))
+                    return CASE_STOPS("");
+                f.write("ovo nije primka\n");
+                f.close();
+                QWidget *pick = screen->importCard()->uploadRow()->pickButton();
+                if (fromBelow) {
+                    screen->supplierSearch()->editor()->setFocus(Qt::TabFocusReason);
+                    for (int i = 0; i < 30 && QApplication::focusWidget() != pick; ++i)
+                        userKey(s.window(), Qt::Key_Backtab, Qt::ShiftModifier);
+                    if (QApplication::focusWidget() != pick || !settled(s))
+                        return CASE_STOPS("the button reached with Shift+Tab");
+                }
+                bool chosen = false;
+                answerNextChooser([&chosen](QFileDialog *) { chosen = true; }, path);
+                if (fromBelow)
+                    userKey(pick, Qt::Key_Space);
+                else
+                    press(pick);
+                if (!QTest::qWaitFor([&] { return chosen && !QApplication::activeModalWidget(); }, 15000) ||
+                    !QTest::qWaitFor([&] { return screen->vm()->error() && !screen->vm()->busy(); }, 20000) || !settled(s))
+                    return CASE_STOPS("the import refused");
+                // The refusal stays where the user reads it.
+                return Expect{screen->importCard()->uploadRow()->pickButton(), nullptr, QString(),
+                              [screen] { return screen->findChild<QWidget *>(QStringLiteral("errorText")); }};
+            }};
+    t[QStringLiteral("declaration print dialog closed with Escape, back on the print button")] = {
+        QStringLiteral("deklaracije"), [](Shell &s) -> std::optional<Expect> {
+            auto *screen = qobject_cast<CustomLabelPreviewScreen *>(s.main->shownScreen());
+            if (!screen || !screen->multilineField() || !settled(s))
+                return CASE_STOPS("the declaration maker");
+            if (screen->state()->declarationIsBlank()) {
+                screen->multilineField()->editor()->setFocus(Qt::TabFocusReason);
+                userTypeFocused(s.window(), QStringLiteral("Uvoznik: Tesmor d.o.o."));
+            }
+            if (!QTest::qWaitFor([&] { return !screen->state()->pages().isEmpty() && viewSettled(s.window()); }, 15000))
+                return CASE_STOPS("a page to print");
+            QWidget *print = screen->printButton();
+            if (!escapeNextPrintDialog([print] { press(print); }) || !settled(s))
+                return CASE_STOPS("the print dialog cancelled");
+            return Expect{screen->printButton()};
+        }};
+    t[QStringLiteral("label print dialog closed with Escape, back on the print button")] = {
+        QStringLiteral("labels"), [](Shell &s) -> std::optional<Expect> {
+            auto *screen = qobject_cast<LabelPreviewScreen *>(s.main->shownScreen());
+            if (!screen || !settled(s))
+                return CASE_STOPS("the label maker");
+            // An article found by its name and taken with Down and Enter.
+            TypeAheadField *search = screen->searchField()->typeAhead();
+            search->field()->editor()->setFocus(Qt::TabFocusReason);
+            userTypeFocused(s.window(), QStringLiteral("kabel"));
+            if (!QTest::qWaitFor([&] { return search->shows() == QLatin1String("list"); }, 15000))
+                return CASE_STOPS("the articles found");
+            userKey(s.window(), Qt::Key_Down);
+            userKey(s.window(), Qt::Key_Return);
+            if (!QTest::qWaitFor([&] { return !screen->state()->pages().isEmpty() && viewSettled(s.window()); }, 15000))
+                return CASE_STOPS("a page to print");
+            QWidget *print = screen->findChild<QWidget *>(QStringLiteral("printButton"));
+            if (!print || !escapeNextPrintDialog([print] { press(print); }) || !settled(s))
+                return CASE_STOPS("the print dialog cancelled");
+            return Expect{print};
+        }};
     t[QStringLiteral("logo chooser cancelled, back on its upload button")] = {
         QStringLiteral("settings_ponude"), [](Shell &s) -> std::optional<Expect> {
             const auto upload = [&s]() -> QWidget * {
@@ -491,6 +611,8 @@ private slots:
             if (!expect->notLike.isEmpty())
                 QVERIFY2(screen_walk::nameOf(QApplication::focusWidget()) != expect->notLike, qPrintable(where()));
         }
+        if (expect->seen)
+            QTRY_VERIFY2(inSight(expect->seen()), "the outcome's text is in sight");
         QWidget *focus = QApplication::focusWidget();
         QVERIFY(focus != signOut);
         QVERIFY2(!railOf(s.window())->isAncestorOf(focus), qPrintable(where() + QStringLiteral(" is on the rail")));

@@ -6,12 +6,14 @@
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QVariant>
 #include <QScrollArea>
 
 namespace {
 
 const char *const kUnitProperty = "_tesmor_shown_with_focus";
 const char *const kInViewFrameProperty = "_tesmor_frame_shown_with_focus";
+const char *const kHeldProperty = "_tesmor_focus_only_held";
 
 // The frame a text field's editor sits in (showFrameWithFocus), else the
 // widget itself.
@@ -59,6 +61,8 @@ protected:
         auto *w = static_cast<QWidget *>(obj);
         switch (e->type()) {
         case QEvent::FocusIn: {
+            if (w->property(kHeldProperty).toBool())
+                return false;
             const Qt::FocusReason reason = static_cast<QFocusEvent *>(e)->reason();
             if (reason == Qt::MouseFocusReason || reason == Qt::PopupFocusReason ||
                 reason == Qt::ActiveWindowFocusReason) {
@@ -153,4 +157,19 @@ void showFrameWithFocus(QWidget *frame)
 {
     if (frame)
         frame->setProperty(kInViewFrameProperty, true);
+}
+
+void holdFocusWithoutScrolling(QWidget *w, Qt::FocusReason reason)
+{
+    if (!w)
+        return;
+    w->setProperty(kHeldProperty, true);
+    w->setFocus(reason);
+    w->setProperty(kHeldProperty, QVariant());
+}
+
+void bringFocusIntoView(QWidget *w)
+{
+    if (w)
+        bringIntoView(w);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <Qt>
 
 // Keeps the keyboard's place in sight: a widget that gets the focus by a key
 // (Tab, Shift+Tab, an Enter that moves on, a screen that focuses its first
@@ -23,3 +24,11 @@ void showWholeWithFocus(QWidget *unit);
 // `frame` (the box round a text field's editor, which carries its ring) comes
 // into view whole when the editor takes the focus, not only the caret's line.
 void showFrameWithFocus(QWidget *frame);
+// Gives `w` the focus only to hold the keyboard while it waits to go back to
+// a control inert while its work runs (or rebuilt by a reload): the view
+// stays where it is, for that control, not this stop, is where the user reads
+// (a refusal shown above it stays in sight).
+void holdFocusWithoutScrolling(QWidget *w, Qt::FocusReason reason);
+// Brings the control that has the focus into view as a key would (one held
+// by holdFocusWithoutScrolling that the keyboard stays on after all).
+void bringFocusIntoView(QWidget *w);

@@ -1,6 +1,7 @@
 #include "app/widgets/focus_keeper.h"
 
 #include "app/widgets/ds_text.h"
+#include "app/widgets/focus_in_view.h"
 #include "utils/work_group.h"
 
 #include <QAbstractButton>
@@ -366,7 +367,7 @@ QWidget *FocusPlace::besideInertTwin(const QWidget *area) const
 
 namespace {
 // Where a restore could not yet go (see KeyboardPlace::wantBack).
-void wantBack(const FocusPlace &place, QWidget *given);
+void wantBack(const FocusPlace &place, QWidget *given, bool unseen = false);
 } // namespace
 
 bool FocusPlace::restore(const QWidget *within, Qt::FocusReason reason) const
@@ -378,8 +379,19 @@ bool FocusPlace::restore(const QWidget *within, Qt::FocusReason reason) const
     // later): it goes there once it can. Said before the focus moves, so
     // that the control it is only handed to meanwhile does not become the
     // user's place.
-    if (to != m_control && (m_control || m_twinIndex >= 0))
-        wantBack(*this, to);
+    if (to != m_control && (m_control || m_twinIndex >= 0)) {
+        // The control is only inert while its work runs, or being rebuilt
+        // by a reload: the stop lent meanwhile is not scrolled to, for the
+        // view stays where the user acted (a refusal shown above the control
+        // stays in sight). Its twin, and a neighbour standing for a record
+        // destroyed, come into view.
+        const bool lent = identityOf(to) != m_identity && !m_destroyed;
+        wantBack(*this, to, lent);
+        if (lent) {
+            holdFocusWithoutScrolling(to, reason);
+            return true;
+        }
+    }
     to->setFocus(reason);
     return true;
 }
@@ -407,10 +419,13 @@ public:
     // inactive while its export runs): once the control, or its rebuilt
     // twin, can take the focus again, it goes there, unless the user moved
     // on or something else took the focus meanwhile.
-    void wantBack(const FocusPlace &place, QWidget *given)
+    // `unseen`: `given` took the focus without being scrolled to; should the
+    // keyboard stay there, it comes into view.
+    void wantBack(const FocusPlace &place, QWidget *given, bool unseen = false)
     {
         m_pending = place;
         m_given = given;
+        m_givenUnseen = unseen;
         m_pendingSince.start();
         m_pendingTimer.start();
     }
@@ -434,6 +449,9 @@ protected:
         // Any key or click of the user's ends a wait to go back: where the
         // keyboard is then is the user's place.
         if (m_pendingTimer.isActive() && (e->type() == QEvent::KeyPress || e->type() == QEvent::MouseButtonPress)) {
+            // A key acts on the stop the keyboard waits on: the user sees it.
+            if (e->type() == QEvent::KeyPress)
+                showUnseenGiven();
             dropPending();
             if (QWidget *focus = QApplication::focusWidget())
                 remember(focus);
@@ -447,6 +465,12 @@ private:
         m_pendingTimer.stop();
         m_pending = FocusPlace();
         m_given = nullptr;
+        m_givenUnseen = false;
+    }
+    void showUnseenGiven()
+    {
+        if (m_givenUnseen && m_given && m_given->hasFocus())
+            bringFocusIntoView(m_given);
     }
     void checkPending()
     {
@@ -454,6 +478,7 @@ private:
         // within half a minute is given up, the focus staying where it is.
         QWidget *focus = QApplication::focusWidget();
         if (!m_given || (focus && focus != m_given.data()) || m_pendingSince.elapsed() > 30000) {
+            showUnseenGiven();
             dropPending();
             return;
         }
@@ -472,6 +497,7 @@ private:
         if (near && near != m_given.data() &&
             (!canTakeFocus(m_given) || m_pending.nearness(near) < m_pending.nearness(m_given))) {
             m_given = near;
+            m_givenUnseen = false;
             near->setFocus(Qt::OtherFocusReason);
         }
     }
@@ -627,6 +653,7 @@ private:
     bool m_userMove = false;
     FocusPlace m_pending;
     QPointer<QWidget> m_given;
+    bool m_givenUnseen = false;
     QTimer m_pendingTimer;
     QElapsedTimer m_pendingSince;
 };
@@ -640,10 +667,10 @@ QWidget *lastControlIn(const QWidget *window)
     return window ? g_place->lastIn(window).control() : g_place->lastShown().control();
 }
 
-void wantBack(const FocusPlace &place, QWidget *given)
+void wantBack(const FocusPlace &place, QWidget *given, bool unseen)
 {
     if (g_place)
-        g_place->wantBack(place, given);
+        g_place->wantBack(place, given, unseen);
 }
 
 FocusPlace lastOutsideIn(const QWidget *window) { return g_place ? g_place->lastOutsideIn(window) : FocusPlace(); }

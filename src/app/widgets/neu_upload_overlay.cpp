@@ -86,8 +86,13 @@ void NeuUploadOverlay::setState(bool visible, const QString &message, std::optio
         m_spinner->stop();
         // The keyboard goes back to where the job was started from before the
         // layer hides, which would hand it on along the window's chain (to
-        // sign-out, past the last control).
+        // sign-out, past the last control). The window's own focus counts
+        // too while it is not active yet: a system dialog that has just
+        // closed (the print dialog) gave the layer the keyboard back, and
+        // the window takes it up a moment later.
         QWidget *focus = QApplication::focusWidget();
+        if (!focus && window() != QApplication::activeWindow())
+            focus = window()->focusWidget();
         if (focus && (focus == this || isAncestorOf(focus)))
             m_return.restore();
         hide();

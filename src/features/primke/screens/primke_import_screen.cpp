@@ -9,6 +9,7 @@
 #include "app/widgets/ds_icon.h"
 #include "app/widgets/ds_surfaces.h"
 #include "app/widgets/ds_text.h"
+#include "app/widgets/focus_in_view.h"
 #include "app/widgets/neu_field.h"
 #include "app/widgets/neu_icon_action.h"
 #include "app/widgets/neu_progress_indeterminate.h"
@@ -155,13 +156,19 @@ PrimkeImportScreen::PrimkeImportScreen(PrimkeApi &api, Preferences &prefs, QWidg
     // Content column.
     auto *content = new Stack;
     QVBoxLayout *col = content->box();
+    // An import's refusal stands above its card: the keyboard on the card's
+    // buttons brings both into view, so the outcome is read where the user
+    // acted, however far down the page they came from.
+    auto *importPart = new Stack;
+    showWholeWithFocus(importPart);
     m_errorHost = new QWidget;
     new QVBoxLayout(m_errorHost);
     m_errorHost->layout()->setContentsMargins(0, 0, 0, 0);
-    col->addWidget(m_errorHost);
+    importPart->box()->addWidget(m_errorHost);
 
     m_card = new PrimkeImportCard;
-    col->addWidget(primke_ui::section(m_card, QColor(0x2B, 0xD3, 0x6B), 0.3));
+    importPart->box()->addWidget(primke_ui::section(m_card, QColor(0x2B, 0xD3, 0x6B), 0.3));
+    col->addWidget(importPart);
 
     m_kpis = new TesmorKpiWrap;
     col->addWidget(m_kpis);
