@@ -812,6 +812,8 @@ void TstShellScreens::loginHandsOverToMainScreen()
     auto *m = qobject_cast<MainScreen *>(shell.app->home());
     QVERIFY(m->isAdmin());
     QCOMPARE(m->userName(), QStringLiteral("Ana Admin"));
+    // The keyboard lands on the shown screen, not in the rail a Tab from sign-out.
+    QTRY_VERIFY(QApplication::focusWidget() && m->shownScreen()->isAncestorOf(QApplication::focusWidget()));
     // The badge request after the login carries the token and the new session cookie.
     QTRY_COMPARE(m->ordersBadge(), 7);
     QCOMPARE(*shell.env.prefs->getInt(QStringLiteral("user_id")), qint64(1));

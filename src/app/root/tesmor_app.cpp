@@ -1,4 +1,5 @@
 #include "app/root/tesmor_app.h"
+#include "app/widgets/focus_keeper.h"
 #include "app/widgets/focus_ring.h"
 #include "app/widgets/one_line_text.h"
 #include "app/widgets/wheel_guard.h"
@@ -64,13 +65,18 @@ bool TesmorApp::replaceHome(QWidget *from, QWidget *to)
     setHome(to);
     // The control that had the keyboard went with the home it replaces (the
     // password field of the sign-in): the new home takes it on its first
-    // control, as a window shown anew does, else no key reaches anything and
-    // Shift+Tab starts at the window's last control. Once the layout has
-    // shown the new home (it does so from the event loop).
+    // control outside the rail (a sign-in is an outcome, and the rail's
+    // first control stands one Tab from sign-out), else no key reaches
+    // anything and Shift+Tab starts at the window's last control. Once the
+    // layout has shown the new home (it does so from the event loop).
     QMetaObject::invokeMethod(
         this,
         [this, home = QPointer<QWidget>(to)] {
-            if (home && home == m_home && isActiveWindow() && !(focusWidget() && home->isAncestorOf(focusWidget())))
+            if (!home || home != m_home || !isActiveWindow() || (focusWidget() && home->isAncestorOf(focusWidget())))
+                return;
+            if (QWidget *first = firstControlGivenIn(home))
+                first->setFocus(Qt::TabFocusReason);
+            else
                 focusNextPrevChild(true);
         },
         Qt::QueuedConnection);

@@ -686,6 +686,17 @@ void destroysItsRecord(QWidget *control)
         g_place->markDestroyed(control);
 }
 
+QWidget *firstControlGivenIn(QWidget *area)
+{
+    if (!area)
+        return nullptr;
+    int left = 100000;
+    for (QWidget *w = area->nextInFocusChain(); w && w != area && left > 0; w = w->nextInFocusChain(), --left)
+        if (area->isAncestorOf(w) && canTakeFocus(w) && !onlyByUser(w) && mayEnter(w, nullptr))
+            return w;
+    return nullptr;
+}
+
 void focusEntersOnlyByUser(QWidget *area)
 {
     if (area)

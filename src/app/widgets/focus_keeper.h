@@ -129,6 +129,12 @@ void destroysItsRecord(QWidget *control);
 // focus on among themselves as ever.
 void focusEntersOnlyByUser(QWidget *area);
 
+// The first control Tab reaches in `area` that the keyboard may be put on
+// without the user's move: none in the rail, never sign-out; nullptr when
+// `area` holds none. Where a new home (the main screen after a sign-in)
+// puts the keyboard.
+QWidget *firstControlGivenIn(QWidget *area);
+
 // `w` (the rail's sign-out) takes the focus only from the user's own Tab,
 // Shift+Tab or click: a control that hides, a page or tab that switches or a
 // message that closes never hands the focus on to it.
