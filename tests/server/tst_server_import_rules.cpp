@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -37,9 +38,10 @@ private slots:
     }
     // A plain user's file of near-zero lines for documents of a day with no
     // data passes the check at the finalize's start. Before its lines are
-    // shown (between its steps, or while a stopped server's finalize waits
-    // to be asked again) an administrator imports that day's documents: the
-    // switch asks again, refuses, and the administrator's import stays.
+    // shown (between its steps, or between the steps of the finalize asked
+    // again after a server stopped while it waited) an administrator imports
+    // that day's documents: the switch asks again, refuses, and the
+    // administrator's import stays.
     void finalizeAsksAgainWhenItSwitches()
     {
         QFETCH(QString, kind);
@@ -56,16 +58,24 @@ private slots:
         HeldFinalize finalize(pauses, upload.point("finalize"), [&] { return upload.finish(*user); });
         QVERIFY(finalize.held());
         QTRY_VERIFY_WITH_TIMEOUT(finalize.reached(), 60000);
+        // The stopped server's finalize is asked again by the same sign-in
+        // and passes the first check again (nothing stored for the day yet);
+        // only its switch, after the administrator's import, can refuse it.
+        std::optional<HeldFinalize> again;
         if (restart) {
             server.stop();
             finalize.release();
-            QVERIFY(server.start());
+            QVERIFY(server.start({QStringLiteral("--test-pauses"), pauses.path()}));
+            QFile::remove(pauses.filePath(QString::fromStdString(upload.point("finalize")) + QStringLiteral(".reached")));
+            again.emplace(pauses, upload.point("finalize"), [&] { return upload.finish(*withCookie(server, userCookie)); });
+            QVERIFY(again->held());
+            QTRY_VERIFY_WITH_TIMEOUT(again->reached(), 60000);
         }
         auto admin = server.http("admin");
         QVERIFY(admin);
         const std::string adminDigest = freshDigest();
         QCOMPARE(importFile(*admin, k, adminDigest, "blagajna.csv", documentsOf(k, month, 0, 10)).status, 200);
-        const Answer finalized = restart ? upload.finish(*withCookie(server, userCookie)) : finalize.release();
+        const Answer finalized = restart ? again->release() : finalize.release();
         QCOMPARE(finalized.status, 403);
         QVERIFY2(errorOf(finalized).find("Datoteka sadrži 10 već uvezenih dokumenata (uvoz „blagajna.csv“") == 0,
                  errorOf(finalized).c_str());
