@@ -1524,16 +1524,23 @@ void numberTwins(Db &db, const LineImport &kind, long long id)
 // in, not yet seen) hold too, on the days [from, to], are marked as replaced
 // by it: unseen once it is done. Lines of the same file's earlier imports
 // are left (they go whole with their import), and so are lines another
-// finished import has replaced already. Answers how many it marked.
-long long markReplaced(Db &db, const LineImport &kind, long long id, const Json &from, const Json &to)
+// finished import has replaced already, and those of the imports in
+// `whole` (taken as a whole: wholeReplaced). Answers how many it marked.
+long long markReplaced(Db &db, const LineImport &kind, long long id, const Json &from, const Json &to,
+                       const std::vector<long long> &whole = {})
 {
+    std::string besides;
+    for (const long long w : whole)
+        besides += (besides.empty() ? " AND +import_id NOT IN (" : ", ") + std::to_string(w);
+    if (!besides.empty())
+        besides += ")";
     const std::string finished = "SELECT id FROM " + kind.imports() + " WHERE state IN ('" + kDone + "', '" +
                                  kReplaced + "')";
     // Both sides are found by their days ("+import_id" keeps the planner
     // on the date index: by the import it would read every line of it in
     // each step).
-    return db.run("UPDATE " + kind.lineRows() + " SET replaced_by = ? WHERE date BETWEEN ? AND ? AND +import_id <> ? "
-                  "AND +import_id IN (SELECT id FROM " + kind.imports() + " WHERE state = '" + kDone +
+    return db.run("UPDATE " + kind.lineRows() + " SET replaced_by = ? WHERE date BETWEEN ? AND ? AND +import_id <> ?" +
+                      besides + " AND +import_id IN (SELECT id FROM " + kind.imports() + " WHERE state = '" + kDone +
                       "' AND doc_sha256 IS NOT (SELECT doc_sha256 FROM " + kind.imports() +
                       " WHERE id = ?)) AND (replaced_by IS NULL OR replaced_by NOT IN (" + finished + ")) AND " +
                       replacedBy(kind, kind.lineRows(), id, " AND date BETWEEN ? AND ?"),
@@ -1560,6 +1567,56 @@ std::vector<Db::Row> markingDays(Db &db, const LineImport &kind, long long id, c
                     {id});
 }
 
+// A line of an import that no finished import has replaced.
+std::string seenLine(const LineImport &kind)
+{
+    return "(replaced_by IS NULL OR replaced_by NOT IN (SELECT id FROM " + kind.imports() + " WHERE state IN ('" +
+           kDone + "', '" + kReplaced + "')))";
+}
+
+// The finished imports (of other files) whose every seen line import `id`
+// replaces: a document of its own on the same day, no line without a
+// document number (those go by their twins). Such an import is taken out
+// as a whole at the switch and removed by its id after, instead of each of
+// its lines marked (the marking's writes cost about twice the move). Read
+// outside a transaction; asked again in none: the switch marks line by line
+// whenever the stored imports changed meanwhile. `othersHeld`: whether
+// another finished import may hold lines of those days (one whose period is
+// not known to hold all its lines counts).
+std::vector<long long> wholeReplaced(Db &db, const LineImport &kind, long long id, const Json &from, const Json &to,
+                                     bool &othersHeld)
+{
+    std::vector<long long> whole;
+    othersHeld = false;
+    const std::string numbered = kind.numberless.empty() ? std::string("1") : "NOT (" + kind.numberless + ")";
+    const std::string uncovered =
+        "(" + kind.docKey + ") NOT IN (SELECT " + kind.docKey + " FROM " + kind.lineRows() + " WHERE +import_id = ? AND " +
+        numbered + ")";
+    // (A period of kept lines only, or none, may not hold every line.)
+    const bool periodsWhole = kind.keptLines == "1";
+    for (const Db::Row &other : db.query("SELECT id, doc_sha256 IS (SELECT doc_sha256 FROM " + kind.imports() +
+                                             " WHERE id = ?) AS same FROM " + kind.imports() +
+                                             " WHERE state = ? AND id <> ? AND COALESCE(period_from <= ? AND period_to "
+                                             ">= ?, 1) ORDER BY id",
+                                         {id, kDone, id, to, from})) {
+        const long long otherId = other.at("id").get<long long>();
+        // (The same file's earlier import goes whole with it; its lines
+        // are not marked.)
+        if (other.at("same") == Json(1))
+            continue;
+        if (!db.one("SELECT 1 AS left FROM " + kind.lineRows() + " WHERE import_id = ? AND " + seenLine(kind) +
+                        " AND (NOT (" + numbered + ") OR " + uncovered + ") LIMIT 1",
+                    {otherId, id}) &&
+            db.one("SELECT 1 AS held FROM " + kind.lineRows() + " WHERE import_id = ? AND " + seenLine(kind) + " LIMIT 1",
+                   {otherId}))
+            whole.push_back(otherId);
+        else
+            othersHeld = true;
+    }
+    othersHeld = othersHeld || !periodsWhole;
+    return whole;
+}
+
 // What a finalize's switch writes of the imports whose lines it replaced:
 // their figures without those lines, read before the switch.
 struct Replacement
@@ -1572,24 +1629,35 @@ struct Replacement
 };
 
 // The figures of the other imports that import `id` replaces lines of, as
-// they are once it is done.
-Replacement replacementOf(Db &db, const LineImport &kind, long long id)
+// they are once it is done; those in `whole` it replaces as a whole.
+Replacement replacementOf(Db &db, const LineImport &kind, long long id, const std::vector<long long> &whole = {})
 {
     Replacement r;
-    r.documents = db.one("SELECT COUNT(*) AS n FROM (SELECT DISTINCT " + kind.docKey + " FROM " + kind.lineRows() +
-                             " WHERE replaced_by = ?)",
+    std::string wholeIds;
+    for (const long long w : whole)
+        wholeIds += (wholeIds.empty() ? "" : ", ") + std::to_string(w);
+    // Its replaced lines: those marked, and every seen line of the whole ones.
+    const std::string replaced = "SELECT import_id, " + kind.docKey + " FROM " + kind.lineRows() +
+                                 " WHERE replaced_by = ?" +
+                                 (whole.empty() ? std::string()
+                                                : " UNION SELECT import_id, " + kind.docKey + " FROM " + kind.lineRows() +
+                                                      " WHERE import_id IN (" + wholeIds + ") AND " + seenLine(kind));
+    r.documents = db.one("SELECT COUNT(*) AS n FROM (SELECT DISTINCT " + kind.docKey + " FROM (" + replaced + "))",
                          {id})
                       .value("n", 0)
                       .get<long long>();
     r.takenFrom = db.query("SELECT t.import_id AS from_import, i.doc_name AS from_name, i.uploaded_at_utc AS from_at, "
-                           "COUNT(*) AS documents FROM (SELECT DISTINCT import_id, " + kind.docKey + " FROM " +
-                               kind.lineRows() + " WHERE replaced_by = ?) t JOIN " + kind.imports() +
+                           "COUNT(*) AS documents FROM (" + replaced + ") t JOIN " + kind.imports() +
                                " i ON i.id = t.import_id GROUP BY t.import_id ORDER BY t.import_id",
                            {id});
+    for (const long long w : whole)
+        r.touched.emplace_back(Json(w), Db::MaybeRow());
     const std::string finished = "SELECT id FROM " + kind.imports() + " WHERE state IN ('" + kDone + "', '" +
                                  kReplaced + "')";
     for (const auto &t : db.query("SELECT DISTINCT import_id FROM " + kind.lineRows() + " WHERE replaced_by = ?", {id})) {
         const Json other = t.at("import_id");
+        if (std::find(whole.begin(), whole.end(), other.get<long long>()) != whole.end())
+            continue;
         // Its lines that stay seen: neither replaced now nor before.
         const std::string staying = "import_id = ? AND (replaced_by IS NULL OR (replaced_by <> ? AND replaced_by "
                                     "NOT IN (" + finished + ")))";
@@ -1805,16 +1873,26 @@ public:
     {
         return imports::replacementRefusal(db, m_kind, m_id, m_userId, nameOf(db, m_kind, m_id), m_kind.lineRows());
     }
-    std::vector<Db::Row> markingDays(Db &db) override { return imports::markingDays(db, m_kind, m_id, m_summary); }
+    std::vector<Db::Row> markingDays(Db &db) override
+    {
+        std::vector<Db::Row> days = imports::markingDays(db, m_kind, m_id, m_summary);
+        bool othersHeld = true;
+        if (!days.empty())
+            m_whole = wholeReplaced(db, m_kind, m_id, days.front().at("day"), days.back().at("day"), othersHeld);
+        // No line is left to mark one by one: the days are not read again.
+        if (!othersHeld)
+            days.clear();
+        return days;
+    }
     void markReplaced(Db &db, const Json &from, const Json &to) override
     {
-        imports::markReplaced(db, m_kind, m_id, from, to);
+        imports::markReplaced(db, m_kind, m_id, from, to, m_whole);
     }
     // What its switch writes of the imports it replaced lines of is read
     // before it, and its summary written.
     bool beforeSwitch(Db &db) override
     {
-        m_replacement = replacementOf(db, m_kind, m_id);
+        m_replacement = replacementOf(db, m_kind, m_id, m_whole);
         return inStep(db, [&] {
             if (!stillMoving(db))
                 return false;
@@ -1856,6 +1934,7 @@ public:
         // too: marked again here, whole (seldom).
         const Json &from = m_summary.value("period_from", Json()), &to = m_summary.value("period_to", Json());
         if (!m_replacement || changed || marksOverlapped(db, m_kind, m_id, from, to)) {
+            m_whole.clear();
             imports::markReplaced(db, m_kind, m_id, from, to);
             m_replacement = replacementOf(db, m_kind, m_id);
         }
@@ -1899,6 +1978,7 @@ private:
     std::future<Db::MaybeRow> m_stagedSummary;
     Db::MaybeRow m_summary;
     std::optional<Replacement> m_replacement;
+    std::vector<long long> m_whole; // the imports it replaces as a whole (wholeReplaced)
     bool m_summaryWritten = false;
 };
 

@@ -281,8 +281,11 @@ private slots:
         auto c = sessionClient(server, cookie);
         const std::string month = freshMonth();
         constexpr int kDocuments = 150;
-        // What is stored before: the documents a replacing file marks.
-        const Answer stored = importFile(*c, k, freshDigest(), "ranije.csv", documentsOf(k, month, 0, kDocuments));
+        // What is stored before: the documents a replacing file marks (one
+        // more, so that the file takes part of the import, line by line,
+        // not the whole of it).
+        const Answer stored =
+            importFile(*c, k, freshDigest(), "ranije.csv", documentsOf(k, month, 0, kDocuments + 1));
         QVERIFY2(stored.status == 200, stored.body.dump().c_str());
         const std::string before = figuresOf(server, *c, k, month);
         Upload upload(k);
