@@ -199,14 +199,15 @@ std::optional<std::string> openImportsRefusal(const ServerConfig &cfg, long long
            ". Dovršite ili obrišite nedovršene uvoze, pa pokušajte ponovno.";
 }
 
-std::optional<std::string> roomRefusal(ServerContext &ctx, unsigned long long adding)
+std::optional<std::string> roomRefusal(ServerContext &ctx, const Db::Transaction &tx, unsigned long long adding)
 {
-    const auto free = freeDiskBytes(ctx.db.path());
-    const unsigned long long reserve = ctx.cfg.diskReserveBytes;
-    if (!free || *free >= reserve + adding)
+    if (auto room = ctx.room.claim(adding, DiskReserve::Use::Imports)) {
+        tx.holdRoom(std::move(*room));
         return std::nullopt;
+    }
+    const unsigned long long free = ctx.room.freeBytes(), reserve = ctx.room.reserveBytes();
     constexpr unsigned long long kMb = 1024 * 1024;
-    return "Na poslužitelju je ponestalo mjesta za nedovršene uvoze (slobodno " + countText((long long)(*free / kMb)) +
+    return "Na poslužitelju je ponestalo mjesta za nedovršene uvoze (slobodno " + countText((long long)(free / kMb)) +
            " MB, a " + countText((long long)(reserve / kMb)) +
            " MB čuva se za prijave i spremanje ostalih podataka): ovaj dio uvoza nije spremljen. Obrišite nedovršene "
            "uvoze koji više nisu potrebni ili javite administratoru poslužitelja da oslobodi prostor na disku, pa "
@@ -227,14 +228,18 @@ void giveRoomBack(Db &staging)
         constexpr long long kMostUsedPages = 4096;
         const long long used = staging.one("PRAGMA page_count").value("page_count", 0).get<long long>() -
                                staging.one("PRAGMA freelist_count").value("freelist_count", 0).get<long long>();
-        if (used <= kMostUsedPages)
+        if (used <= kMostUsedPages) {
+            DiskReserve::beforeWrite();
             staging.exec("PRAGMA auto_vacuum=INCREMENTAL; VACUUM");
+        }
         return;
     }
     const auto freePages = [&] { return staging.one("PRAGMA freelist_count").value("freelist_count", 0).get<long long>(); };
     // As many steps as the pages free now take (pages freed meanwhile wait
     // for the next removal).
     for (long long steps = freePages() / kPagesPerStep + 1; steps > 0 && freePages() > 0; --steps) {
+        // (A statement outside a transaction: its room is asked here.)
+        DiskReserve::beforeWrite();
         staging.exec("PRAGMA incremental_vacuum(" + std::to_string(kPagesPerStep) + ")");
         letOthersWrite(staging);
     }
@@ -855,8 +860,20 @@ public:
     static constexpr int kQuietSteps = 3;
     static constexpr long long kLeast = 1000;
     static constexpr long long kFirstRemoval = 2000;
-    StepSize(long long first, long long most)
-        : m_least(first >= most ? first : std::min(first, kLeast)), m_most(std::max(first, most)), m_lines(first)
+    // The log a line is taken to write before a step was measured, and the
+    // least a line writes.
+    static constexpr unsigned long long kFirstLogBytesPerLine = 512;
+    static constexpr unsigned long long kLeastLogBytesPerLine = 64;
+    // With `room`, each step claims the disk's room for its lines as `use`
+    // may (DiskReserve): what the last step wrote to the log, for as many
+    // lines or fewer (a step writes the pages of its indexes whatever its
+    // size), or in proportion for more, with a quarter more, once for the
+    // log and once for its copy into the database; fewer lines when that is
+    // not there, and none (NoRoom) when not even kLeast are.
+    StepSize(long long first, long long most, DiskReserve *room = nullptr,
+             DiskReserve::Use use = DiskReserve::Use::Imports)
+        : m_least(first >= most ? first : std::min(first, kLeast)), m_most(std::max(first, most)), m_lines(first),
+          m_room(room), m_use(use)
     {
     }
     long long lines() const { return m_lines; }
@@ -877,6 +894,13 @@ public:
     // Runs `work` as one step (inStep) and scales the next by its time.
     template <typename F> auto step(Db &db, F work)
     {
+        const long long least = std::min(m_lines, kLeast);
+        const std::optional<DiskReserve::Grant> room =
+            m_room ? m_room->claim(roomFor(least), roomFor(m_lines), m_use) : std::nullopt;
+        if (m_room && !room)
+            throw NoRoom("no room on the disk for a step of " + std::to_string(least) + " lines");
+        while (room && m_lines > least && roomFor(m_lines) > room->bytes())
+            m_lines = std::max(least, m_lines / 2);
         std::chrono::steady_clock::time_point began;
         unsigned long long waits = 0;
         auto result = inStep(db, [&] {
@@ -885,16 +909,38 @@ public:
             return work();
         });
         took(std::chrono::steady_clock::now() - began, db.mutex().waitsSoFar() != waits, linesOf(result));
+        if (room)
+            measured(linesOf(result));
         return result;
     }
 
 private:
+    unsigned long long roomFor(long long lines) const
+    {
+        const auto n = (unsigned long long)std::max(1LL, lines);
+        unsigned long long log = n * (m_measuredLines ? kLeastLogBytesPerLine : kFirstLogBytesPerLine);
+        if (m_measuredLines)
+            log = std::max(log, n > m_measuredLines ? m_measuredBytes / m_measuredLines * n : m_measuredBytes);
+        return 2 * (log + log / 4);
+    }
+    void measured(std::optional<long long> done)
+    {
+        const unsigned long long wrote = Db::lastCommitLogBytes();
+        if (!done || *done <= 0 || wrote == 0)
+            return;
+        m_measuredLines = (unsigned long long)*done;
+        m_measuredBytes = wrote;
+    }
     static std::optional<long long> linesOf(long long n) { return n; }
     static std::optional<long long> linesOf(const std::optional<long long> &n) { return n; }
     template <typename T> static std::optional<long long> linesOf(const T &) { return std::nullopt; }
     const long long m_least, m_most;
     long long m_lines;
     int m_quietSteps = kQuietSteps;
+    DiskReserve *m_room;
+    DiskReserve::Use m_use;
+    // The last step's lines and what they wrote to the log (none yet: 0).
+    unsigned long long m_measuredLines = 0, m_measuredBytes = 0;
 };
 
 
@@ -942,6 +988,14 @@ long long moveStagedStep(Db &db, const LineImport &kind, long long importId, lon
 // time. Either way the room is given back to the disk (giveRoomBack).
 void purgeStaged(Db &staging, const StagedTables &t, long long step)
 {
+    // Nothing written (nor any room asked) where nothing is left: a start
+    // on a full disk.
+    if (!staging.one("SELECT 1 AS held FROM " + t.counts + " LIMIT 1") &&
+        !staging.one("SELECT 1 AS held FROM " + t.staged + " LIMIT 1") &&
+        !staging.one("SELECT 1 AS held FROM import_chunks WHERE kind = ? LIMIT 1", {t.kind})) {
+        giveRoomBack(staging);
+        return;
+    }
     const bool whole = inTransaction(staging, [&] {
         if (staging.one("SELECT 1 AS held FROM " + t.counts + " WHERE import_id IN (" + t.underWay + ") LIMIT 1"))
             return false;
@@ -1018,7 +1072,8 @@ void hideImport(Db &db, const LineImport &kind, long long id)
 // transaction so that others' writes come between, then the imports
 // themselves. Run after a replacement or a deletion, and at the start for
 // what a stopped server left.
-void purgeReplaced(Db &db, const ServerConfig &cfg, const LineImport &kind, long long step, long long maxStep)
+void purgeReplaced(Db &db, const ServerConfig &cfg, DiskReserve &room, const LineImport &kind, long long step,
+                   long long maxStep)
 {
     pauseForTest(cfg, kind.name + "_purge");
     // The lines other imports replaced first: an import is removed only
@@ -1029,11 +1084,15 @@ void purgeReplaced(Db &db, const ServerConfig &cfg, const LineImport &kind, long
     // A line's removal costs several times its move (its place in every
     // index is found apart): steps are sized by their time, like the
     // move's, from a small first one.
-    StepSize removing(std::min(step, StepSize::kFirstRemoval), maxStep);
-    while (removing.step(db, [&] {
-        return db.run("DELETE FROM " + kind.lineRows() + " WHERE rowid IN (" + replacedLines + ")", {removing.lines()});
-    }) > 0)
-        letOthersWrite(db);
+    StepSize removing(std::min(step, StepSize::kFirstRemoval), maxStep, &room, DiskReserve::Use::Removals);
+    // (Room is asked only where there is something to remove: a start on a
+    // full disk waits for none.)
+    if (db.one(replacedLines, {1}))
+        while (removing.step(db, [&] {
+            return db.run("DELETE FROM " + kind.lineRows() + " WHERE rowid IN (" + replacedLines + ")",
+                          {removing.lines()});
+        }) > 0)
+            letOthersWrite(db);
     // (A dropped import that keeps why it ended stays, without its lines,
     // to answer a finalize asked after it.)
     for (const auto &r : db.query("SELECT id FROM " + kind.imports() + " i WHERE state IN (?, ?, ?) AND (state <> ? OR "
@@ -1061,11 +1120,13 @@ void purgeReplaced(Db &db, const ServerConfig &cfg, const LineImport &kind, long
 // them. Also at the start, for what a stopped server left.
 void purgeReplacedAfter(ServerContext &ctx, const LineImport &kind, long long step, long long maxStep)
 {
-    ctx.work.post(kind.name + " purge", [&ctx, kind, step, maxStep] {
+    ctx.removeBeside(kind.name + " purge", [&ctx, kind, step, maxStep] {
         try {
             purgeStaged(ctx.staging, kind, step);
-            purgeReplaced(ctx.db, ctx.cfg, kind, step, maxStep);
+            purgeReplaced(ctx.db, ctx.cfg, ctx.room, kind, step, maxStep);
         } catch (const std::exception &e) {
+            if (isNoRoom(e))
+                throw; // tried again once there is room
             // Left for the next replacement, deletion or start.
             std::cerr << "removing replaced lines: " << e.what() << std::endl;
         }
@@ -1081,16 +1142,14 @@ void purgeReplacedAfter(ServerContext &ctx, const LineImport &kind, long long st
 // waited for, its next step comes kGiveWay later (the worker serves other
 // work meanwhile), so that those writes and the log's copy come first (the
 // finalize's steps then move the rest, as they would). Nothing is moved
-// while the disk would keep less than its reserve (roomRefusal).
+// while the disk would keep less than its reserve (each step claims its
+// room, StepSize): the finalize moves the rest.
 class EarlyMoves : public std::enable_shared_from_this<EarlyMoves>
 {
 public:
     static constexpr long long kEarlyStepLines = 20000;
     static constexpr std::chrono::seconds kIdle{10};
     static constexpr std::chrono::seconds kGiveWay{1};
-    // About what a moved line takes of the disk, with its indexes and its
-    // place in the log.
-    static constexpr unsigned long long kBytesPerLine = 1024;
     EarlyMoves(ServerContext &ctx, LineImport kind, long long step, long long maxStep)
         : m_ctx(ctx), m_kind(std::move(kind)), m_step(step), m_maxStep(maxStep)
     {
@@ -1107,7 +1166,7 @@ public:
                 it = it->first != id && now - it->second.lastChunk > kIdle && !m_ctx.work.pending(keyOf(it->first))
                          ? m_imports.erase(it)
                          : std::next(it);
-            Import &i = m_imports.try_emplace(id, m_step, m_maxStep).first->second;
+            Import &i = m_imports.try_emplace(id, m_step, m_maxStep, m_ctx.room).first->second;
             i.staged = std::max(i.staged, lastId);
             i.lastChunk = now;
             if (i.movedTo >= 0 && !i.enough())
@@ -1120,7 +1179,10 @@ private:
     using Clock = std::chrono::steady_clock;
     struct Import
     {
-        Import(long long step, long long maxStep) : moving(step, maxStep), stepLines(moving.lines()) {}
+        Import(long long step, long long maxStep, DiskReserve &room)
+            : moving(step, maxStep, &room), stepLines(moving.lines())
+        {
+        }
         long long staged = 0;
         long long movedTo = -1; // the import's mark, once read
         Clock::time_point lastChunk;
@@ -1163,21 +1225,24 @@ private:
                 if (!import->enough())
                     return;
             }
-            if (roomRefusal(m_ctx, (unsigned long long)import->moving.lines() * kBytesPerLine))
-                return;
             const unsigned long long waits = db.mutex().waitsSoFar();
             long long movedTo = 0;
-            const std::optional<long long> moved = import->moving.step(db, [&]() -> std::optional<long long> {
-                const auto s = db.one("SELECT state FROM " + m_kind.imports() + " WHERE id = ?", {id});
-                if (!s || s.value("state", Json()) != kOpen)
-                    return std::nullopt;
-                const long long n = moveStagedStep(db, m_kind, id, import->moving.lines());
-                // (Its row stands: its state was read in this transaction.)
-                movedTo = db.one("SELECT moved_to FROM " + m_kind.imports() + " WHERE id = ?", {id})
-                              .value("moved_to", 0)
-                              .get<long long>();
-                return n;
-            });
+            std::optional<long long> moved;
+            try {
+                moved = import->moving.step(db, [&]() -> std::optional<long long> {
+                    const auto s = db.one("SELECT state FROM " + m_kind.imports() + " WHERE id = ?", {id});
+                    if (!s || s.value("state", Json()) != kOpen)
+                        return std::nullopt;
+                    const long long n = moveStagedStep(db, m_kind, id, import->moving.lines());
+                    // (Its row stands: its state was read in this transaction.)
+                    movedTo = db.one("SELECT moved_to FROM " + m_kind.imports() + " WHERE id = ?", {id})
+                                  .value("moved_to", 0)
+                                  .get<long long>();
+                    return n;
+                });
+            } catch (const NoRoom &) {
+                return; // the finalize moves the rest (the refusal is told once)
+            }
             {
                 std::lock_guard lock(m_mutex);
                 if (!moved) {
@@ -1320,17 +1385,20 @@ Outcome finalizeSteps(ServerContext &ctx, Finalizing &f, bool replacing)
     const std::string at = "_" + std::to_string(f.id());
     // The lines are moved in unseen, each step only while the import is
     // still this finalize's.
-    for (StepSize moving(step, maxStep);;) {
+    for (StepSize moving(step, maxStep, &ctx.room);;) {
         pauseForTest(ctx.cfg, f.name() + "_moving" + at);
-        // Not into the room kept for sign-ins and small saves: asked again,
-        // the finalize goes on from here.
-        if (roomRefusal(ctx, (unsigned long long)moving.lines() * EarlyMoves::kBytesPerLine))
+        std::optional<long long> moved;
+        try {
+            moved = moving.step(db, [&]() -> std::optional<long long> {
+                if (!f.stillMoving(db))
+                    return std::nullopt;
+                return f.moveStep(db, moving.lines());
+            });
+        } catch (const NoRoom &) {
+            // Not into the room kept for sign-ins and small saves: asked
+            // again, the finalize goes on from here.
             return {507, kNoRoomToFinishRefusal, {}};
-        const std::optional<long long> moved = moving.step(db, [&]() -> std::optional<long long> {
-            if (!f.stillMoving(db))
-                return std::nullopt;
-            return f.moveStep(db, moving.lines());
-        });
+        }
         if (!moved)
             return f.ended(db);
         if (*moved == 0)
@@ -1349,27 +1417,37 @@ Outcome finalizeSteps(ServerContext &ctx, Finalizing &f, bool replacing)
     // The lines it replaces are marked in steps of whole days (unseen once
     // it is done), as many days as make about the lines a step's time allows.
     const std::vector<Db::Row> days = refused ? std::vector<Db::Row>() : f.markingDays(db);
-    StepSize marking(step, maxStep);
+    StepSize marking(step, maxStep, &ctx.room);
     for (size_t from = 0; from < days.size();) {
         size_t end = from;
-        long long inRun = 0;
-        do
-            inRun += days[end++].at("n").get<long long>();
-        while (end < days.size() && inRun < marking.lines());
-        const Json &first = days[from].at("day"), &last = days[end - 1].at("day");
-        if (!marking.step(db, [&] {
+        bool marked = false;
+        try {
+            // (The days of a step are counted once its room is had.)
+            marked = marking.step(db, [&] {
+                long long inRun = 0;
+                do
+                    inRun += days[end++].at("n").get<long long>();
+                while (end < days.size() && inRun < marking.lines());
                 if (!f.stillMoving(db))
                     return false;
-                f.markReplaced(db, first, last);
+                f.markReplaced(db, days[from].at("day"), days[end - 1].at("day"));
                 return true;
-            }))
+            });
+        } catch (const NoRoom &) {
+            return {507, kNoRoomToFinishRefusal, {}};
+        }
+        if (!marked)
             return f.ended(db);
         from = end;
         letOthersWrite(db);
         pauseForTest(ctx.cfg, f.name() + "_marking" + at);
     }
-    if (!refused && !f.beforeSwitch(db))
-        return f.ended(db);
+    try {
+        if (!refused && !f.beforeSwitch(db))
+            return f.ended(db);
+    } catch (const NoRoom &) {
+        return {507, kNoRoomToFinishRefusal, {}};
+    }
     letOthersWrite(db);
     pauseForTest(ctx.cfg, f.name() + "_finalize" + at);
     // One short transaction asks every rule again and shows it: a rule
@@ -2270,7 +2348,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
             // staged one after another each see the room the last one took.
             // A chunk takes about three times its body: its lines, their
             // place in the log and their copy into the database.
-            if (auto refusal = roomRefusal(ctx, 3 * (unsigned long long)req.body.size()))
+            if (auto refusal = roomRefusal(ctx, tx, 3 * (unsigned long long)req.body.size()))
                 return {507, std::move(*refusal), {}};
             Db::Statement &insert = staging.prepared(insertSql);
             long long firstId = 0;
@@ -2448,6 +2526,8 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
         if (outcome.status == 200)
             purgeReplacedAfter(ctx, kind, step, maxStep);
     });
+    // Taken back on a full disk too: it gives the import's room back.
+    ctx.keptRoute("DELETE", prefix + "_import_discard.php");
 
     ctx.route("GET", prefix + "_meta.php", [&ctx, &db, kind](const httplib::Request &, httplib::Response &res) {
         // Its figures of one state of the data, read beside the writes.

@@ -149,11 +149,13 @@ void pauseForTest(const ServerConfig &cfg, const std::string &name);
 // request's reads take), so that a test holds the read itself, as a long
 // statement holds it.
 void pauseInReadForTest(Db &db, const ServerConfig &cfg, const std::string &name);
-// Why `adding` more bytes of an import under way may not be written now: the
-// disk would keep less room than its reserve (ServerConfig::diskReserveBytes),
-// which sign-ins and small saves need; nullopt when they may. Asked before a
-// chunk is staged and before its lines are moved in.
-std::optional<std::string> roomRefusal(ServerContext &ctx, unsigned long long adding);
+// Why `adding` more bytes of an import under way may not be written now in
+// `tx`: the disk would keep less room than its reserve (DiskReserve), which
+// sign-ins and small saves need; nullopt when they may, the room then held
+// by `tx` until it ends. Asked before a chunk is staged. (The steps that move
+// lines in, mark and remove them claim theirs step by step, by what their
+// last steps wrote.)
+std::optional<std::string> roomRefusal(ServerContext &ctx, const Db::Transaction &tx, unsigned long long adding);
 // Why a user who has `open` imports of a kind under way (other files') may
 // not start another (--open-imports-per-user): each holds staged lines and
 // work beside the requests. nullopt when they may.

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <system_error>
 #include <netinet/in.h>
@@ -38,7 +39,7 @@ void usage()
                  "              [--write-gate FIFO] [--test-pauses DIR] [--staged-lines-per-user N]\n"
                  "              [--staged-bytes-per-user SIZE] [--staged-bytes-total SIZE] [--sign-in-pace-ms N]\n"
                  "              [--open-imports-per-user N] [--disk-reserve-mb N] [--map-mb N] [--wal-limit-mb N]\n"
-                 "              [--list-routes] [--list-writes]\n"
+                 "              [--read-limit-s N] [--list-routes] [--list-writes]\n"
                  "  The bearer token comes from TESMOR_SERVER_TOKEN, the demo users' password\n"
                  "  from TESMOR_DEMO_PASSWORD (both required). TESMOR_PONUDE_EDIT_CODE lets users\n"
                  "  change the items of an offer they did not write (unset: only its author,\n"
@@ -54,8 +55,11 @@ void usage()
                  "  a number with K, M or G (1024-based). A chunk past a cap is refused.\n"
                  "  A user may have --open-imports-per-user imports of a kind under way (64). Imports under\n"
                  "  way never take the last --disk-reserve-mb of the disk (64): sign-ins and small saves\n"
-                 "  keep that room. The write-ahead log is emptied past --wal-limit-mb (128); long reads\n"
-                 "  that still hold it a second later are ended (answered 503, to be asked again).\n"
+                 "  keep that room, and a quarter of it is held in the file <db>-reserve, given back piece\n"
+                 "  by piece for signing in and out and taking imports back on a full disk. The\n"
+                 "  write-ahead log is emptied past --wal-limit-mb (128): writes wait for it, and a long\n"
+                 "  read that holds it is ended (answered 503, to be asked again) only once it has run\n"
+                 "  --read-limit-s (30).\n"
                  "  Address space: each of the 16 database connections (13 to the database, 3 to the\n"
                  "  staging one) maps at most --map-mb of its file (32: 512 MB in all); the connections\n"
                  "  take at most 1024 threads of 512 KB of stack (512 MB), the allocator at most 8 arenas\n"
@@ -743,14 +747,18 @@ private:
     std::map<std::string, size_t> m_open;
 };
 
-// Connections past their address's cap (AddressSlots) are served only for
-// requests that carry a session: a signed-in user always finds a place, also
-// from an address crowded by connections with the token alone (the shop's
-// one address). Each user holds at most kPerUser such connections.
-class CrowdedAddressSeats
+// Connections per signed-in user: a connection takes a seat of the user its
+// requests carry a session of, and a user holds at most kPerUser of them, so
+// that one user's busy connections never take a whole address's cap (a
+// shop's computers share one address) and another user there, signing in
+// included, is still served. Past its address's cap (AddressSlots) a
+// connection is served only for requests that carry a session: a signed-in
+// user always finds a place, also from an address crowded by connections
+// with the token alone.
+class UserSeats
 {
 public:
-    static constexpr size_t kPerUser = 16;
+    static constexpr size_t kPerUser = 64;
     bool take(long long userId)
     {
         std::lock_guard lock(m_mutex);
@@ -771,27 +779,32 @@ private:
     std::mutex m_mutex;
     std::map<long long, size_t> m_held;
 };
-CrowdedAddressSeats g_crowdedSeats;
+UserSeats g_userSeats;
 // Set while this thread serves a connection past its address's cap; the user
-// whose seat it holds (0 before its first request with a session).
+// whose seat the connection holds (0 before its first request with a session).
 thread_local bool t_pastAddressCap = false;
-thread_local long long t_crowdedSeatUser = 0;
+thread_local long long t_seatUser = 0;
 const char *const kCrowdedAddress = "Previše otvorenih veza s ove adrese";
+const char *const kUserSeatsTaken =
+    "Previše otvorenih veza ovog korisnika; zatvorite nepotrebne i pokušajte ponovno za trenutak";
 
-// Whether a request on a connection past its address's cap may be served:
-// it carries a session, and its user holds a seat (the one the connection
-// took at its first such request, or a new one).
-bool mayServePastAddressCap(ServerContext &ctx, const httplib::Request &req)
+// Whether a request may be served on its connection; else the refusal to
+// answer (the connection is closed after it). A request with a session is
+// served on a seat of its user: the one the connection holds, or a new one
+// (a connection signed in again as another user moves to that user's seat).
+const char *seatRefusal(ServerContext &ctx, const httplib::Request &req)
 {
     const auto session = ctx.session(req);
     if (!session)
-        return false;
-    if (t_crowdedSeatUser)
-        return t_crowdedSeatUser == session->userId;
-    if (!g_crowdedSeats.take(session->userId))
-        return false;
-    t_crowdedSeatUser = session->userId;
-    return true;
+        return t_pastAddressCap ? kCrowdedAddress : nullptr;
+    if (t_seatUser == session->userId)
+        return nullptr;
+    if (!g_userSeats.take(session->userId))
+        return kUserSeatsTaken;
+    if (t_seatUser)
+        g_userSeats.give(t_seatUser);
+    t_seatUser = session->userId;
+    return nullptr;
 }
 
 // A client that asks for an event stream keeps its side open while it listens.
@@ -853,8 +866,8 @@ private:
         int port = 0;
         stream.get_remote_ip_and_port(address, port);
         // Past the address's cap the connection is served only for requests
-        // that carry a session (mayServePastAddressCap); the others are told
-        // why once their head is in, and the connection closed.
+        // that carry a session (seatRefusal); the others are told why once
+        // their head is in, and the connection closed.
         const bool seated = m_slots.take(address);
         const int yes = 1;
         ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
@@ -870,9 +883,9 @@ private:
                 ServerContext::requestDone();
                 if (seated)
                     server.m_slots.give(address);
-                if (t_crowdedSeatUser)
-                    g_crowdedSeats.give(t_crowdedSeatUser);
-                t_crowdedSeatUser = 0;
+                if (t_seatUser)
+                    g_userSeats.give(t_seatUser);
+                t_seatUser = 0;
                 t_pastAddressCap = false;
             }
         } held{*this, address, seated};
@@ -930,6 +943,30 @@ private:
     WaitingRoom m_waiting{kWaitingMax};
     ConnectionStream::TokenCheck m_tokenCheck;
 };
+// The routes of the table that no installer registered (one stopped by a
+// fault it could not mend, such as a full disk) answer that they cannot be
+// served now: 507 for want of room, else 503, in Croatian.
+void notServedRoutes(ServerContext &ctx, bool noRoom)
+{
+    std::set<std::pair<std::string, std::string>> served;
+    for (const auto &r : ctx.routes())
+        served.emplace(r.method, r.path);
+    const int status = noRoom ? 507 : 503;
+    const std::string refusal =
+        noRoom ? "Na poslužitelju nema mjesta za pripremu ovog dijela podataka pa ga poslužitelj sada ne može "
+                 "poslužiti: ništa nije spremljeno. Javite administratoru poslužitelja da oslobodi prostor na disku "
+                 "i ponovno pokrene poslužitelj."
+               : "Ovaj dio poslužitelja nije se mogao pokrenuti pa ga poslužitelj sada ne može poslužiti: ništa nije "
+                 "spremljeno. Javite administratoru poslužitelja.";
+    for (const auto &[method, path] : tableRoutes()) {
+        if (served.count({method, path}) || rightOf(method, path) == Right::Public)
+            continue;
+        ctx.route(method, path, [status, refusal](const httplib::Request &, httplib::Response &res) {
+            sendError(res, status, refusal);
+        }, 16u * 1024 * 1024);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -974,6 +1011,7 @@ int main(int argc, char **argv)
         else if (a == "--open-imports-per-user") cfg.openImportsPerUser = size_t(std::max(1, std::stoi(next())));
         else if (a == "--disk-reserve-mb") cfg.diskReserveBytes = (unsigned long long)std::max(0, std::stoi(next())) << 20;
         else if (a == "--map-mb") cfg.mapBytes = (unsigned long long)std::max(0, std::stoi(next())) << 20;
+        else if (a == "--read-limit-s") cfg.readLimit = std::chrono::seconds(std::max(1, std::stoi(next())));
         else if (a == "--wal-limit-mb") cfg.walLimitBytes = (unsigned long long)std::max(9, std::stoi(next())) << 20;
         else if (a == "--head-limit-s") {
             kHeadLimit = std::chrono::seconds(std::max(1, std::stoi(next())));
@@ -1017,13 +1055,20 @@ int main(int argc, char **argv)
         cfg.publicUrl.pop_back();
 
     const bool fresh = !listRoutes && !std::filesystem::exists(cfg.dbPath);
+    // On a disk something filled to its last byte, the databases cannot even
+    // open (their shared-memory indexes take room): the kept file gives some.
+    DiskReserve room(cfg.dbPath, cfg.diskReserveBytes);
+    if (!listRoutes)
+        room.roomToStart();
     Db db(cfg.dbPath, cfg.busyWaitMs, cfg.mapBytes);
     db.setWriteGate(writeGate);
     db.setWalLimit(cfg.walLimitBytes);
+    db.setReadLimit(cfg.readLimit);
     db.setTestPauses(cfg.testPauses);
     Db staging(cfg.dbPath + "-staging", cfg.busyWaitMs, cfg.mapBytes);
     staging.setWriteGate(writeGate);
     staging.setWalLimit(cfg.walLimitBytes);
+    staging.setReadLimit(cfg.readLimit);
     // The room its deleted lines took goes back to the disk
     // (imports::giveRoomBack): set before its first table is made (a file
     // made without it is changed once it holds little). Only then: setting
@@ -1042,6 +1087,10 @@ int main(int argc, char **argv)
     staging.setTruncateWait(0);
     db.attachReadOnly(staging.path(), "staging");
     staging.attachReadOnly(db.path(), "stored");
+    room.watch(db);
+    room.watch(staging);
+    if (!listRoutes)
+        room.keepFile();
     db.exec(R"sql(
         CREATE TABLE IF NOT EXISTS users(
             id INTEGER PRIMARY KEY AUTOINCREMENT, username TEXT UNIQUE NOT NULL,
@@ -1072,7 +1121,7 @@ int main(int argc, char **argv)
     http.set_read_timeout(time_t(kReadPause.count()), 0);
     http.set_write_timeout(5, 0);
     BackgroundWork work;
-    ServerContext ctx(http, db, staging, cfg, work);
+    ServerContext ctx(http, db, staging, cfg, work, room);
     // The work under way ends before what it uses goes.
     const struct StopWork
     {
@@ -1084,13 +1133,26 @@ int main(int argc, char **argv)
     // database. On a database that has them they write nothing (a full disk
     // does not keep the server from starting); what a stopped server left is
     // removed beside the requests.
-    try {
-        for (const auto &install : routeInstallers())
+    //
+    // An installer that cannot write what it must (a schema change on a full
+    // disk) does not stop the start: the server listens, and the routes it
+    // did not register answer that they cannot be served (notServedRoutes).
+    // A route without its row in the table still stops it: a fault of the code.
+    std::optional<std::string> installFailure;
+    for (const auto &install : routeInstallers()) {
+        try {
             install(ctx);
-    } catch (const std::exception &e) {
-        std::cerr << e.what() << "\n";
-        return 3;
+        } catch (const std::logic_error &e) {
+            std::cerr << e.what() << "\n";
+            return 3;
+        } catch (const std::exception &e) {
+            std::cerr << "a part of the server cannot start: " << e.what() << std::endl;
+            if (!installFailure || isNoRoom(e))
+                installFailure = isNoRoom(e) ? std::string(kStorageFullError) : std::string(e.what());
+        }
     }
+    if (installFailure)
+        notServedRoutes(ctx, *installFailure == kStorageFullError);
     if (listRoutes) {
         for (const auto &r : ctx.routes())
             std::cout << r.method << " " << r.path << " " << (listWrites ? writesName(r.writes) : rightName(r.right))
@@ -1118,11 +1180,11 @@ int main(int argc, char **argv)
         if (t_stream)
             t_stream->headRead(length);
         bool admitted = ctx.admit(req, res);
-        if (admitted && t_pastAddressCap && !mayServePastAddressCap(ctx, req)) {
+        if (const char *refusal = admitted ? seatRefusal(ctx, req) : nullptr) {
             if (length > 0)
-                refuseUnreadBody(res, 503, kCrowdedAddress, length);
+                refuseUnreadBody(res, 503, refusal, length);
             else
-                sendErrorAndClose(res, 503, kCrowdedAddress);
+                sendErrorAndClose(res, 503, refusal);
             admitted = false;
         }
         if (admitted && t_stream && endsWhenClientGoes(req))

@@ -225,6 +225,16 @@ const std::map<std::string, RouteRule> &rights()
 
 } // namespace
 
+std::vector<std::pair<std::string, std::string>> tableRoutes()
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto &[key, rule] : rights()) {
+        const auto space = key.find(' ');
+        out.emplace_back(key.substr(0, space), key.substr(space + 1));
+    }
+    return out;
+}
+
 std::optional<Right> rightOf(const std::string &method, const std::string &path)
 {
     const auto it = rights().find(method + " " + path);

@@ -5,27 +5,32 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
 // Failed sign-ins of the last window, kept in the database (a restart
-// forgets none): per user name from one address, per address and per user
-// name from every address. Names are counted as they compare (userNameKey):
-// "ADMIN" is "admin".
+// forgets none). Names are counted as they compare (userNameKey): "ADMIN" is
+// "admin".
 //
-// From an address the user never signed in from, past a limit further tries
-// are refused unchecked until old failures age out: the name's count from
-// every address stops guessing that moves to another address, the address's
-// count guessing over many names.
+// A client that signed in is given a device token (a cookie of its own,
+// kDeviceCookie, kept by the client like its other cookies; the server keeps
+// only its SHA-256, per name it signed in as). Its holder's wrong passwords
+// for that name are counted on their own and pace only that holder: what
+// anyone else sends never keeps a user's own client out, from any address.
 //
-// So that nobody locks the owner out (behind one shop address every till
-// shares it), an address the user signed in from before is never refused for
-// that user. What guards the name there, and everywhere, is pace: after each
-// wrong password the name's next try is taken only once a wait has passed,
-// and the wait doubles with each failure of the name in the window, from one
-// pace up to kMostPaces of them. A try that comes earlier is answered at once
-// with the wait left, its password not looked at, so a guesser gets no answer
-// faster than the owner, and no thread sits waiting out anyone's turn.
+// Clients without one for the name are strangers. After each wrong password
+// a stranger's next try of the name from that address is taken only once a
+// wait has passed, and the wait doubles with each such failure in the
+// window, from one pace up to kMostPaces of them. A try that comes earlier is
+// answered at once with the wait left, its password not looked at, so a
+// guesser gets no answer faster than the owner, and no thread sits waiting
+// out anyone's turn. From an address the user never signed in from, past a
+// limit further tries are refused unchecked until old failures age out: the
+// name's count from every address stops guessing that moves to another
+// address, the address's count guessing over many names. An address the user
+// signed in from before is never refused for that user (behind one shop
+// address every till shares it): it is paced only.
 class LoginThrottle
 {
 public:
@@ -33,7 +38,9 @@ public:
     static constexpr long long kPerUser = 5;
     static constexpr long long kPerAddress = 20;
     static constexpr int kKnownDays = 30;
+    static constexpr int kDeviceDays = 365;
     static constexpr long long kMostPaces = 60;
+    static constexpr const char *kDeviceCookie = "TESMORDEVICE";
 
     static void createTables(Db &db)
     {
@@ -41,65 +48,113 @@ public:
                 "last_at TEXT NOT NULL, PRIMARY KEY(name_key, address))");
         db.exec("CREATE TABLE IF NOT EXISTS login_failures(name_key TEXT NOT NULL, address TEXT NOT NULL, "
                 "at_ms INTEGER NOT NULL)");
+        // The device token's SHA-256 of a holder's failure, empty for a stranger's.
+        addColumnIfMissing(db, "login_failures", "device", "TEXT NOT NULL DEFAULT ''");
         db.exec("CREATE INDEX IF NOT EXISTS login_failures_name ON login_failures(name_key, at_ms)");
         db.exec("CREATE INDEX IF NOT EXISTS login_failures_address ON login_failures(address, at_ms)");
+        db.exec("CREATE TABLE IF NOT EXISTS login_devices(token_sha256 TEXT NOT NULL, name_key TEXT NOT NULL, "
+                "last_at TEXT NOT NULL, PRIMARY KEY(token_sha256, name_key))");
+    }
+
+    // Who sends a sign-in: the device token's SHA-256 when the client holds
+    // one that signed in as the name, else empty (a stranger).
+    struct Sender
+    {
+        std::string address, device;
+    };
+
+    // The SHA-256 of the device token `req` carries; empty without one.
+    static std::string deviceOf(const httplib::Request &req)
+    {
+        const std::string token = cookieValue(req, kDeviceCookie);
+        // Only a token of the length the server gives out.
+        return token.size() == 64 ? sha256Hex(token) : std::string();
+    }
+
+    // Whether `device` signed in as `user` within kDeviceDays.
+    static bool trusts(Db &db, const std::string &user, const std::string &device)
+    {
+        return !device.empty() && db.one("SELECT 1 AS k FROM login_devices WHERE token_sha256 = ? AND name_key = ? "
+                                         "AND last_at >= datetime('now', ?)",
+                                         {device, user, "-" + std::to_string(kDeviceDays) + " days"})
+                                      .has_value();
     }
 
     struct Verdict
     {
         enum Kind { Check, Refuse, Wait } kind = Check;
-        long long waitMs = 0; // for Wait: how long until the name's next try is taken
+        long long waitMs = 0; // for Wait: how long until the sender's next try is taken
     };
 
-    Verdict admit(Db &db, const std::string &user, const std::string &address, long long paceMs) const
+    Verdict admit(Db &db, const std::string &user, const Sender &from, long long paceMs) const
     {
         const long long since = nowMs() - kWindowMs;
-        const auto name = db.one("SELECT COUNT(*) AS n, COALESCE(MAX(at_ms), 0) AS last, "
-                                 "SUM(address = ?) AS here FROM login_failures WHERE name_key = ? AND at_ms > ?",
-                                 {address, user, since});
-        const long long failures = name.value("n", 0).get<long long>();
-        const long long here = name.value("here", Json()).is_number() ? name.value("here", 0).get<long long>() : 0;
-        if (!known(db, user, address)) {
-            const long long fromAddress = db.one("SELECT COUNT(*) AS n FROM login_failures WHERE address = ? AND at_ms > ?",
-                                                 {address, since})
-                                              .value("n", 0)
-                                              .get<long long>();
-            if (here >= kPerUser || fromAddress >= kPerAddress || failures >= kPerUser)
+        if (from.device.empty() && !known(db, user, from.address)) {
+            const auto count = [&](const std::string &where, const std::vector<Json> &args) {
+                return db.one("SELECT COUNT(*) AS n FROM login_failures WHERE device = '' AND at_ms > ? AND " + where,
+                              args)
+                    .value("n", 0)
+                    .get<long long>();
+            };
+            if (count("name_key = ?", {since, user}) >= kPerUser ||
+                count("address = ?", {since, from.address}) >= kPerAddress)
                 return {Verdict::Refuse};
         }
-        const long long left = name.value("last", 0).get<long long>() + waitAfter(failures, paceMs) - nowMs();
-        if (failures > 0 && left > 0)
+        const auto own = ownFailures(db, user, from, since);
+        const long long left = own.last + waitAfter(own.count, paceMs) - nowMs();
+        if (own.count > 0 && left > 0)
             return {Verdict::Wait, left};
         return {Verdict::Check};
     }
 
-    // Counts a wrong password; answers how long the name's next try waits.
-    long long failed(Db &db, const std::string &user, const std::string &address, long long paceMs) const
+    // Counts a wrong password; answers how long the sender's next try waits.
+    long long failed(Db &db, const std::string &user, const Sender &from, long long paceMs) const
     {
         const long long now = nowMs();
         Db::Transaction tx(db);
         db.run("DELETE FROM login_failures WHERE at_ms <= ?", {now - kWindowMs});
-        db.run("INSERT INTO login_failures(name_key, address, at_ms) VALUES(?, ?, ?)", {user, address, now});
-        const long long failures =
-            db.one("SELECT COUNT(*) AS n FROM login_failures WHERE name_key = ?", {user}).value("n", 0).get<long long>();
+        db.run("INSERT INTO login_failures(name_key, address, at_ms, device) VALUES(?, ?, ?, ?)",
+               {user, from.address, now, from.device});
+        const long long failures = ownFailures(db, user, from, now - kWindowMs).count;
         tx.commit();
         return waitAfter(failures, paceMs);
     }
 
-    void succeeded(Db &db, const std::string &user, const std::string &address) const
+    // Answers the device token to give the client: empty when the one it
+    // sent is kept (`sent`, the token's SHA-256, is one the server gave out).
+    std::string succeeded(Db &db, const std::string &user, const Sender &from, const std::string &sent) const
     {
         Db::Transaction tx(db);
-        db.run("DELETE FROM login_failures WHERE name_key = ? AND address = ?", {user, address});
+        // Its own failures are forgotten: a holder's, or a client's without a
+        // token from here (the user who mistyped before); a holder's sign-in
+        // forgets nothing strangers sent.
+        if (from.device.empty())
+            db.run("DELETE FROM login_failures WHERE name_key = ? AND address = ? AND device = ''", {user, from.address});
+        else
+            db.run("DELETE FROM login_failures WHERE name_key = ? AND device = ?", {user, from.device});
         db.run("INSERT INTO login_known_addresses(name_key, address, last_at) VALUES(?, ?, datetime('now')) "
                "ON CONFLICT(name_key, address) DO UPDATE SET last_at = excluded.last_at",
-               {user, address});
+               {user, from.address});
         db.run("DELETE FROM login_known_addresses WHERE last_at < datetime('now', ?)",
                {"-" + std::to_string(kKnownDays) + " days"});
+        const std::string days = "-" + std::to_string(kDeviceDays) + " days";
+        db.run("DELETE FROM login_devices WHERE last_at < datetime('now', ?)", {days});
+        // One token per client, whoever signs in on it (a shop's shared computer).
+        std::string given;
+        std::string device = sent;
+        if (device.empty() || !db.one("SELECT 1 AS k FROM login_devices WHERE token_sha256 = ?", {device})) {
+            given = randomHex(32);
+            device = sha256Hex(given);
+        }
+        db.run("INSERT INTO login_devices(token_sha256, name_key, last_at) VALUES(?, ?, datetime('now')) "
+               "ON CONFLICT(token_sha256, name_key) DO UPDATE SET last_at = excluded.last_at",
+               {device, user});
         tx.commit();
+        return given;
     }
 
-    // The wait after `failures` wrong passwords of a name: one pace after
-    // the first, doubled by each further one, kMostPaces at the most.
+    // The wait after `failures` wrong passwords: one pace after the first,
+    // doubled by each further one, kMostPaces at the most.
     static long long waitAfter(long long failures, long long paceMs)
     {
         if (failures <= 0)
@@ -111,6 +166,23 @@ public:
     }
 
 private:
+    struct Failures
+    {
+        long long count = 0, last = 0;
+    };
+    // The failures that pace the sender: a holder's own, or a stranger's of
+    // the name from its address.
+    static Failures ownFailures(Db &db, const std::string &user, const Sender &from, long long since)
+    {
+        const auto row = from.device.empty()
+                             ? db.one("SELECT COUNT(*) AS n, COALESCE(MAX(at_ms), 0) AS last FROM login_failures "
+                                      "WHERE name_key = ? AND address = ? AND device = '' AND at_ms > ?",
+                                      {user, from.address, since})
+                             : db.one("SELECT COUNT(*) AS n, COALESCE(MAX(at_ms), 0) AS last FROM login_failures "
+                                      "WHERE name_key = ? AND device = ? AND at_ms > ?",
+                                      {user, from.device, since});
+        return {row.value("n", 0).get<long long>(), row.value("last", 0).get<long long>()};
+    }
     static long long nowMs()
     {
         return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -135,6 +207,15 @@ std::string waitText(long long ms)
     if (seconds < 120)
         return std::to_string(seconds) + " s";
     return std::to_string((seconds + 59) / 60) + " min";
+}
+
+// A refused sign-in that names how long the name's next try waits: the
+// text, and the wait for a client that counts it down.
+void sendSignInWait(httplib::Response &res, int status, const std::string &text, long long waitMs)
+{
+    const Json body{{"ok", false}, {"data", {{"retry_after_ms", waitMs}}}, {"error", text}};
+    res.status = status;
+    res.set_content(body.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json; charset=utf-8");
 }
 
 } // namespace
@@ -188,15 +269,20 @@ TESMOR_ROUTES(auth)
         // Every way of writing a name is one name, to the count as to the sign-in.
         const std::string who = userNameKey(username);
         const long long paceMs = ctx.cfg.signInPaceMs;
-        const LoginThrottle::Verdict verdict = throttle.admit(ctx.db, who, req.remote_addr, paceMs);
+        const std::string sentDevice = LoginThrottle::deviceOf(req);
+        const LoginThrottle::Sender from{req.remote_addr,
+                                         LoginThrottle::trusts(ctx.db, who, sentDevice) ? sentDevice : std::string()};
+        const LoginThrottle::Verdict verdict = throttle.admit(ctx.db, who, from, paceMs);
         switch (verdict.kind) {
         case LoginThrottle::Verdict::Refuse:
             sendError(res, 429, "Previše neuspjelih prijava. Pokušajte ponovno za 15 minuta.");
             return;
         case LoginThrottle::Verdict::Wait:
             res.set_header("Retry-After", std::to_string((verdict.waitMs + 999) / 1000));
-            sendError(res, 429, "Nakon pogrešne lozinke sljedeća je prijava za ovo korisničko ime moguća za " +
-                                    waitText(verdict.waitMs) + ".");
+            sendSignInWait(res, 429,
+                           "Nakon pogrešne lozinke sljedeća je prijava za ovo korisničko ime moguća za " +
+                               waitText(verdict.waitMs) + ".",
+                           verdict.waitMs);
             return;
         case LoginThrottle::Verdict::Check:
             break;
@@ -210,18 +296,23 @@ TESMOR_ROUTES(auth)
         const std::string expected = row ? row.value("password_hash", std::string()).get<std::string>() : dummyHash;
         const bool matches = constantTimeEquals(hashPassword(body["password"].get<std::string>(), salt), expected);
         if (!row || !matches) {
-            const long long wait = throttle.failed(ctx.db, who, req.remote_addr, paceMs);
-            sendError(res, 401, "Pogrešno korisničko ime ili lozinka. Sljedeći pokušaj moguć je za " + waitText(wait) +
-                                    ".");
+            const long long wait = throttle.failed(ctx.db, who, from, paceMs);
+            sendSignInWait(res, 401,
+                           "Pogrešno korisničko ime ili lozinka. Sljedeći pokušaj moguć je za " + waitText(wait) + ".",
+                           wait);
             return;
         }
-        throttle.succeeded(ctx.db, who, req.remote_addr);
+        const std::string device = throttle.succeeded(ctx.db, who, from, sentDevice);
         const long long id = row.value("id", 0).get<long long>();
         ctx.db.run("UPDATE users SET last_login = datetime('now') WHERE id = ?", {id});
         const std::string sid = ctx.createSession(id);
         res.set_header("Set-Cookie", std::string(ServerContext::kSessionCookie) + "=" + sid + "; Path=/; Max-Age=" +
                                          std::to_string(ServerContext::kSessionDays * 86400) +
                                          "; HttpOnly; SameSite=Lax");
+        if (!device.empty())
+            res.set_header("Set-Cookie", std::string(LoginThrottle::kDeviceCookie) + "=" + device + "; Path=/; Max-Age=" +
+                                             std::to_string(LoginThrottle::kDeviceDays * 86400) +
+                                             "; HttpOnly; SameSite=Lax");
         sendOk(res, Json{{"user",
                           {{"id", id},
                            {"username", row.value("username", Json())},
@@ -233,4 +324,8 @@ TESMOR_ROUTES(auth)
         ctx.dropSession(req);
         sendOk(res);
     });
+    // Signing in and out work on a full disk: an administrator can always
+    // come in to take back what filled it.
+    ctx.keptRoute("POST", "/auth/login.php");
+    ctx.keptRoute("POST", "/auth/logout.php");
 }

@@ -120,12 +120,8 @@ TESMOR_ROUTES(company)
         }
         const std::string name = "logo_" + randomHex(8) + ext;
         fs::create_directories(logoFolder(ctx.cfg));
-        {
-            std::ofstream out(logoFolder(ctx.cfg) / name, std::ios::binary);
-            out.write(file.content.data(), std::streamsize(file.content.size()));
-            if (!out)
-                throw std::runtime_error("cannot store the logo");
-        }
+        Db::Transaction tx(ctx.db);
+        PlacedFile logo(tx, (logoFolder(ctx.cfg) / name).string());
         ctx.db.run("INSERT INTO company_logos(name, content_type) VALUES(?, ?)", {name, type});
         const std::string url = ctx.cfg.publicUrl + ctx.cfg.prefix + "/company/logo/" + name;
         Json profile = storedProfile(ctx.db);
@@ -133,6 +129,8 @@ TESMOR_ROUTES(company)
         ctx.db.run("INSERT INTO company_profile(id, data) VALUES(1, ?) "
                    "ON CONFLICT(id) DO UPDATE SET data = excluded.data, updated_at = datetime('now')",
                    {profile.dump()});
+        logo.write(file.content);
+        logo.commit();
         sendOk(res, Json{{"logo_url", url}});
     }, kMaxLogoBytes + kMultipartOverhead);
 

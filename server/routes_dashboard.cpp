@@ -1,5 +1,6 @@
 // The sales and stock dashboard: today's and this week's takings and
-// visitors (from the daily takings tables), the stock counts (from the stock
+// visitors (from the daily takings tables and the till's and wholesale day
+// totals), the stock counts (from the stock
 // figures), the best sellers of the last 30 days (from the retail lines), a
 // preview of the reorder suggestions and the web shop's synchronisation.
 #include "import_routes.h"
@@ -32,8 +33,36 @@ long long limitOf(const httplib::Request &req)
     return n ? std::clamp(*n, 1LL, 50LL) : 6;
 }
 
-constexpr const char *kDayMoney = "SUM(rosvika_mp + melvira_mp + web_mp) AS mp, "
-                                  "SUM(rosvika_vp + melvira_vp + web_vp) AS vp";
+// A day's takings as the daily sales screen counts them by default: the
+// takings typed for the day (every employee and shift), or, on a day whose
+// typed takings sum to 0 while the till's and the wholesale documents' totals
+// do not, those totals (retail from the till, wholesale from the documents).
+// So the dashboard's week and the daily screen's week are one figure.
+struct DayTakings
+{
+    std::string date;
+    double mp = 0;
+    double vp = 0;
+};
+
+std::vector<DayTakings> takingsByDay(Db &db, const std::string &from, const std::string &to)
+{
+    const std::string sql =
+        "WITH typed AS (SELECT date, SUM(rosvika_mp + melvira_mp + web_mp) AS mp, "
+        "SUM(rosvika_vp + melvira_vp + web_vp) AS vp FROM daily_sales WHERE date BETWEEN ? AND ? GROUP BY date), "
+        "days AS (SELECT date FROM typed UNION SELECT date FROM qmr_daily WHERE date BETWEEN ? AND ? "
+        "UNION SELECT date FROM wholesale_daily WHERE date BETWEEN ? AND ?), "
+        "joined AS (SELECT d.date AS date, COALESCE(t.mp, 0) AS mp, COALESCE(t.vp, 0) AS vp, "
+        "COALESCE(q.ukupno, 0) AS till, COALESCE(w.revenue, 0) AS docs FROM days d "
+        "LEFT JOIN typed t ON t.date = d.date LEFT JOIN qmr_daily q ON q.date = d.date "
+        "LEFT JOIN wholesale_daily w ON w.date = d.date) "
+        "SELECT date, CASE WHEN mp + vp = 0 AND till + docs > 0 THEN till ELSE mp END AS mp, "
+        "CASE WHEN mp + vp = 0 AND till + docs > 0 THEN docs ELSE vp END AS vp FROM joined ORDER BY date";
+    std::vector<DayTakings> out;
+    for (const auto &r : db.query(sql, {from, to, from, to, from, to}))
+        out.push_back({r.at("date").get<std::string>(), realOrZero(r.at("mp")), realOrZero(r.at("vp"))});
+    return out;
+}
 
 Json salesSection(Db &db, std::chrono::sys_days today)
 {
@@ -41,16 +70,24 @@ Json salesSection(Db &db, std::chrono::sys_days today)
     const std::string day = dateText(std::chrono::year_month_day{today});
     const std::string from = dateText(std::chrono::year_month_day{monday});
     const std::string to = dateText(std::chrono::year_month_day{sunday});
-    const auto t = db.one(std::string("SELECT ") + kDayMoney + " FROM daily_sales WHERE date = ?", {day});
-    const auto w = db.one(std::string("SELECT ") + kDayMoney +
-                              ", COUNT(DISTINCT date) AS days FROM daily_sales WHERE date BETWEEN ? AND ?",
-                          {from, to});
+    double todayMp = 0, todayVp = 0, weekMp = 0, weekVp = 0;
+    for (const DayTakings &d : takingsByDay(db, from, to)) {
+        weekMp += d.mp;
+        weekVp += d.vp;
+        if (d.date == day) {
+            todayMp = d.mp;
+            todayVp = d.vp;
+        }
+    }
+    todayMp = money(todayMp);
+    todayVp = money(todayVp);
+    weekMp = money(weekMp);
+    weekVp = money(weekVp);
+    const auto w = db.one("SELECT COUNT(DISTINCT date) AS days FROM daily_sales WHERE date BETWEEN ? AND ?", {from, to});
     const auto tv = db.one("SELECT jutro, poslijepodne FROM daily_sales_visitors WHERE date = ?", {day});
     const auto wv = db.one("SELECT SUM(jutro) AS jutro, SUM(poslijepodne) AS poslijepodne FROM daily_sales_visitors "
                            "WHERE date BETWEEN ? AND ?",
                            {from, to});
-    const double todayMp = money(realOrZero(t.value("mp", Json()))), todayVp = money(realOrZero(t.value("vp", Json())));
-    const double weekMp = money(realOrZero(w.value("mp", Json()))), weekVp = money(realOrZero(w.value("vp", Json())));
     return Json{{"today_date", day},
                 {"today_mp", todayMp},
                 {"today_vp", todayVp},
@@ -130,11 +167,9 @@ TESMOR_ROUTES(dashboard)
             return;
         const std::string &from = range->from, &to = range->to;
         Json points = Json::array();
-        for (const auto &r : db.query(std::string("SELECT date, ") + kDayMoney +
-                                          " FROM daily_sales WHERE date BETWEEN ? AND ? GROUP BY date ORDER BY date",
-                                      {from, to})) {
-            const double mp = money(realOrZero(r.at("mp"))), vp = money(realOrZero(r.at("vp")));
-            points.push_back(Json{{"date", r.at("date")}, {"mp", mp}, {"vp", vp}, {"total", money(mp + vp)}});
+        for (const DayTakings &d : takingsByDay(db, from, to)) {
+            const double mp = money(d.mp), vp = money(d.vp);
+            points.push_back(Json{{"date", d.date}, {"mp", mp}, {"vp", vp}, {"total", money(mp + vp)}});
         }
         sendOk(res, Json{{"from", from}, {"to", to}, {"points", std::move(points)}});
     });

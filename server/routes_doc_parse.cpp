@@ -400,6 +400,42 @@ Json parseWith(const Json &profile, const std::string &raw, bool includeRaw, con
         }
     }
 
+    // What the document is, by its title near the top ("ODOBRENJE 17/2026",
+    // "OTPREMNICA", "RAČUN"), and goods with quantities below zero (a return):
+    // only an offer becomes a draft offer, so another document is said to be
+    // what it is before anyone types a number or a customer for it.
+    bool notAnOffer = false;
+    {
+        Pattern title("^(?:knji[žz]no\\s+)?(?:(odobrenje)|(tere[ćc]enje)|(ra[čc]un)|(otpremnica)|ponuda)"
+                      "(?![\\p{L}\\d])",
+                      PCRE2_CASELESS | PCRE2_UCP, "doc_type", budget);
+        static const char *const kinds[] = {"odobrenje", "terećenje", "račun", "otpremnica"};
+        for (size_t n = 0; n < lines.size() && n < 12; ++n) {
+            if (!title.find(lines[n]))
+                continue;
+            // The title as printed, to its 60th byte but never inside a letter.
+            size_t cut = std::min<size_t>(60, lines[n].size());
+            while (cut < lines[n].size() && (static_cast<unsigned char>(lines[n][cut]) & 0xC0) == 0x80)
+                ++cut;
+            for (int k = 0; k < 4; ++k)
+                if (!title.group(k + 1).empty()) {
+                    doc["doc_type"] = kinds[k];
+                    warnings.push_back(std::string("Dokument je ") + kinds[k] + " („" + lines[n].substr(0, cut) +
+                                       "“), a ne ponuda: ne sprema se kao ponuda.");
+                    notAnOffer = true;
+                }
+            break;
+        }
+        long long negative = 0;
+        for (const Json &item : items)
+            negative += item["qty"].is_number() && item["qty"].get<double>() < 0;
+        if (negative > 0) {
+            warnings.push_back("Stavki s negativnom količinom: " + countText(negative) +
+                               " (povrat robe ili odobrenje): dokument nije ponuda.");
+            notAnOffer = true;
+        }
+    }
+
     // The document's totals, with or without a colon after their label:
     // the last amount on the line (the last such line of the document).
     Json totals{{"vat_base", nullptr}, {"vat_amount", nullptr}, {"grand_total", nullptr}};
@@ -459,7 +495,7 @@ Json parseWith(const Json &profile, const std::string &raw, bool includeRaw, con
     }
     if (agree && !*agree)
         confidence = std::min(confidence, 0.5);
-    if (strayName)
+    if (strayName || notAnOffer)
         confidence = std::min(confidence, 0.5);
 
     // A reading without items read nothing: it is no success, whatever the

@@ -270,10 +270,12 @@ void removeEnded(ServerContext &ctx)
 // request's answer does not wait for it.
 void removeEndedAfter(ServerContext &ctx)
 {
-    ctx.work.post("primke ended", [&ctx] {
+    ctx.removeBeside("primke ended", [&ctx] {
         try {
             removeEnded(ctx);
         } catch (const std::exception &e) {
+            if (isNoRoom(e))
+                throw; // tried again once there is room
             // Left for the next upload's end or the next start.
             std::fprintf(stderr, "removing ended receipt uploads: %s\n", e.what());
         }
@@ -591,6 +593,10 @@ public:
     {
         const long long step = (long long)m_ctx.cfg.importStepLines;
         for (;;) {
+            // Its room claimed as a step of the line imports' claims its own.
+            const auto room = m_ctx.room.claim(2 * 512 * (unsigned long long)step, DiskReserve::Use::Imports);
+            if (!room)
+                throw NoRoom("no room on the disk to mark the receipts of the same file");
             const std::optional<long long> marked = imports::inStep(db, [&]() -> std::optional<long long> {
                 if (!stillMoving(db))
                     return std::nullopt;
@@ -1152,7 +1158,7 @@ TESMOR_ROUTES(primke)
                             return {409, std::move(*refusal), {}};
                         // Asked while this holds the staging database's
                         // writer, as the line imports' chunks ask it.
-                        if (auto refusal = imports::roomRefusal(ctx, 3 * (unsigned long long)req.body.size()))
+                        if (auto refusal = imports::roomRefusal(ctx, tx, 3 * (unsigned long long)req.body.size()))
                             return {507, std::move(*refusal), {}};
                         imports::pauseForTest(ctx.cfg, std::string(kChunkKind) + "_chunk_checked");
                         Db::Statement &insert = ctx.staging.prepared(
@@ -1254,6 +1260,8 @@ TESMOR_ROUTES(primke)
         sendOk(res, outcome.data);
         removeEndedAfter(ctx);
     });
+    // Taken back on a full disk too: it gives the upload's room back.
+    ctx.keptRoute("DELETE", "/primke_upload_discard.php");
 }
 
 // Two years of receipts (last year and this one up to today), one file per year.

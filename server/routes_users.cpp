@@ -75,7 +75,13 @@ Db::MaybeRow userNamed(Db &db, const std::string &key, long long except = 0)
 // look-alike shows which name it is taken for.
 void sendNameTaken(httplib::Response &res, const Json &taken)
 {
-    sendError(res, 409, "Korisničko ime već postoji: „" + taken["username"].get<std::string>() + "“");
+    // The code tells the form which of its fields to point at.
+    const Json body{{"ok", false},
+                    {"data", nullptr},
+                    {"code", "USERNAME_TAKEN"},
+                    {"error", "Korisničko ime već postoji: „" + taken["username"].get<std::string>() + "“"}};
+    res.status = 409;
+    res.set_content(body.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json; charset=utf-8");
 }
 
 // The id of the user a request names: a whole number, or one written as a

@@ -174,9 +174,12 @@ TESMOR_ROUTES(versions)
         const std::string ext = platform == "apk" ? ".apk" : ".exe";
         const std::string name = "tesmor_" + (platform.empty() ? std::string("win") : platform) + "_" +
                                  (version.empty() ? std::string("build") : version) + "_" + randomHex(4) + ext;
-        fs::rename(file->path, folder / name);
+        Db::Transaction tx(ctx.db);
+        PlacedFile installer(tx, (folder / name).string());
         ctx.db.run("INSERT INTO app_installers(name, platform, version, sha256, size) VALUES(?,?,?,?,?)",
                    {name, platform, version, file->sha256, (long long)file->size});
+        installer.moveFrom(file->path);
+        installer.commit();
         const std::string url = ctx.cfg.publicUrl + ctx.cfg.prefix + "/versions/installers/" + name;
         sendOk(res, Json{{"download_url", url}, {"sha256", file->sha256}, {"size", file->size}, {"name", name}});
     }, ctx.cfg.maxUploadBytes + kMultipartOverhead);

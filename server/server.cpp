@@ -1,5 +1,7 @@
 #include "server.h"
 
+#include "core/text/search_fold.h"
+
 #include "import_routes.h"
 
 #include <algorithm>
@@ -31,6 +33,11 @@
 #include <tuple>
 
 // ---- Db
+namespace {
+// What the last commit of this thread wrote to its log (Db::lastCommitLogBytes).
+thread_local unsigned long long t_lastCommitLogBytes = 0;
+} // namespace
+
 DbError::DbError(sqlite3 *db)
     : std::runtime_error(sqlite3_errmsg(db)), code(sqlite3_extended_errcode(db)), systemErrno(systemErrnoOf(db, code))
 {
@@ -142,6 +149,24 @@ void foldedSql(sqlite3_context *context, int, sqlite3_value **args)
     sqlite3_result_text64(context, folded.data(), folded.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
+// search_folded(x) in SQL: a text as every search compares it
+// (tesmor::text::searchFolded), null for null, numbers as their text.
+void searchFoldedSql(sqlite3_context *context, int, sqlite3_value **args)
+{
+    if (sqlite3_value_type(args[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(args[0]));
+    try {
+        const std::string folded =
+            tesmor::text::searchFolded(std::string_view(text ? text : "", size_t(sqlite3_value_bytes(args[0]))));
+        sqlite3_result_text64(context, folded.data(), folded.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    } catch (const std::exception &e) {
+        sqlite3_result_error(context, e.what(), -1);
+    }
+}
+
 // name_key(x) in SQL: userNameKey of a text, null for null.
 void nameKeySql(sqlite3_context *context, int, sqlite3_value **args)
 {
@@ -164,6 +189,8 @@ void addFunctions(sqlite3 *db)
                                foldedSql, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "name_key", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
                                nameKeySql, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "search_folded", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                               searchFoldedSql, nullptr, nullptr, nullptr);
 }
 } // namespace
 
@@ -188,6 +215,12 @@ Db::Db(const std::string &path, int busyWaitMs, unsigned long long mapBytes)
          "PRAGMA mmap_size=" + std::to_string(m_mapBytes) + "; PRAGMA journal_size_limit=" +
          std::to_string(kWalKeptBytes) + ";");
     sqlite3_busy_timeout(m_db, m_busyWaitMs);
+    // What a log left by a stopped server holds is counted as owed until
+    // the first checkpoint says what of it is copied.
+    if (const auto size = one("PRAGMA page_size"))
+        m_frameBytes = size.value("page_size", 4096).get<unsigned long long>() + 24;
+    if (const auto bytes = walBytes(); bytes > 32)
+        m_logFrames = (bytes - 32) / m_frameBytes;
     // SQLite copies the log back into the database (a checkpoint, with its
     // syncs) inside the commit that fills the log past 1,000 pages, so every
     // few upload chunks and every large import's finalize waited for it. The
@@ -214,6 +247,15 @@ Db::Db(const std::string &path, int busyWaitMs, unsigned long long mapBytes)
             constexpr int kCheckpointPages = 1000; // SQLite's own threshold
             Db &db = *static_cast<Db *>(self);
             ++db.m_commits;
+            // Fewer frames than the last commit left: the log was started over.
+            const auto before = db.m_logFrames.exchange((unsigned long long)pages);
+            if ((unsigned long long)pages < before) {
+                ++db.m_logStarts;
+                db.m_copiedFrames = 0;
+                t_lastCommitLogBytes = (unsigned long long)pages * db.m_frameBytes;
+            } else {
+                t_lastCommitLogBytes = ((unsigned long long)pages - before) * db.m_frameBytes;
+            }
             if (pages >= kCheckpointPages) {
                 {
                     std::lock_guard lock(db.m_checkpointMutex);
@@ -242,7 +284,9 @@ void Db::checkpointLoop()
         const unsigned long long commitsBefore = m_commits.load();
         lock.unlock();
         int logPages = 0, copiedPages = 0;
+        const unsigned long long startsBefore = m_logStarts.load();
         sqlite3_wal_checkpoint_v2(m_checkpointDb, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logPages, &copiedPages);
+        noteCopied(startsBefore, logPages, copiedPages);
         lock.lock();
         ++m_passesEnded;
         m_checkpointDone.notify_all();
@@ -263,34 +307,43 @@ void Db::checkpointLoop()
         // follow one another the log grows without bound. Past its limit it
         // is copied whole and emptied, between two writes (it takes the
         // write connection's lock, so that no request meets SQLite's own
-        // busy wait); new long reads wait, those under way are given
-        // kReadGrace and then ended (endLongReads), quick readers are waited
-        // for a moment, and writers wait for the checkpoint meanwhile.
+        // busy wait). Writers wait for that room rather than write the log
+        // further past its bound; new long reads wait, those under way go on
+        // to their end or to their own limit, past which they are ended
+        // (awaitPinningReads); quick readers are waited for a moment.
         const auto logBytes = walBytes();
         const bool copied = logPages >= 0 && copiedPages == logPages;
         const auto idle = [&] { return m_commits.load() == commitsBefore; };
         const bool pastLimit = logBytes > m_walLimit.load();
         if (pastLimit || (copied && idle() && logBytes > kWalKeptBytes)) {
+            // Between two transactions: behind the requests that wait, but
+            // past the bound before the next writer.
             if (pastLimit) {
-                endLongReads();
-                // What the ended reads kept from being copied is copied
-                // first without the writers, so that they wait only for
-                // the rest.
-                sqlite3_wal_checkpoint_v2(m_checkpointDb, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+                m_mutex.lock();
+                awaitPinningReads();
+            } else {
+                m_mutex.lockBehindOthers();
             }
-            // Between two transactions, behind the requests that wait.
-            m_mutex.lockBehindOthers();
             {
                 std::lock_guard writer(m_mutex, std::adopt_lock);
                 // (A write that came meanwhile would have its pages copied
                 // under the lock; it starts the log over itself.)
-                if (pastLimit || idle())
-                    sqlite3_wal_checkpoint_v2(m_checkpointDb, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+                if ((pastLimit || idle()) &&
+                    sqlite3_wal_checkpoint_v2(m_checkpointDb, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) ==
+                        SQLITE_OK) {
+                    // Emptied while no one writes: nothing is owed.
+                    m_logFrames = 0;
+                    m_copiedFrames = 0;
+                }
             }
             if (pastLimit)
                 openReadGate();
         }
         lock.lock();
+        if (pastLimit) {
+            ++m_emptyings;
+            m_checkpointDone.notify_all();
+        }
     }
 }
 
@@ -302,6 +355,25 @@ void Db::awaitCheckpoint(std::chrono::milliseconds most)
     m_checkpointWanted.notify_one();
     m_checkpointDone.wait_for(lock, most, [&] { return m_passesEnded >= wanted || m_closing; });
 }
+
+void Db::noteCopied(unsigned long long startsBefore, int logPages, int copiedPages)
+{
+    // (A pass that began before the log was started over says nothing of
+    // the new one.)
+    if (logPages < 0 || copiedPages < 0 || m_logStarts.load() != startsBefore)
+        return;
+    if ((unsigned long long)logPages > m_logFrames.load())
+        m_logFrames = (unsigned long long)logPages;
+    m_copiedFrames = (unsigned long long)copiedPages;
+}
+
+unsigned long long Db::logBytesToCopy() const
+{
+    const unsigned long long frames = m_logFrames.load(), copied = m_copiedFrames.load();
+    return frames > copied ? (frames - copied) * m_frameBytes : 0;
+}
+
+unsigned long long Db::lastCommitLogBytes() { return t_lastCommitLogBytes; }
 
 unsigned long long Db::walBytes() const
 {
@@ -365,7 +437,7 @@ sqlite3 *Db::takeReader()
 {
     std::unique_lock lock(m_readerMutex);
     // A long read waits for a long read's connection, and while the log is
-    // being emptied (endLongReads); a quick one takes its own kind first,
+    // being emptied (awaitPinningReads); a quick one takes its own kind first,
     // else a free one of the long reads.
     const bool quick = !t_readsLong;
     m_readerFree.wait(lock, [&] {
@@ -376,7 +448,7 @@ sqlite3 *Db::takeReader()
     sqlite3 *r = from.back();
     from.pop_back();
     if (!quick)
-        m_longReads.insert(r);
+        m_longReads.emplace(r, std::chrono::steady_clock::now());
     return r;
 }
 
@@ -397,22 +469,41 @@ bool Db::revoked(sqlite3 *reader)
     return m_revoked.count(reader) > 0;
 }
 
-void Db::endLongReads()
+void Db::awaitPinningReads()
 {
+    using Clock = std::chrono::steady_clock;
     std::unique_lock lock(m_readerMutex);
     m_readGateClosed = true;
-    if (m_readerFree.wait_for(lock, kReadGrace, [this] { return m_longReads.empty(); }))
-        return;
-    // Ended: a statement running is interrupted, and the read's next
-    // statement is refused (Db::query), so that it never reads on from
-    // another state. A statement that begins just after an interrupt is not
-    // interrupted by it: asked again until the connection is given back.
-    m_revoked.insert(m_longReads.begin(), m_longReads.end());
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!m_longReads.empty() && std::chrono::steady_clock::now() < giveUp) {
-        for (sqlite3 *r : m_longReads)
-            sqlite3_interrupt(r);
-        m_readerFree.wait_for(lock, std::chrono::milliseconds(10));
+    // For tests: the writers wait here for the reads under way.
+    if (!m_longReads.empty())
+        holdForTest(m_testPauses, "log_bound_waits", [] { return true; });
+    // A read ended is given this long to let its connection go; one that
+    // does not (its thread waits elsewhere) is left, and the log is emptied
+    // as far as it can be.
+    constexpr auto kLettingGo = std::chrono::seconds(5);
+    std::optional<Clock::time_point> giveUp;
+    while (!m_longReads.empty()) {
+        const auto now = Clock::now();
+        if (giveUp && now >= *giveUp)
+            return;
+        auto next = now + std::chrono::hours(1);
+        for (const auto &[reader, since] : m_longReads) {
+            if (since + m_readLimit > now) {
+                next = std::min(next, since + m_readLimit);
+                continue;
+            }
+            // Ended: a statement running is interrupted, and the read's next
+            // statement is refused (Db::query), so that it never reads on
+            // from another state. A statement that begins just after an
+            // interrupt is not interrupted by it: asked again until the
+            // connection is given back.
+            m_revoked.insert(reader);
+            sqlite3_interrupt(reader);
+            next = std::min(next, now + std::chrono::milliseconds(10));
+            if (!giveUp)
+                giveUp = now + kLettingGo;
+        }
+        m_readerFree.wait_until(lock, next);
     }
 }
 
@@ -532,8 +623,10 @@ void BackgroundWork::work()
             continue;
         }
         const auto first = m_due.begin();
-        if (first->first > Clock::now()) {
-            m_wake.wait_until(lock, first->first);
+        // A copy: the wait gives the lock up, and another worker may take
+        // and erase this entry meanwhile, while the wait still reads its time.
+        if (const Clock::time_point due = first->first; due > Clock::now()) {
+            m_wake.wait_until(lock, due);
             continue;
         }
         const std::string key = first->second;
@@ -571,6 +664,159 @@ std::optional<unsigned long long> freeDiskBytes(const std::string &path)
     if (::statvfs(path.c_str(), &fs) != 0)
         return std::nullopt;
     return static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize;
+}
+
+bool isNoRoom(const std::exception &e)
+{
+    if (dynamic_cast<const StorageFull *>(&e))
+        return true;
+    if (const auto *db = dynamic_cast<const DbError *>(&e))
+        return db->isStorageFull();
+    if (const auto *fs = dynamic_cast<const std::filesystem::filesystem_error *>(&e))
+        return isNoRoomErrno(fs->code().value());
+    return false;
+}
+
+// ---- DiskReserve
+namespace {
+// The Beside scope of this thread, and how many grants it holds of its own.
+thread_local DiskReserve::Beside *t_beside = nullptr;
+thread_local int t_grantsHere = 0;
+
+unsigned long long fileBytes(const std::string &path)
+{
+    std::error_code ec;
+    const auto bytes = std::filesystem::file_size(path, ec);
+    return ec ? 0 : bytes;
+}
+} // namespace
+
+DiskReserve::DiskReserve(const std::string &dbPath, unsigned long long reserveBytes)
+    : m_folder(std::filesystem::absolute(dbPath).parent_path().string()), m_file(dbPath + "-reserve"),
+      m_reserve(reserveBytes)
+{
+}
+
+DiskReserve::Grant::~Grant()
+{
+    if (m_reserve)
+        m_reserve->give(m_bytes);
+}
+
+void DiskReserve::give(unsigned long long bytes)
+{
+    std::lock_guard lock(m_mutex);
+    m_granted -= std::min(m_granted, bytes);
+    --t_grantsHere;
+}
+
+void DiskReserve::roomToStart()
+{
+    std::lock_guard lock(m_mutex);
+    // (A disk whose room cannot be read is taken to have it.)
+    while (freeDiskBytes(m_folder).value_or(kStartRoom) < kStartRoom) {
+        const unsigned long long kept = fileBytes(m_file);
+        if (kept == 0 || ::truncate(m_file.c_str(), off_t(kept > kPiece ? kept - kPiece : 0)) != 0)
+            return;
+        std::cerr << "the disk is full: " << (kept > kPiece ? kPiece : kept) / 1024
+                  << " kB of the kept room given back to start" << std::endl;
+    }
+}
+
+void DiskReserve::keepFile()
+{
+    const unsigned long long want = m_reserve / 4 / kPiece * kPiece;
+    std::lock_guard lock(m_mutex);
+    unsigned long long kept = fileBytes(m_file);
+    if (kept >= want)
+        return;
+    // Its room taken piece by piece (a file only set to its length would
+    // take none), without writing it where the file system can.
+    const int fd = ::open(m_file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    while (kept < want && measuredLocked() >= m_reserve + kPiece &&
+           ::posix_fallocate(fd, off_t(kept), off_t(kPiece)) == 0)
+        kept += kPiece;
+    ::close(fd);
+    // A piece that could only be written in part is no piece.
+    ::truncate(m_file.c_str(), off_t(kept));
+}
+
+void DiskReserve::watch(const Db &db)
+{
+    std::lock_guard lock(m_mutex);
+    m_dbs.push_back(&db);
+}
+
+unsigned long long DiskReserve::measuredLocked()
+{
+    unsigned long long owed = m_granted;
+    for (const Db *db : m_dbs)
+        owed += db->logBytesToCopy();
+    // (A disk whose room cannot be read bounds nothing, as before it was measured.)
+    const unsigned long long free =
+        freeDiskBytes(m_folder).value_or(std::numeric_limits<unsigned long long>::max() / 2);
+    return free > owed ? free - owed : 0;
+}
+
+unsigned long long DiskReserve::freeBytes()
+{
+    std::lock_guard lock(m_mutex);
+    return measuredLocked();
+}
+
+std::optional<DiskReserve::Grant> DiskReserve::claim(unsigned long long least, unsigned long long most, Use use)
+{
+    std::lock_guard lock(m_mutex);
+    const unsigned long long free = measuredLocked();
+    const unsigned long long keep = use == Use::Imports ? m_reserve : 0;
+    const unsigned long long room = free > keep ? free - keep : 0;
+    bool &told = m_refusalTold[use == Use::Imports ? 0 : 1];
+    if (room < least) {
+        if (!told)
+            std::cerr << (use == Use::Imports ? "imports under way" : "removals") << " wait for room on the disk: "
+                      << free / 1024 << " kB free, " << least / 1024 << " kB wanted" << std::endl;
+        told = true;
+        return std::nullopt;
+    }
+    told = false;
+    // Short of `most`, half of what is there at the most: the writers
+    // beside it (an upload's next chunk) still find room.
+    const unsigned long long bytes = std::min(most, std::max(least, room / 2));
+    m_granted += bytes;
+    ++t_grantsHere;
+    return Grant(this, bytes);
+}
+
+bool DiskReserve::givePieceBack()
+{
+    std::lock_guard lock(m_mutex);
+    const unsigned long long kept = fileBytes(m_file);
+    if (kept == 0 || ::truncate(m_file.c_str(), off_t(kept > kPiece ? kept - kPiece : 0)) != 0)
+        return false;
+    std::cerr << "the disk is full: " << (kept > kPiece ? kPiece : kept) / 1024 << " kB of the kept room given back"
+              << std::endl;
+    return true;
+}
+
+DiskReserve::Beside::Beside(DiskReserve &reserve, unsigned long long bytes, Use use)
+    : m_reserve(reserve), m_bytes(bytes), m_use(use), m_outer(t_beside)
+{
+    t_beside = this;
+}
+
+DiskReserve::Beside::~Beside() { t_beside = m_outer; }
+
+void DiskReserve::beforeWrite()
+{
+    Beside *beside = t_beside;
+    if (!beside || beside->m_grant || t_grantsHere > 0)
+        return;
+    auto grant = beside->m_reserve.claim(beside->m_bytes, beside->m_use);
+    if (!grant)
+        throw NoRoom("no room on the disk for work beside the requests");
+    beside->m_grant.emplace(std::move(*grant));
 }
 
 Db::ReadSnapshot::ReadSnapshot(Db &db) : m_db(db)
@@ -876,10 +1122,27 @@ void beginChecked(Db &db, bool ownWrite, const std::function<void()> &check)
 }
 } // namespace
 
+void Db::awaitLogRoom()
+{
+    if (m_mutex.heldHere() || walBytes() <= m_walLimit.load())
+        return;
+    // The emptying waits for the long reads that hold the log, each at most
+    // its limit; a log it could not empty (a reader that never let go) is
+    // not waited for again.
+    std::unique_lock lock(m_checkpointMutex);
+    const unsigned long long before = m_emptyings;
+    m_walFull = true;
+    m_checkpointWanted.notify_one();
+    m_checkpointDone.wait_for(lock, m_readLimit + std::chrono::seconds(10), [&] {
+        return m_emptyings > before || m_closing || walBytes() <= m_walLimit.load();
+    });
+}
+
 Db::Transaction::Transaction(Db &db) : m_db(db), m_lock(db.m_mutex, std::defer_lock)
 {
     const bool ownWrite = !db.m_mutex.heldHere();
     m_db.passWriteGate();
+    m_db.awaitLogRoom();
     m_lock.lock();
     beginChecked(m_db, ownWrite, m_db.m_beforeWrite);
 }
@@ -888,6 +1151,7 @@ Db::Transaction::Transaction(Db &db, BehindOthers) : m_db(db), m_lock(db.m_mutex
 {
     const bool ownWrite = !db.m_mutex.heldHere();
     m_db.passWriteGate();
+    m_db.awaitLogRoom();
     // The checkpoint's pass under way is waited for without the connection,
     // so that the requests that come meanwhile write.
     for (int tries = 0;; ++tries) {
@@ -934,6 +1198,43 @@ void Db::Transaction::commit()
 {
     m_db.exec("COMMIT");
     m_done = true;
+}
+
+PlacedFile::~PlacedFile()
+{
+    if (m_kept)
+        return;
+    std::error_code ec;
+    std::filesystem::remove(m_path, ec);
+}
+
+void PlacedFile::write(std::string_view bytes)
+{
+    const int fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int error = fd < 0 ? errno : 0;
+    for (size_t done = 0; error == 0 && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            error = n < 0 ? errno : ENOSPC;
+        else
+            done += size_t(n);
+    }
+    if (fd >= 0 && ::close(fd) != 0 && error == 0)
+        error = errno;
+    if (isNoRoomErrno(error))
+        throw StorageFull("cannot write " + m_path);
+    if (error != 0)
+        throw std::runtime_error("cannot write " + m_path);
+}
+
+void PlacedFile::moveFrom(const std::string &from) { std::filesystem::rename(from, m_path); }
+
+void PlacedFile::commit()
+{
+    m_tx.commit();
+    m_kept = true;
 }
 
 // ---- envelope helpers
@@ -1502,10 +1803,13 @@ std::string foldedContains(const std::vector<std::string> &columns, const std::s
 {
     if (q.empty())
         return {};
-    const std::string needle = foldedText(q);
+    const std::string needle = tesmor::text::searchFolded(q);
+    // Nothing left to look for (only marks or invisible characters): every row.
+    if (needle.empty())
+        return {};
     std::string sql = " AND (";
     for (size_t i = 0; i < columns.size(); ++i) {
-        sql += (i ? " OR " : "") + std::string("instr(folded(") + columns[i] + "), ?) > 0";
+        sql += (i ? " OR " : "") + std::string("instr(search_folded(") + columns[i] + "), ?) > 0";
         args.push_back(needle);
     }
     return sql + ")";
@@ -1556,7 +1860,6 @@ std::string hashPassword(const std::string &password, const std::string &salt)
 }
 
 // ---- sessions and access checks
-namespace {
 std::string cookieValue(const httplib::Request &req, const std::string &name)
 {
     const std::string header = req.get_header_value("Cookie");
@@ -1575,8 +1878,6 @@ std::string cookieValue(const httplib::Request &req, const std::string &name)
     }
     return {};
 }
-
-} // namespace
 
 bool constantTimeEquals(const std::string &a, const std::string &b)
 {
@@ -1728,6 +2029,45 @@ void ServerContext::dropSession(const httplib::Request &req)
     const std::string sid = cookieValue(req, kSessionCookie);
     if (!sid.empty())
         db.run("DELETE FROM sessions WHERE id = ?", {sid});
+}
+
+void ServerContext::removeBeside(const std::string &key, std::function<void()> job)
+{
+    removeBeside(key, job, 0);
+}
+
+void ServerContext::removeBeside(const std::string &key, const std::function<void()> &job, int pauses)
+{
+    // What a removal step may write: a step of removed lines or freed pages
+    // (about 8 MB of them) and its log.
+    constexpr unsigned long long kRemovalRoom = 8ull * 1024 * 1024;
+    const auto pause = std::min<std::chrono::milliseconds>(std::chrono::seconds(1) * (1LL << std::min(pauses, 10)),
+                                                           kMostRoomPause);
+    work.post(
+        key,
+        [this, key, job, pauses] {
+            try {
+                DiskReserve::Beside beside(room, kRemovalRoom, DiskReserve::Use::Removals);
+                job();
+                if (pauses > 0)
+                    std::cerr << "background work " << key << ": room found on the disk again" << std::endl;
+            } catch (const std::exception &e) {
+                if (!isNoRoom(e))
+                    throw;
+                if (pauses == 0)
+                    std::cerr << "background work " << key << " waits for room on the disk: " << e.what() << std::endl;
+                removeBeside(key, job, pauses + 1);
+            }
+        },
+        pauses == 0 ? std::chrono::milliseconds(0) : pause);
+}
+
+void ServerContext::keptRoute(const std::string &method, const std::string &path)
+{
+    const auto rule = m_rules.find(method + " " + cfg.prefix + path);
+    if (rule == m_rules.end())
+        throw std::logic_error("room kept for a route not registered: " + method + " " + path);
+    rule->second.kept = true;
 }
 
 bool ServerContext::carriesToken(const std::string &authorization) const
@@ -2116,8 +2456,9 @@ void ServerContext::addRoute(const std::string &method, const std::string &path,
     // (--test-pauses: "route_POST_users_update.php").
     std::string pausePoint = "route_" + method + path;
     std::replace(pausePoint.begin(), pausePoint.end(), '/', '_');
-    auto wrapped = [this, h = std::move(h), right, pausePoint](const httplib::Request &req, httplib::Response &res,
-                                                               const ReceivedFile *file) {
+    const std::string ruleKey = method + " " + full;
+    auto wrapped = [this, h = std::move(h), right, pausePoint, ruleKey](const httplib::Request &req,
+                                                                        httplib::Response &res, const ReceivedFile *file) {
         if (right != Right::Token) {
             const auto s = session(req);
             if (!s)
@@ -2126,7 +2467,22 @@ void ServerContext::addRoute(const std::string &method, const std::string &path,
                 return sendError(res, 403, refusal);
         }
         imports::pauseForTest(cfg, pausePoint);
-        h(req, res, file);
+        // (Read here: keptRoute is called after the route is registered.)
+        const bool kept = m_rules.at(ruleKey).kept;
+        for (;;) {
+            try {
+                h(req, res, file);
+                return;
+            } catch (const std::exception &e) {
+                // What it wrote before was whole (a transaction) and is
+                // written again alike.
+                if (!kept || !isNoRoom(e) || !room.givePieceBack())
+                    throw;
+                res.status = -1;
+                res.headers.clear();
+                res.body.clear();
+            }
+        }
     };
     const std::string pattern = literalPattern(full);
     if (method == "GET") {

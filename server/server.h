@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using Json = nlohmann::ordered_json;
@@ -67,11 +68,123 @@ bool isNoRoomErrno(int error);
 // of "Greška na serveru".
 extern const char *const kStorageFullError;
 extern const char *const kDatabaseBusyError;
-// A long read ended because the write-ahead log reached its bound while it
-// held it (Db::kReadGrace), and a request for which the server could start
+// A long read ended because it ran past its own limit while it held the
+// write-ahead log past its bound (Db::kReadLimit), and a request for which the server could start
 // no thread or had no memory left: both answered 503, to be asked again.
 extern const char *const kReadEndedError;
 extern const char *const kOverloadedError;
+
+class Db;
+
+// Room the disk could not give (a claim of DiskReserve refused): answered 507
+// like a write that found the disk full; work beside the requests waits for
+// room (ServerContext::removeBeside).
+struct NoRoom : StorageFull
+{
+    using StorageFull::StorageFull;
+};
+// Whether `e` says the disk (or the file-size limit) had no room.
+bool isNoRoom(const std::exception &e);
+
+// The room of the disk that holds the databases, measured and shared by
+// every writer that may take much of it (`--disk-reserve-mb`). What is free
+// is what the file system has, less what the write-ahead logs still owe the
+// databases (their pages not yet copied in, which may grow the files) and
+// less what is granted to writes under way: a writer claims its estimate
+// before it writes and gives it back once written, all under one lock, so
+// that several writers at once never pass on room that only one of them has.
+// Imports under way (chunks, lines moved in, marks) never take the reserve;
+// removals, which give room back, may take all but the kept file. Sign-ins,
+// sign-outs and discards claim nothing: they write little, and a kept file
+// (`<db>-reserve`, a quarter of the reserve) gives a piece back when they
+// find the disk full (ServerContext::keptRoute), so that they work on a
+// disk however it was filled, after a restart too.
+class DiskReserve
+{
+public:
+    enum class Use {
+        Imports,  // leaves the reserve free
+        Removals, // may take the reserve, never the kept file
+    };
+    // What a piece of the kept file gives back.
+    static constexpr unsigned long long kPiece = 1024 * 1024;
+    // The room a start needs to open its databases (their shared-memory
+    // indexes, the first pages of their logs).
+    static constexpr unsigned long long kStartRoom = 2 * kPiece;
+    DiskReserve(const std::string &dbPath, unsigned long long reserveBytes);
+    DiskReserve(const DiskReserve &) = delete;
+    DiskReserve &operator=(const DiskReserve &) = delete;
+    unsigned long long reserveBytes() const { return m_reserve; }
+    // Before the databases open: on a disk with less than kStartRoom free,
+    // pieces of the kept file go back until it has that room (or none is left).
+    void roomToStart();
+    // Once the databases are open: the kept file made (or made whole again)
+    // where that leaves the reserve free.
+    void keepFile();
+    // Counts what `db`'s log still owes its file.
+    void watch(const Db &db);
+    // Room granted to one write: given back when it ends.
+    class Grant
+    {
+    public:
+        Grant(Grant &&other) noexcept : m_reserve(std::exchange(other.m_reserve, nullptr)), m_bytes(other.m_bytes) {}
+        Grant &operator=(Grant &&) = delete;
+        Grant(const Grant &) = delete;
+        ~Grant();
+        unsigned long long bytes() const { return m_bytes; }
+
+    private:
+        friend class DiskReserve;
+        Grant(DiskReserve *reserve, unsigned long long bytes) : m_reserve(reserve), m_bytes(bytes) {}
+        DiskReserve *m_reserve;
+        unsigned long long m_bytes;
+    };
+    // Room of at least `least` and at most `most` bytes, as much as `use`
+    // may take now (short of `most`, no more than half of it, so that the
+    // writers beside find room too); nullopt (written to stderr once, until
+    // room comes back) when not even `least` is there.
+    std::optional<Grant> claim(unsigned long long least, unsigned long long most, Use use);
+    std::optional<Grant> claim(unsigned long long bytes, Use use) { return claim(bytes, bytes, use); }
+    // The room free for writes now, measured as above (0 when the disk owes
+    // more than it has; a disk whose room cannot be read bounds nothing).
+    unsigned long long freeBytes();
+    // A piece of the kept file back to the disk; false when none is left.
+    bool givePieceBack();
+    // For work beside the requests: while it lives, the first write of this
+    // thread that holds no grant of its own claims `bytes` for `use`, kept
+    // until it ends; refused, that write throws NoRoom (nothing is written).
+    class Beside
+    {
+    public:
+        Beside(DiskReserve &reserve, unsigned long long bytes, Use use);
+        ~Beside();
+        Beside(const Beside &) = delete;
+        Beside &operator=(const Beside &) = delete;
+
+    private:
+        friend class DiskReserve;
+        DiskReserve &m_reserve;
+        unsigned long long m_bytes;
+        Use m_use;
+        std::optional<Grant> m_grant;
+        Beside *m_outer;
+    };
+    // Called before each write a thread begins (Db::beforeEachWrite).
+    static void beforeWrite();
+
+private:
+    void give(unsigned long long bytes);
+    unsigned long long measuredLocked();
+    const std::string m_folder, m_file;
+    const unsigned long long m_reserve;
+    std::mutex m_mutex;
+    std::vector<const Db *> m_dbs;
+    unsigned long long m_granted = 0;
+    bool m_refusalTold[2] = {false, false};
+};
+
+// Adds a column that an older database of the demo lacks.
+void addColumnIfMissing(Db &db, const std::string &table, const std::string &column, const std::string &decl);
 
 // The write connection's lock: recursive, and it knows whether the calling
 // thread holds it, so that reads inside a write see that write's rows.
@@ -123,15 +236,17 @@ public:
     // The log is emptied past this size (setWalLimit), whether readers kept
     // the checkpoints from copying it or from starting it over: the emptying
     // holds the writers while it copies, so not for the 30 to 60 MB a step of
-    // an import's finalize writes while its summary is read. Long reads that
-    // still hold it then are ended (kReadGrace).
+    // an import's finalize writes while its summary is read. Past it writes
+    // wait for room until the long reads that hold it have ended.
     static constexpr unsigned long long kWalPinnedBytes = 128 * 1024 * 1024;
-    // How long the long reads under way at the log's limit may go on before
-    // they are ended (answered 503: asked again, they read the emptied log);
-    // new long reads wait meanwhile. Without it reads that follow one another
-    // without a gap, each of several seconds, kept the log from ever starting
-    // over, and it grew by every write (a gigabyte a minute under imports).
-    static constexpr std::chrono::milliseconds kReadGrace{1000};
+    // How long a long read may go on (setReadLimit). Only a read that has run
+    // past it while it holds the log past its bound is ended (answered 503:
+    // asked again, it reads the emptied log), so that whoever's work grew the
+    // log, another user's read is never ended for it; new long reads wait
+    // meanwhile. Without an end, reads that follow one another without a gap
+    // kept the log from ever starting over, and it grew by every write (a
+    // gigabyte a minute under imports).
+    static constexpr std::chrono::seconds kReadLimit{30};
     // What each connection maps of its database file (SQLite's mmap_size)
     // unless set: the address space of the maps is this times the
     // connections (a map per connection, none of an attached database).
@@ -147,6 +262,9 @@ public:
     // The log's size past which it is emptied (kWalPinnedBytes unless set,
     // before the first request).
     void setWalLimit(unsigned long long bytes) { m_walLimit = bytes; }
+    // How long a long read may hold the log past its bound (kReadLimit unless
+    // set, before the first request).
+    void setReadLimit(std::chrono::milliseconds limit) { m_readLimit = limit; }
     // Connections this database opens, each mapping up to mapBytes of it:
     // the writer and the readers (the checkpoint's maps nothing).
     size_t mappingConnections() const { return 1 + m_readers.size(); }
@@ -235,6 +353,11 @@ public:
     void setTruncateWait(int ms) { sqlite3_busy_timeout(m_checkpointDb, ms); }
     // The size of the write-ahead log's file now (0 without one).
     unsigned long long walBytes() const;
+    // What the log holds that is not yet copied into the database (an
+    // upper bound of what copying it may add to the database's file).
+    unsigned long long logBytesToCopy() const;
+    // What the last commit of this thread wrote to its database's log.
+    static unsigned long long lastCommitLogBytes();
     // For tests that put requests' writes in an order of their own: while a
     // named pipe is at `path`, each transaction waits there, before it takes
     // the write connection, until the test that opened the pipe closes it
@@ -297,10 +420,15 @@ public:
         Transaction(const Transaction &) = delete;
         Transaction &operator=(const Transaction &) = delete;
 
+        // Keeps `room` until the transaction ends (committed or rolled
+        // back): what it writes is in the disk's figures from then on.
+        void holdRoom(DiskReserve::Grant room) const { m_room.emplace(std::move(room)); }
+
     private:
         Db &m_db;
         std::unique_lock<WriterMutex> m_lock;
         bool m_done = false;
+        mutable std::optional<DiskReserve::Grant> m_room;
     };
 
 private:
@@ -308,16 +436,22 @@ private:
     void giveBack(sqlite3 *reader);
     // Whether the long read on `reader` was ended at the log's limit.
     bool revoked(sqlite3 *reader);
-    // Ends the long reads that hold the log (kReadGrace), with new long
-    // reads held back until the emptying is done (openReadGate).
-    void endLongReads();
+    // Waits for the long reads that hold the log to end, ending those that
+    // run past their limit (kReadLimit), with new long reads held back until
+    // the emptying is done (openReadGate).
+    void awaitPinningReads();
     void openReadGate();
     // test_pause(name) on `connection` (setTestPauses).
     void addTestPause(sqlite3 *connection);
     void checkpointLoop();
+    // What a checkpoint pass found (`startsBefore`: m_logStarts when it began).
+    void noteCopied(unsigned long long startsBefore, int logPages, int copiedPages);
     bool startLogOver();
     void awaitRunningPass(std::chrono::milliseconds most);
     void passWriteGate() const;
+    // Before a transaction of its own: a log past its bound is emptied
+    // before anyone writes it further (waits for the checkpoint's pass).
+    void awaitLogRoom();
     static void attachTo(sqlite3 *connection, const std::string &uri, const std::string &schema);
     std::string m_path, m_writeGate;
     std::vector<std::pair<std::string, std::string>> m_attached; // URI, schema
@@ -335,20 +469,28 @@ private:
     // m_checkpointMutex), and the commits so far (counted by the log's hook).
     unsigned long long m_passesBegun = 0, m_passesEnded = 0;
     std::atomic<unsigned long long> m_commits{0};
+    // The log's frames (as its last commit left it), those of them the
+    // checkpoint copied, how often it was started over, and a frame's size.
+    std::atomic<unsigned long long> m_logFrames{0}, m_copiedFrames{0}, m_logStarts{0};
+    unsigned long long m_frameBytes = 4096 + 24;
     WriterMutex m_mutex;
     std::function<void()> m_beforeWrite;
     void checkBeforeWrite();
     std::map<std::string, std::unique_ptr<Statement>> m_prepared;
     std::vector<sqlite3 *> m_readers, m_freeReaders, m_freeQuickReaders;
     std::set<sqlite3 *> m_quickReaders;
-    // The read connections taken by long reads, and those of them ended at
-    // the log's limit; while the gate is closed no long read starts.
-    std::set<sqlite3 *> m_longReads, m_revoked;
+    // The read connections taken by long reads, with when each was taken,
+    // and those of them ended at the log's limit; while the gate is closed no
+    // long read starts.
+    std::map<sqlite3 *, std::chrono::steady_clock::time_point> m_longReads;
+    std::set<sqlite3 *> m_revoked;
     bool m_readGateClosed = false;
     std::mutex m_readerMutex;
     std::condition_variable m_readerFree;
     unsigned long long m_mapBytes;
     std::atomic<unsigned long long> m_walLimit{kWalPinnedBytes};
+    std::chrono::milliseconds m_readLimit{kReadLimit};
+    unsigned long long m_emptyings = 0; // the log emptied past its bound (under m_checkpointMutex)
     std::string m_testPauses;
 };
 
@@ -404,9 +546,6 @@ private:
 // nullopt when it cannot be read.
 std::optional<unsigned long long> freeDiskBytes(const std::string &path);
 
-// Adds a column that an older database of the demo lacks.
-void addColumnIfMissing(Db &db, const std::string &table, const std::string &column, const std::string &decl);
-
 struct ServerConfig
 {
     std::string host = "127.0.0.1";
@@ -458,6 +597,8 @@ struct ServerConfig
     unsigned long long mapBytes = Db::kMapBytes;
     // The write-ahead log's bound (`--wal-limit-mb`, Db::setWalLimit).
     unsigned long long walLimitBytes = Db::kWalPinnedBytes;
+    // How long a long read may hold the log past it (`--read-limit-s`, Db::setReadLimit).
+    std::chrono::seconds readLimit = Db::kReadLimit;
     // The first wait after a wrong password for a name (`--sign-in-pace-ms`);
     // each further failure of the name doubles it, up to sixty of them.
     long long signInPaceMs = 1000;
@@ -491,6 +632,8 @@ enum class Writes {
 // table does not name.
 std::optional<Right> rightOf(const std::string &method, const std::string &path);
 const char *rightName(Right right);
+// Every route the table names: method and path.
+std::vector<std::pair<std::string, std::string>> tableRoutes();
 std::optional<Writes> writesOf(const std::string &method, const std::string &path);
 const char *writesName(Writes writes);
 
@@ -522,14 +665,45 @@ struct ReceivedFile
     std::string sha256; // 64 lower-case hexadecimal digits
 };
 
+// A file a request keeps (an uploaded logo or installer) is put in place only
+// inside the transaction that records it, begun before (its start reads the
+// request's rights again), and stays only once that commits: a request
+// refused meanwhile (a role taken away) or failing leaves no file behind.
+class PlacedFile
+{
+public:
+    PlacedFile(Db::Transaction &tx, std::string path) : m_tx(tx), m_path(std::move(path)) {}
+    ~PlacedFile();
+    PlacedFile(const PlacedFile &) = delete;
+    PlacedFile &operator=(const PlacedFile &) = delete;
+    // Writes `bytes` as the file (StorageFull when the disk has no room).
+    void write(std::string_view bytes);
+    // Moves the file at `from` (of the same disk) in place.
+    void moveFrom(const std::string &from);
+    // Commits the transaction; the file is kept.
+    void commit();
+
+private:
+    Db::Transaction &m_tx;
+    const std::string m_path;
+    bool m_kept = false;
+};
+
 class ServerContext
 {
 public:
-    ServerContext(httplib::Server &http, Db &db, Db &staging, ServerConfig cfg, BackgroundWork &work)
-        : http(http), db(db), staging(staging), cfg(std::move(cfg)), work(work)
+    ServerContext(httplib::Server &http, Db &db, Db &staging, ServerConfig cfg, BackgroundWork &work,
+                  DiskReserve &room)
+        : http(http), db(db), staging(staging), cfg(std::move(cfg)), work(work), room(room)
     {
-        db.beforeEachWrite([this] { recheckWriter(); });
-        staging.beforeEachWrite([this] { recheckWriter(); });
+        db.beforeEachWrite([this] {
+            recheckWriter();
+            DiskReserve::beforeWrite();
+        });
+        staging.beforeEachWrite([this] {
+            recheckWriter();
+            DiskReserve::beforeWrite();
+        });
     }
     httplib::Server &http;
     Db &db;
@@ -540,6 +714,20 @@ public:
     ServerConfig cfg;
     // Where work beside the requests runs (never a thread of its own).
     BackgroundWork &work;
+    // The disk's room, shared by the writers that take much of it.
+    DiskReserve &room;
+    // Posts `job` to `work` as work that removes what is no longer needed:
+    // its writes take room only as DiskReserve::Use::Removals may
+    // (DiskReserve::Beside), and a job that finds no room on the disk is
+    // posted again after a pause that doubles up to kMostRoomPause (told on
+    // stderr once), never retried at once.
+    void removeBeside(const std::string &key, std::function<void()> job);
+    static constexpr std::chrono::seconds kMostRoomPause{15};
+    // The route's handler is run again when it finds the disk full, once a
+    // piece of the kept file went back (DiskReserve::givePieceBack): for the
+    // few requests that must work on a full disk (signing in and out, taking
+    // an import back), whose handlers can be run again from their start.
+    void keptRoute(const std::string &method, const std::string &path);
     // What each kind of import holds staged: SQL of "lines" and "bytes",
     // for a user or for every one (imports::countStaged).
     std::vector<std::string> stagedCounts;
@@ -648,7 +836,9 @@ private:
         Right right;
         std::shared_ptr<AtOnceCounter> atOnce;
         std::string atOnceRefusal;
+        bool kept = false;
     };
+    void removeBeside(const std::string &key, const std::function<void()> &job, int pauses);
     std::map<std::string, size_t> m_bodyLimits; // full path -> largest body
     std::map<std::string, Rule> m_rules;        // "METHOD full path" -> who may call it
     std::vector<std::string> m_publicFolders;   // full paths, ending in "/"
@@ -715,6 +905,8 @@ bool sendFile(httplib::Response &res, const std::string &path, const std::string
 // BadField (the route answers 400 naming it).
 std::string param(const httplib::Request &req, const std::string &name, const std::string &fallback = {});
 std::string hashPassword(const std::string &password, const std::string &salt);
+// The value of the request's cookie `name`; empty when it sends none.
+std::string cookieValue(const httplib::Request &req, const std::string &name);
 // Whether two secrets (a token, a code, a password's hash) are equal, in a
 // time that does not tell how much of them matched.
 bool constantTimeEquals(const std::string &a, const std::string &b);
@@ -799,8 +991,10 @@ struct UserNameCheck
     std::string name, key, refusal;
 };
 UserNameCheck checkedUserName(std::string_view typed);
-// " AND (instr(folded(c1), ?) > 0 OR ...)": `q` anywhere in one of the
-// columns, letter case folded; nothing for an empty `q`. Its values go to `args`.
+// " AND (instr(search_folded(c1), ?) > 0 OR ...)": `q` anywhere in one of the
+// columns, both folded as every search folds (tesmor::text::searchFolded:
+// letter case, composition, marks and invisible characters); nothing for an
+// empty `q`. Its values go to `args`.
 std::string foldedContains(const std::vector<std::string> &columns, const std::string &q, std::vector<Json> &args);
 // Answer 403 with a Croatian refusal unless the session's user is an admin or
 // a manager (requireManager), or an admin (requireAdmin); true when the

@@ -8,6 +8,8 @@
 // a Latin name with one Cyrillic letter) are refused.
 #include "server.h"
 
+#include "core/text/search_fold.h"
+
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -87,26 +89,6 @@ std::string utf8Of(const icu::UnicodeString &s)
     return out;
 }
 
-// A character no one sees or that moves text about: controls, format
-// characters (zero-width spaces and joiners, direction marks, the soft
-// hyphen), line and paragraph separators, what Unicode marks as ignorable
-// (variation selectors, fillers), private and unassigned code points.
-bool isInvisible(UChar32 c)
-{
-    switch (u_charType(c)) {
-    case U_CONTROL_CHAR:
-    case U_FORMAT_CHAR:
-    case U_LINE_SEPARATOR:
-    case U_PARAGRAPH_SEPARATOR:
-    case U_PRIVATE_USE_CHAR:
-    case U_SURROGATE:
-    case U_UNASSIGNED:
-        return true;
-    default:
-        return u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
-    }
-}
-
 // Whether the name mixes alphabets a reader takes for one another (Latin
 // with Cyrillic, Greek or Cherokee); a name in one alphabet, or Latin with
 // Chinese, Japanese or Korean, passes.
@@ -154,7 +136,7 @@ UserNameCheck checkedUserName(std::string_view typed)
     }
     const icu::UnicodeString name = tidied(typed);
     for (int32_t i = 0; i < name.length(); i = name.moveIndex32(i, 1))
-        if (isInvisible(name.char32At(i))) {
+        if (tesmor::text::isInvisible(char32_t(name.char32At(i)))) {
             out.refusal = "Korisničko ime ne smije sadržavati nevidljive ni kontrolne znakove";
             return out;
         }

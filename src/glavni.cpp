@@ -625,6 +625,9 @@ QWidget *MainScreen::_buildNavPanel()
 {
     auto *panel = new QWidget;
     panel->setObjectName(QStringLiteral("navPanel"));
+    // An outcome on a screen never leaves the keyboard here, one Tab from
+    // sign-out: only the user's own Tab or click brings it.
+    focusEntersOnlyByUser(panel);
     auto *col = new QVBoxLayout(panel);
     col->setContentsMargins(12, 12, 12, 10);
     col->setSpacing(10);

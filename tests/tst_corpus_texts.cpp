@@ -85,8 +85,8 @@ private slots:
     }
 
     // Pasted into several lines: the note of every script stays exactly as
-    // written; the description of 1,000 lines, past its limit, is named in
-    // red with the limit, and kept whole for the user to shorten.
+    // written; of the description of 1,000 lines, past its limit, what fits
+    // is kept and the field says how many characters it left out.
     void longTexts_data()
     {
         QTest::addColumn<QString>("file");
@@ -122,12 +122,17 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
         QVERIFY(f);
         userPaste(f->editor(), pasted);
-        QCOMPARE(f->text(), pasted);
         const auto &limit = *f->params().limit;
+        QString kept = pasted;
+        int cursor = int(kept.size());
+        const qsizetype leftOut = tesmor::limits::cutToLimit(limit, kept, cursor);
+        QCOMPARE(f->text(), kept);
+        QVERIFY(!f->overLimit());
         if (characters(pasted) > limit.maxChars) {
-            QTRY_COMPARE(f->limitText(), QString::fromStdString(tesmor::limits::tooLongMessage(limit)));
-            QVERIFY(f->overLimit());
+            QVERIFY(leftOut > 0);
+            QTRY_COMPARE(f->limitText(), tesmor::limits::leftOutText(limit, leftOut));
         } else {
+            QCOMPARE(leftOut, 0);
             QTRY_COMPARE(f->limitText(), tesmor::limits::counterText(limit, pasted));
         }
     }

@@ -54,11 +54,14 @@
 #include "support/widgets/test_shots.h"
 #include "support/widgets/user_input.h"
 #include "support_dialog.h"
+#include "utils/hr_format.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QTest>
 #include <atomic>
 #include <map>
@@ -95,9 +98,9 @@ QStringList unlimitedEditors(const QWidget *root, const QSet<QString> &exempt)
     return out;
 }
 
-// The limits the editors under `root` hold, each checked: a single line
-// stops at its limit, and a paste past it keeps what fits and says how many
-// characters were left out of which field; several lines show the count.
+// The limits the editors under `root` hold, each checked: one line or
+// several, a paste past the limit keeps what fits and says how many
+// characters were left out of which field.
 std::set<const limits::FieldLimit *> limitsUnder(const QWidget *root)
 {
     std::set<const limits::FieldLimit *> out;
@@ -106,24 +109,29 @@ std::set<const limits::FieldLimit *> limitsUnder(const QWidget *root)
             continue;
         out.insert(&note->limit());
         auto *l = qobject_cast<QLineEdit *>(note->editor());
-        if (!l)
-            continue;
-        if (!note->stopsLine())
+        auto *m = qobject_cast<QPlainTextEdit *>(note->editor());
+        if (l && !note->stopsLine())
             out.erase(&note->limit());
-        if (l->isReadOnly() || !l->isEnabled()) // filled by the program (a checksum after an upload)
+        QWidget *editor = note->editor();
+        // Filled by the program (a checksum after an upload).
+        if ((l && l->isReadOnly()) || (m && m->isReadOnly()) || !editor->isEnabled())
             continue;
         const int most = note->limit().maxChars;
-        const QString before = l->text();
+        const QString before = l ? l->text() : m ? m->toPlainText() : QString();
         // Digits: every field takes them (a checksum takes no other letter).
         QApplication::clipboard()->setText(QString(most + 7, QChar(u'1')));
-        QTest::keyClick(l, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(l, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
         const QString said = QString::fromUtf8("7 znakova nije uneseno u polje „") +
                              QString::fromUtf8(note->limit().label.data(), qsizetype(note->limit().label.size())) +
                              QString::fromUtf8("“: ");
-        if (l->text().size() != most || !note->text().startsWith(said))
+        const qsizetype kept = l ? l->text().size() : m ? m->toPlainText().size() : 0;
+        if (kept != most || !note->text().startsWith(said))
             out.erase(&note->limit());
-        l->setText(before);
+        if (l)
+            l->setText(before);
+        else if (m)
+            m->setPlainText(before);
     }
     return out;
 }
@@ -472,10 +480,10 @@ private slots:
         QCOMPARE(clientOnly.size(), limits::kClientOnly.size());
     }
 
-    // A thousand lines of fault description: the field counts towards
-    // 20.000 characters and, past them, names the limit in red; a save says
-    // the same and sends nothing. Cut back to the limit, it saves.
-    void aLongServiceDescriptionSaysItsLimitBeforeSaving()
+    // A thousand lines of fault description pasted: the field keeps the
+    // first 20.000 characters and says how many were left out of it, the
+    // next edit counts again, and what was kept is saved.
+    void aLongServiceDescriptionKeepsWhatFits()
     {
         Server s;
         TestEnv env;
@@ -496,34 +504,113 @@ private slots:
         for (int i = 1; i <= 1000; ++i)
             lines += QStringLiteral("Redak %1: uređaj se gasi nakon nekoliko minuta rada, ventilator bruji.\n").arg(i);
         userPaste(opis->editor(), lines);
-        const QString refusal = QStringLiteral("Opis kvara je predug: najviše 20.000 znakova.");
-        QTRY_COMPARE(opis->limitText(), refusal);
-        QVERIFY(opis->overLimit());
-        QCOMPARE(screen.state()->hasUnsavedWork(), true);
-        saveTestShot(&screen, QStringLiteral("servis_form_description_over_limit"));
-
-        userClickCentre(screen.saveButton(), QRectF(QPointF(0, 0), QSizeF(screen.saveButton()->size())));
-        QTRY_VERIFY(snacksUnder(&screen).contains(refusal));
-        QTRY_VERIFY(allAnswered(*client));
-        QCOMPARE(s.creates.load(), 0);
-        // The text is all still there to shorten.
-        QCOMPARE(opis->text(), lines);
-
-        // Exactly the limit, in characters of two bytes: counted as the user
-        // counts them, and stored.
-        userPaste(opis->editor(), QString(20000, QChar(u'č')));
-        QTRY_COMPARE(opis->limitText(), QStringLiteral("20.000 / 20.000 znakova"));
+        QCOMPARE(opis->text(), lines.left(20000));
+        QCOMPARE(lines.size() - 20000, 51893);
+        QCOMPARE(opis->limitText(),
+                 QString::fromUtf8("51.893 znaka nisu unesena u polje „Opis kvara“: najviše 20.000 znakova."));
         QVERIFY(!opis->overLimit());
-        // (The refusal's bar lies over the button until it goes.)
-        QTRY_VERIFY_WITH_TIMEOUT(snacksUnder(&screen).isEmpty(), 20000);
+        QCOMPARE(screen.state()->hasUnsavedWork(), true);
+        saveTestShot(&screen, QStringLiteral("servis_form_description_cut_to_limit"));
+        // A key at the limit is left out as well; one taken away is counted.
+        QTest::keyClick(opis->editor(), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(opis->editor(), Qt::Key_X);
+        QCOMPARE(opis->text().size(), 20000);
+        QCOMPARE(opis->limitText(), QString::fromUtf8("1 znak nije unesen u polje „Opis kvara“: najviše 20.000 znakova."));
+        QTest::keyClick(opis->editor(), Qt::Key_Backspace);
+        QCOMPARE(opis->limitText(), QStringLiteral("19.999 / 20.000 znakova"));
+
         userClickCentre(screen.saveButton(), QRectF(QPointF(0, 0), QSizeF(screen.saveButton()->size())));
         QTRY_VERIFY2(s.creates.load() == 1, qPrintable(snacksUnder(&screen).join(u'|')));
+        // The save writes its document with the preferences of this test.
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.state()->busy(), 30000);
+        QTRY_VERIFY(allAnswered(*client));
     }
 
-    // A catalogue form's text past its limit (a supplier's address on two
-    // lines, an e-mail of two-byte letters) is refused by its label and limit
-    // when the user saves, with nothing sent; a single line stops at its
-    // limit. Within the limits, it saves.
+    // The same in characters of two bytes: counted as the user counts them.
+    // And several lines that a paste takes in the middle keep the text
+    // around it: the end of what was pasted goes.
+    void severalLinesKeepWhatFitsWhereverPasted()
+    {
+        QWidget window;
+        window.resize(700, 300);
+        auto *field = new NeuField({.label = QStringLiteral("Napomena"), .maxLines = 3, .limit = &limits::orders::note},
+                                   &window);
+        field->setGeometry(10, 10, 600, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        userPaste(field->editor(), QString(2000, QChar(u'č')));
+        QCOMPARE(field->limitText(), QStringLiteral("2.000 / 2.000 znakova"));
+        field->setText(QStringLiteral("Početak kraj"));
+        auto *edit = field->textEdit();
+        edit->setFocus();
+        QTextCursor at = edit->textCursor();
+        at.setPosition(8);
+        edit->setTextCursor(at);
+        QApplication::clipboard()->setText(QString(1980, QChar(u'ž')) + QStringLiteral("ABCDEFGHIJKLMN"));
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(field->text(), QStringLiteral("Početak ") + QString(1980, QChar(u'ž')) + QStringLiteral("ABCDEFGHkraj"));
+        QCOMPARE(field->limitText(), QString::fromUtf8("6 znakova nije uneseno u polje „Napomena“: najviše 2.000 znakova."));
+        // One step of undo takes the paste back whole.
+        QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(field->text(), QStringLiteral("Početak kraj"));
+    }
+
+    // A name takes no character that reorders the text around it (a
+    // right-to-left override would show and print "Elektro odnarg" as
+    // "Elektro grando"), typed or pasted, and says so beside it as for any
+    // character left out; other texts keep them.
+    void namesLeaveOutDirectionControls_data()
+    {
+        QTest::addColumn<quintptr>("limit");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<QString>("said");
+        const QString reversed = QString::fromUtf8("Elektro \u202Eodnarg\u202C d.o.o.");
+        QTest::newRow("supplier's name") << quintptr(&limits::catalogue::naziv) << reversed
+                                         << QStringLiteral("Elektro odnarg d.o.o.")
+                                         << QString::fromUtf8("2 znaka nisu unesena u polje „Naziv“: znakovi za smjer "
+                                                              "pisma nisu dopušteni.");
+        QTest::newRow("isolate and mark") << quintptr(&limits::servis::prezime)
+                                          << QString::fromUtf8("\u2067Horvat\u2069\u200F")
+                                          << QStringLiteral("Horvat")
+                                          << QString::fromUtf8("3 znaka nisu unesena u polje „Prezime“: znakovi za smjer "
+                                                               "pisma nisu dopušteni.");
+        QTest::newRow("a subject is no name") << quintptr(&limits::inquiry::subject) << reversed
+                                              << reversed << QString();
+    }
+    void namesLeaveOutDirectionControls()
+    {
+        QFETCH(quintptr, limit);
+        QFETCH(QString, pasted);
+        QFETCH(QString, kept);
+        QFETCH(QString, said);
+        QWidget window;
+        window.resize(600, 200);
+        const auto *f = reinterpret_cast<const limits::FieldLimit *>(limit);
+        auto *field = new NeuField({.label = QString::fromUtf8(f->label.data(), qsizetype(f->label.size())), .limit = f},
+                                   &window);
+        field->setGeometry(10, 10, 500, 80);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        userPaste(field->lineEdit(), pasted);
+        QCOMPARE(field->text(), kept);
+        QCOMPARE(field->limitText(), said);
+        // Typed: the key's character is left out, the next key clears what was said.
+        field->lineEdit()->end(false);
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(0x202E)));
+        QApplication::sendEvent(field->lineEdit(), &press);
+        QCOMPARE(field->text().endsWith(QChar(0x202E)), said.isEmpty());
+        if (!said.isEmpty())
+            QCOMPARE(field->limitText(), QString::fromUtf8("1 znak nije unesen u polje „") + field->params().label +
+                                             QString::fromUtf8("“: znakovi za smjer pisma nisu dopušteni."));
+        QTest::keyClick(field->lineEdit(), Qt::Key_X);
+        QCOMPARE(field->limitText(), QString());
+    }
+
+    // A catalogue form's fields keep what fits (a supplier's contact on one
+    // line, its address on two); an e-mail of two-byte letters, longer in
+    // bytes, is refused by its label and limit when the user saves, with
+    // nothing sent. Within the limits, it saves.
     void catalogueFormsSayTheirLimitsBeforeSaving()
     {
         Server s;
@@ -547,13 +634,18 @@ private slots:
         QCOMPARE(fields[1]->limitText(),
                  QString::fromUtf8("100 znakova nije uneseno u polje „Kontakt osoba“: najviše 500 znakova."));
 
+        // The address, on two lines, keeps what fits as well.
+        userPaste(fields[4]->editor(), QStringLiteral("Ulica 1\n") + QString(501, QChar(u'ž')));
+        QCOMPARE(fields[4]->text(), QStringLiteral("Ulica 1\n") + QString(492, QChar(u'ž')));
+        QCOMPARE(fields[4]->limitText(),
+                 QString::fromUtf8("9 znakova nije uneseno u polje „Adresa“: najviše 500 znakova."));
+
         const struct
         {
             int field;
             QString text;
             QString refusal;
         } cases[] = {
-            {4, QString(501, QChar(u'ž')), QString::fromUtf8("Adresa je preduga: najviše 500 znakova.")},
             {2, QString(200, QChar(u'č')) + QStringLiteral("@tesmor.hr"),
              QString::fromUtf8("E-mail je predug: najviše 254 znaka.")},
         };

@@ -23,7 +23,7 @@ private slots:
     void countsPerRole();
     void search_data();
     void search();
-    void versionsAreOfferedToAdministratorsOnly();
+    void versionsAreOfferedToAdministratorsAndManagers();
     void resolveScreenKey_data();
     void resolveScreenKey();
     void currentScreenKeyIgnoresSearch();
@@ -74,8 +74,7 @@ void TstNavRail::countsPerRole_data()
 
     QTest::newRow("user") << false << false << 6 << 20 << false;
     QTest::newRow("admin") << true << false << 7 << 25 << true;
-    // A manager is not offered "Verzije", which only an administrator may use.
-    QTest::newRow("manager") << false << true << 7 << 24 << true;
+    QTest::newRow("manager") << false << true << 7 << 25 << true;
 }
 
 void TstNavRail::countsPerRole()
@@ -119,13 +118,14 @@ void TstNavRail::search_data()
                                                            << QStringList{"h_admin", "admin_versions"};
 }
 
-void TstNavRail::versionsAreOfferedToAdministratorsOnly()
+void TstNavRail::versionsAreOfferedToAdministratorsAndManagers()
 {
     const QStringList manager = keysOf(rail::entries(false, true, QString()));
     QVERIFY(manager.contains(QStringLiteral("admin_users")));
-    QVERIFY(!manager.contains(QStringLiteral("admin_versions")));
+    QVERIFY(manager.contains(QStringLiteral("admin_versions")));
     QVERIFY(keysOf(rail::entries(true, false, QString())).contains(QStringLiteral("admin_versions")));
-    QVERIFY(keysOf(rail::entries(false, true, QStringLiteral("verz"))).isEmpty());
+    QCOMPARE(keysOf(rail::entries(false, true, QStringLiteral("verz"))), (QStringList{"h_admin", "admin_versions"}));
+    QVERIFY(!keysOf(rail::entries(false, false, QString())).contains(QStringLiteral("admin_versions")));
 }
 
 void TstNavRail::search()
@@ -148,9 +148,8 @@ void TstNavRail::resolveScreenKey_data()
     QTest::newRow("orders for admin") << "admin_orders" << true << false << "admin_orders";
     QTest::newRow("users for manager") << "admin_users" << false << true << "admin_users";
     QTest::newRow("versions for user") << "admin_versions" << false << false << "daily";
-    // Only an administrator may change versions: a manager is not sent to a
-    // screen that refuses him whole.
-    QTest::newRow("versions for manager") << "admin_versions" << false << true << "daily";
+    // A manager sees them under the screen's restriction overlay.
+    QTest::newRow("versions for manager") << "admin_versions" << false << true << "admin_versions";
     QTest::newRow("versions for admin") << "admin_versions" << true << false << "admin_versions";
     QTest::newRow("logs for user") << "admin_logs" << false << false << "daily";
     QTest::newRow("hidden reader") << "ponude_parser" << true << false << "daily";

@@ -30,6 +30,8 @@
 #include "naljepnice/screens/custom_label_preview_screen.h"
 #include "ponude/screens/nova_ponuda_screen.h"
 #include "ponude/vm/nova_ponuda_state.h"
+#include "povrat_robe/screens/povrat_robe_screen.h"
+#include "povrat_robe/vm/povrat_robe_state.h"
 #include "ponude/widgets/neu_ponuda_card.h"
 #include "screen_table.h"
 #include "servisni_obrazac/widgets/neu_servis_doc_card.h"
@@ -54,6 +56,7 @@
 #include <QVBoxLayout>
 #include <functional>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -223,6 +226,25 @@ const std::map<QString, std::vector<std::pair<QString, ScreenState>>> &screenSta
                return pressWith(h, maker ? maker->modeSwitch() : nullptr, Qt::Key_Space, QStringLiteral("mode switch"),
                                 client);
            }}}},
+        {QStringLiteral("ret_new"),
+         {{QStringLiteral("two items in the list"),
+           [](Harness &h, QWidget *screen, const ApiClient &client) {
+               auto *form = dynamic_cast<PovratRobeScreen *>(screen);
+               if (!form)
+                   return QStringLiteral("no goods-return form");
+               PovratRobeState &st = *form->state();
+               for (const char *name : {"Kabel PP-Y 3x1,5", "Utičnica"}) {
+                   st.setSifra(QStringLiteral("1020"));
+                   st.setNaziv(QString::fromUtf8(name));
+                   st.setKolicina(tesmor::TypedAmount(QStringLiteral("2")));
+                   if (!st.dodajStavku())
+                       return QStringLiteral("the item is not added");
+               }
+               waitLoaded(h.window.get(), client);
+               return screen->findChildren<QWidget *>(QStringLiteral("deleteItem")).size() == 2
+                          ? QString()
+                          : QStringLiteral("the list shows no delete buttons");
+           }}}},
         {QStringLiteral("ponude_new"),
          {{QStringLiteral("an item in the table"),
            [](Harness &h, QWidget *screen, const ApiClient &client) {
@@ -363,20 +385,24 @@ protected:
 // Controls that react to the pointer and that the keyboard never learns
 // of, one way each a control may take a press: its own press handler, its
 // own release handler, an event filter that eats the press on its way.
-class OwnPress : public QWidget
+template <class Base> class OwnPressOf : public Base
 {
 public:
-    OwnPress() { setFixedSize(160, 40); }
+    template <class... Args> explicit OwnPressOf(Args &&...args) : Base(std::forward<Args>(args)...)
+    {
+        this->setFixedSize(160, 40);
+    }
     int presses = 0;
 
 protected:
     void mousePressEvent(QMouseEvent *e) override { e->accept(); }
     void mouseReleaseEvent(QMouseEvent *e) override
     {
-        if (rect().contains(e->position().toPoint()))
+        if (this->rect().contains(e->position().toPoint()))
             ++presses;
     }
 };
+using OwnPress = OwnPressOf<QWidget>;
 
 class OwnRelease : public QWidget
 {
@@ -389,6 +415,24 @@ protected:
     {
         if (rect().contains(e->position().toPoint()))
             ++presses;
+    }
+};
+
+// A label that acts on a click itself, as a link would.
+using PressedLabel = OwnPressOf<QLabel>;
+
+// A row that acts only on a double click.
+class DoubleClicked : public QWidget
+{
+public:
+    DoubleClicked() { setFixedSize(160, 40); }
+    int opened = 0;
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent *e) override
+    {
+        e->accept();
+        ++opened;
     }
 };
 
@@ -606,6 +650,9 @@ private slots:
         QTest::newRow("own press handler") << "own press" << "takes a pointer press";
         QTest::newRow("own release handler") << "own release" << "takes a pointer press";
         QTest::newRow("press eaten by a filter") << "eaten" << "takes a pointer press";
+        QTest::newRow("a label handling its press") << "label press" << "takes a pointer press";
+        QTest::newRow("a double click only") << "double click" << "takes a pointer press";
+        QTest::newRow("a label whose text the pointer selects") << "selectable label" << "";
         QTest::newRow("against reading order") << "order" << "stands before it";
         QTest::newRow("no visible focus") << "invisible" << "takes the focus without showing it";
         QTest::newRow("Enter does nothing") << "enter" << "does nothing on Enter";
@@ -645,6 +692,14 @@ private slots:
             col->addWidget(new OwnPress);
         } else if (fault == QLatin1String("own release")) {
             col->addWidget(new OwnRelease);
+        } else if (fault == QLatin1String("label press")) {
+            col->addWidget(new PressedLabel(QStringLiteral("Otvori")));
+        } else if (fault == QLatin1String("double click")) {
+            col->addWidget(new DoubleClicked);
+        } else if (fault == QLatin1String("selectable label")) {
+            auto *label = new QLabel(QStringLiteral("HR12 3456 7890"));
+            label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            col->addWidget(label);
         } else if (fault == QLatin1String("eaten")) {
             auto *name = new QWidget;
             name->setFixedSize(160, 40);

@@ -1,8 +1,9 @@
-// Every screen of the rail at the shop's small displays, 1280 × 720 and
-// 1366 × 768, in a narrow window (700 × 900, the rail folded into its menu)
-// and at full HD, with the stand-in server's demo data, as the main screen
-// lays it out: each list shows a usable height that nothing of its own
-// covers, no text field is too narrow to show what is typed, nothing lies
+// Every screen of the rail at the shop's small displays, 1100 × 800,
+// 1280 × 720 and 1366 × 768, in a narrow window (700 × 900, the rail folded
+// into its menu) and at full HD, with the stand-in server's demo data, as the
+// main screen lays it out: each list shows a usable height that nothing of
+// its own covers, no text field is too narrow to show what is typed, no
+// caption or hint is cut to an ellipsis, nothing lies
 // beyond the window's edge where no scrolling reaches it, no part is squeezed
 // below the height its content needs, and a page's column takes the room it
 // may. The quick order, which the daily takings open, is laid out too, with a
@@ -13,6 +14,7 @@
 #include "app/theme/tesmor_neu_theme.h"
 #include "app/theme/theme_controller.h"
 #include "app/widgets/ds_spinner.h"
+#include "app/widgets/ds_text.h"
 #include "app/widgets/neu_progress_indeterminate.h"
 #include "app/widgets/tesmor_list_skeleton.h"
 #include "app/widgets/tesmor_skeleton_card.h"
@@ -37,7 +39,9 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QStyleOptionFrame>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -58,7 +62,7 @@ constexpr int kUsableNumberWidth = 48;
 
 // The windows a screen is laid out in: the shop's small displays, a narrow
 // window beside another (the rail folded into its menu) and a full-HD display.
-const QSize kWindowSizes[] = {QSize(1280, 720), QSize(1366, 768), QSize(700, 900), QSize(1920, 1080)};
+const QSize kWindowSizes[] = {QSize(1100, 800), QSize(1280, 720), QSize(1366, 768), QSize(700, 900), QSize(1920, 1080)};
 
 bool isNumberField(const QLineEdit *line)
 {
@@ -188,6 +192,38 @@ QStringList faults(QWidget *screen, QWidget *window)
             && !qobject_cast<QAbstractSpinBox *>(w->parentWidget()) && !qobject_cast<QComboBox *>(w->parentWidget())
             && line->width() < (isNumberField(line) ? kUsableNumberWidth : kUsableFieldWidth))
             out << QStringLiteral("%1 is %2 px wide").arg(nameOf(w)).arg(line->width());
+        if (auto *label = qobject_cast<QLabel *>(w); label && !label->wordWrap() && !label->text().isEmpty()
+            && label->textFormat() != Qt::RichText && !Qt::mightBeRichText(label->text()) && !inItemView(w)) {
+            const int needed = label->fontMetrics().horizontalAdvance(label->text());
+            if (label->contentsRect().width() + 1 < needed)
+                out << QStringLiteral("%1 cuts \"%2\" (%3 of %4 px)")
+                           .arg(nameOf(w), label->text())
+                           .arg(label->contentsRect().width())
+                           .arg(needed);
+        }
+        if (auto *text = qobject_cast<DsText *>(w); text && !text->text().isEmpty() && !inItemView(w)) {
+            const QStringList lines = text->shownLines(text->width());
+            if (!lines.isEmpty() && lines.last().endsWith(QChar(0x2026)) && !text->text().endsWith(QChar(0x2026)))
+                out << QStringLiteral("%1 cuts \"%2\" to \"%3\" (%4 px)")
+                           .arg(nameOf(w), text->text(), lines.join(u' '))
+                           .arg(text->width());
+        }
+        // A field's label above its well, cut with an ellipsis where it lacks the room.
+        if (w->objectName() == QLatin1String("fieldLabel") && w->width() + 1 < w->sizeHint().width())
+            out << QStringLiteral("%1 cuts its label (%2 of %3 px)").arg(nameOf(w)).arg(w->width()).arg(w->sizeHint().width());
+        if (auto *line = qobject_cast<QLineEdit *>(w); line && line->text().isEmpty() && !line->placeholderText().isEmpty()) {
+            const QStyleOptionFrame opt = [line] {
+                QStyleOptionFrame o;
+                o.initFrom(line);
+                o.lineWidth = line->hasFrame() ? line->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &o, line) : 0;
+                return o;
+            }();
+            const int room = line->style()->subElementRect(QStyle::SE_LineEditContents, &opt, line).width()
+                - line->textMargins().left() - line->textMargins().right() - 4;
+            const int needed = line->fontMetrics().horizontalAdvance(line->placeholderText());
+            if (room + 1 < needed)
+                out << QStringLiteral("%1 cuts its hint \"%2\" (%3 of %4 px)").arg(nameOf(w), line->placeholderText()).arg(room).arg(needed);
+        }
         const bool leaf = std::none_of(w->children().cbegin(), w->children().cend(), [](const QObject *c) {
             auto *cw = qobject_cast<const QWidget *>(c);
             return cw && cw->isVisible();

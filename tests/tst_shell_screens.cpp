@@ -2,6 +2,7 @@
 #include "app/root/tesmor_app.h"
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/theme_controller.h"
+#include "app/theme/tesmor_tokens.h"
 #include "app/widgets/company_logo_view.h"
 #include "app/widgets/neu_icon_box.h"
 #include "app/widgets/tesmor_neu_text_field.h"
@@ -511,8 +512,8 @@ void TstShellScreens::railPerRole_data()
     QTest::addColumn<int>("entries");
     QTest::newRow("user") << "user" << 6 << 20;
     QTest::newRow("admin") << "admin" << 7 << 25;
-    // A manager is not offered "Verzije", which only an administrator may use.
-    QTest::newRow("manager") << "manager" << 7 << 24;
+    // A manager is offered "Verzije" too, and sees it under its restriction.
+    QTest::newRow("manager") << "manager" << 7 << 25;
 }
 
 void TstShellScreens::railPerRole()
@@ -1202,7 +1203,7 @@ void TstShellScreens::railSearchShowsEveryLabelWhole()
     MainScreen *m = shell.main();
     QTRY_VERIFY(viewSettled(shell.app.get()));
     QLineEdit *edit = m->searchField()->lineEdit();
-    const QList<RailEntry> rows = rail::table(true, true);
+    const QList<RailEntry> rows = rail::table(true);
     QVERIFY(!rows.isEmpty());
     for (const RailEntry &row : rows) {
         if (row.isHeader || !row.visible)
@@ -1881,6 +1882,17 @@ void TstShellScreens::everyImportScreenShowsTheServersRefusal()
                                       snack->message() == refusal,
                                   qPrintable(key), 20000);
         QVERIFY(snack->type() == NeuSnackType::error);
+        // In the screen's error too, in the theme's error colour (it read
+        // lavender in the dark theme, as body text).
+        DsText *said = nullptr;
+        QTRY_VERIFY2_WITH_TIMEOUT(([&] {
+                                      for (DsText *t : m->shownScreen()->findChildren<DsText *>())
+                                          if (t->isVisible() && t->text().contains(refusal))
+                                              return (said = t) != nullptr;
+                                      return false;
+                                  }()),
+                                  qPrintable(key), 20000);
+        QCOMPARE(said->color(), TesmorMaterialTheme::scheme(TesmorTokens::isDark(said)).error);
     }
 }
 

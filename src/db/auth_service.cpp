@@ -62,6 +62,18 @@ std::optional<Json> AuthService::acceptedUser(const Json &answer)
     return user;
 }
 
+std::optional<std::chrono::milliseconds> AuthService::waitOf(const QString &refusalBody)
+{
+    const Json answer = Json::parse(refusalBody.toStdString(), nullptr, false);
+    if (!answer.is_object())
+        return std::nullopt;
+    const std::optional<qint64> ms =
+        tesmor::json::wholeNumberOpt(tesmor::json::at(tesmor::json::at(answer, "data"), "retry_after_ms"));
+    if (!ms || *ms <= 0)
+        return std::nullopt;
+    return std::chrono::milliseconds(*ms);
+}
+
 QCoro::Task<LoginResult> AuthService::login(QString username, QString password)
 {
     Json answer;
@@ -74,8 +86,13 @@ QCoro::Task<LoginResult> AuthService::login(QString username, QString password)
         // error of the server says so, or the user would go and reset a
         // password that is right.
         const auto *api = dynamic_cast<const ApiException *>(&e);
+        const std::optional<std::chrono::milliseconds> wait =
+            api ? waitOf(api->body().value_or(QString())) : std::nullopt;
         if (api && api->statusCode() == 401)
-            co_return LoginResult{};
+            co_return LoginResult{std::nullopt, std::nullopt, wait};
+        // Tried before the name's wait was over: the password was not looked at.
+        if (api && api->statusCode() == 429 && wait)
+            co_return LoginResult{std::nullopt, QStringLiteral("Prijava za ovo korisničko ime još nije moguća."), wait};
         co_return LoginResult{std::nullopt, exceptionText(e)};
     } catch (...) {
         tesmor::logCaught("login failed");

@@ -22,6 +22,9 @@ struct LoginResult
     // The text the user reads. None without a user: the server refused the
     // name or the password.
     std::optional<QString> failure;
+    // How long the server makes the name's next try wait, when it says so
+    // (after a wrong password, or a try before that wait was over).
+    std::optional<std::chrono::milliseconds> wait;
 };
 
 // Signs a user in and out. Who is signed in lives only in four preferences
@@ -57,6 +60,8 @@ public:
 
     // The checks of a login answer; the user object when it is accepted.
     static std::optional<Json> acceptedUser(const Json &answer);
+    // The wait a refused sign-in's answer names ("retry_after_ms" of its data).
+    static std::optional<std::chrono::milliseconds> waitOf(const QString &refusalBody);
 
 private:
     void clearSession();

@@ -128,16 +128,30 @@ QCoro::Task<void> UserService::addUser(QString username, QString password, QStri
     body["ime_prezime"] = tesmor::json::s(imePrezime);
     body["role"] = tesmor::json::s(role);
     std::optional<DeletedUserNameException> deleted;
+    std::optional<UserNameTakenException> taken;
     try {
         co_await m_api.postJson(QStringLiteral("/users/create.php"), std::move(body));
     } catch (const ApiException &e) {
-        const std::optional<qint64> id = e.statusCode() == 409 ? deletedUserOf(e.body().value_or(QString())) : std::nullopt;
-        if (!id)
+        const QString refusal = e.statusCode() == 409 ? e.body().value_or(QString()) : QString();
+        const std::optional<qint64> id = deletedUserOf(refusal);
+        if (id)
+            deleted.emplace(exceptionText(e), *id);
+        else if (nameTakenIn(refusal))
+            taken.emplace(exceptionText(e));
+        else
             throw;
-        deleted.emplace(exceptionText(e), *id);
     }
     if (deleted)
         throw DeletedUserNameException(*deleted);
+    if (taken)
+        throw UserNameTakenException(*taken);
+}
+
+bool UserService::nameTakenIn(const QString &refusalBody)
+{
+    const Json answer = Json::parse(refusalBody.toStdString(), nullptr, false);
+    return answer.is_object() &&
+           tesmor::json::text(tesmor::json::at(answer, "code")) == QLatin1String("USERNAME_TAKEN");
 }
 
 QCoro::Task<void> UserService::restoreUser(qint64 id, QString imePrezime, QString password, QString role)
@@ -170,7 +184,16 @@ QCoro::Task<void> UserService::updateUser(qint64 id, QString username, QString i
     body["ime_prezime"] = tesmor::json::s(imePrezime);
     body["password"] = tesmor::json::s(password);
     body["role"] = tesmor::json::s(role);
-    co_await m_api.postJson(QStringLiteral("/users/update.php"), std::move(body));
+    std::optional<UserNameTakenException> taken;
+    try {
+        co_await m_api.postJson(QStringLiteral("/users/update.php"), std::move(body));
+    } catch (const ApiException &e) {
+        if (e.statusCode() != 409 || !nameTakenIn(e.body().value_or(QString())))
+            throw;
+        taken.emplace(exceptionText(e));
+    }
+    if (taken)
+        throw UserNameTakenException(*taken);
 }
 
 QCoro::Task<void> UserService::deleteUser(qint64 id)

@@ -27,6 +27,13 @@ private:
     qint64 m_id;
 };
 
+// A user refused because another user holds the name (as names compare).
+class UserNameTakenException : public ApiException
+{
+public:
+    explicit UserNameTakenException(QString message) : ApiException(message, 409, std::nullopt, message) {}
+};
+
 // Filters of one activity-log page; blank texts are not sent.
 struct UserLogQuery
 {
@@ -52,7 +59,8 @@ public:
     QCoro::Task<QList<Json>> fetchRecentLogins();
     QCoro::Task<UserLogPage> fetchUserLogsPage(UserLogQuery query);
     QCoro::Task<QList<User>> fetchUsers();
-    // Throws DeletedUserNameException when a deleted user holds the name.
+    // Throws DeletedUserNameException when a deleted user holds the name,
+    // UserNameTakenException when another user does (updateUser too).
     QCoro::Task<void> addUser(QString username, QString password, QString imePrezime, QString role);
     // A deleted user back, with this name, role and (unless empty) password.
     QCoro::Task<void> restoreUser(qint64 id, QString imePrezime, QString password, QString role);
@@ -67,6 +75,8 @@ public:
     static TextPairs logQuery(const UserLogQuery &query);
     // The deleted user a refused creation names, from the refusal's body.
     static std::optional<qint64> deletedUserOf(const QString &refusalBody);
+    // Whether a refusal's body says another user holds the name.
+    static bool nameTakenIn(const QString &refusalBody);
 
 private:
     ApiClient &m_api;

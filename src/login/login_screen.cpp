@@ -22,6 +22,8 @@
 #include "utils/coro_timer.h"
 #include "utils/text_utils.h"
 #include "utils/coro_utils.h"
+#include "utils/hr_format.h"
+#include "utils/qt_one_shot_timer.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -193,6 +195,7 @@ LoginScreen::LoginScreen(AuthService &auth, SupportApi &supportApi, CompanyProfi
 {
     setObjectName(QStringLiteral("LoginScreen"));
     setFocusPolicy(Qt::StrongFocus);
+    setWaitTimer(std::make_unique<QtOneShotTimer>());
 
     const QString v = QApplication::applicationVersion();
     if (!v.isEmpty())
@@ -400,8 +403,9 @@ void LoginScreen::refresh()
     m_capsSlot->setVisible(passFocused && m_capsOn);
     m_tip->setVisible(!m_busy && m_message.isEmpty() && tesmor::trim(m_user->text()).isEmpty() &&
                       m_pass->text().isEmpty());
-    m_errorSlot->setVisible(!m_message.isEmpty());
-    m_errorText->setText(m_message);
+    const QString shown = shownMessage();
+    m_errorSlot->setVisible(!shown.isEmpty());
+    m_errorText->setText(shown);
     m_footer->setText(QStringLiteral("Tesmor ") + m_versionLabel + QStringLiteral(" • ") + ShellSettings::ownerLine());
     m_user->setEnabled(!m_busy);
     m_pass->setEnabled(!m_busy);
@@ -421,6 +425,43 @@ void LoginScreen::refresh()
         anim->start(QAbstractAnimation::DeleteWhenStopped);
     }
     update();
+}
+
+LoginScreen::~LoginScreen() = default;
+
+void LoginScreen::setWaitTimer(std::unique_ptr<OneShotTimer> timer)
+{
+    m_waitTimer = std::move(timer);
+    m_waitTimer->onTimeout([this] { waitTick(); });
+    if (m_waitSeconds > 0)
+        m_waitTimer->start(1000);
+}
+
+void LoginScreen::startWait(std::chrono::milliseconds wait)
+{
+    m_waitSeconds = std::max<qint64>(1, (wait.count() + 999) / 1000);
+    m_waitTimer->start(1000);
+    refresh();
+}
+
+void LoginScreen::waitTick()
+{
+    if (m_waitSeconds > 0)
+        --m_waitSeconds;
+    if (m_waitSeconds > 0)
+        m_waitTimer->start(1000);
+    refresh();
+}
+
+QString LoginScreen::shownMessage() const
+{
+    if (m_waitSeconds <= 0)
+        return m_message;
+    // As the server words a wait: seconds up to two minutes, then minutes.
+    const QString wait = m_waitSeconds < 120 ? tesmor::formatIntHr(m_waitSeconds) + QStringLiteral(" s")
+                                             : tesmor::formatIntHr((m_waitSeconds + 59) / 60) + QStringLiteral(" min");
+    const QString line = QString::fromUtf8("Sljedeći pokušaj moguć je za ") + wait;
+    return m_message.isEmpty() ? line : m_message + u'\n' + line;
 }
 
 void LoginScreen::setMessage(const QString &m)
@@ -484,8 +525,13 @@ QCoro::Task<void> LoginScreen::_login()
         const LoginResult result = co_await m_auth.login(tesmor::trim(m_user->text()), tesmor::trim(m_pass->text()));
         if (!self)
             co_return;
+        if (result.wait)
+            startWait(*result.wait);
         if (result.failure) {
             setMessage(*result.failure);
+            // Refused for the name's wait: the same password or a new one
+            // goes in again once it is over.
+            refocusPassword = result.wait.has_value();
         } else if (!result.user) {
             setMessage(QStringLiteral("Neispravno korisničko ime ili lozinka"));
             refocusPassword = true;

@@ -4,11 +4,14 @@
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QWidget>
+#include <chrono>
+#include <memory>
 
 class AuthService;
 class CompanyLogoView;
 class CompanyProfileStore;
 class LoginButton;
+class OneShotTimer;
 class QPushButton;
 class QLabel;
 class QUrl;
@@ -29,10 +32,15 @@ public:
     // dialog sends through `supportApi` and checks the version with `updates`.
     LoginScreen(AuthService &auth, SupportApi &supportApi, CompanyProfileStore &profile, UpdateServices updates,
                 QWidget *parent = nullptr);
+    ~LoginScreen() override;
 
     // ---- State, readable by tests.
     bool isBusy() const { return m_busy; }
     QString message() const { return m_message; }
+    // What the error pill shows: the message, and under it the wait the
+    // server named before the next try, counted down ("Sljedeći pokušaj
+    // moguć je za 2 s"), which typing does not take away.
+    QString shownMessage() const;
     TesmorNeuTextField *userField() const { return m_user; }
     TesmorNeuPasswordField *passwordField() const { return m_pass; }
     bool capsHintShown() const;
@@ -51,6 +59,10 @@ public:
     // The alpha (of 255) of the veil over the background: a field has focus,
     // a login runs.
     int veilAlpha() const;
+
+    // The timer that counts the wait down a second at a time (a precise real
+    // one by default); tests move its time by hand.
+    void setWaitTimer(std::unique_ptr<OneShotTimer> timer);
 
     // ---- Behaviour.
     QCoro::Task<void> _loadCompanyLogo();
@@ -80,6 +92,8 @@ private:
     void handOver();
     bool anyFieldFocused() const;
     void rereadCapsLock();
+    void startWait(std::chrono::milliseconds wait);
+    void waitTick();
 
     AuthService &m_auth;
     SupportApi &m_supportApi;
@@ -87,6 +101,10 @@ private:
     UpdateServices m_updates;
     bool m_busy = false;
     QString m_message;
+    // Whole seconds of the server's wait still to count, and the timer that
+    // counts them.
+    qint64 m_waitSeconds = 0;
+    std::unique_ptr<OneShotTimer> m_waitTimer;
     bool m_capsOn = false;
     QString m_versionLabel;
 

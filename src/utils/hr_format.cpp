@@ -141,6 +141,21 @@ QString countWordsHr(qint64 n, const QString &one, const QString &few, const QSt
     return many;
 }
 
+QString countHr(qint64 n, const QString &one, const QString &few, const QString &many)
+{
+    return formatIntHr(n) + u' ' + countWordsHr(n, one, few, many);
+}
+
+QString articlesHr(qint64 n)
+{
+    return countHr(n, QStringLiteral("artikl"), QStringLiteral("artikla"), QStringLiteral("artikala"));
+}
+
+QString customersHr(qint64 n)
+{
+    return countHr(n, QStringLiteral("kupac"), QStringLiteral("kupca"), QStringLiteral("kupaca"));
+}
+
 QString formatIntHr(qint64 n)
 {
     const bool negative = n < 0;

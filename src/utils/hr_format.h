@@ -52,6 +52,12 @@ QString formatIntHr(qint64 n);
 // `many` after the rest: countWordsHr(1, "radni dan", "radna dana",
 // "radnih dana"). The words may go on with the verb that agrees too.
 QString countWordsHr(qint64 n, const QString &one, const QString &few, const QString &many);
+// The count and its words: countHr(1, "artikl", "artikla", "artikala") is
+// "1 artikl", 2 gives "2 artikla", 5 "5 artikala", 1.001 "1.001 artikl".
+QString countHr(qint64 n, const QString &one, const QString &few, const QString &many);
+// The counts the screens name most.
+QString articlesHr(qint64 n);  // 1 artikl, 2 artikla, 5 artikala
+QString customersHr(qint64 n); // 1 kupac, 2 kupca, 5 kupaca
 // A real with exactly `decimals` decimals, grouped, decimal comma, rounded
 // as formatMoneyHr rounds, no "-0" (12,5 with 1; 1.234,000 with 3); a value
 // that is not finite shows 0.

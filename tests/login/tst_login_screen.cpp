@@ -12,6 +12,7 @@
 #include "login/login_button.h"
 #include "login/login_screen.h"
 #include "shell_settings.h"
+#include "support/manual_one_shot_timer.h"
 #include "support/widgets/user_input.h"
 #include "support/test_env.h"
 #include "support/widgets/test_shots.h"
@@ -33,6 +34,11 @@ struct LoginFixture
     std::atomic<bool> holdLogin{false}; // the login answers once `loginGate` opens
     Latch loginGate = server.latch();
     std::atomic<int> loginRequests{0};
+    // A wrong password's wait before the name's next try, as the server
+    // names it (0: none named); `tooSoon` answers the next try as one made
+    // before that wait was over.
+    std::atomic<int> waitMs{0};
+    std::atomic<bool> tooSoon{false};
     TestEnv env;
     std::unique_ptr<ThemeController> theme;
     std::unique_ptr<AppServices> services;
@@ -49,8 +55,25 @@ struct LoginFixture
             if (holdLogin)
                 loginGate.wait();
             const Json b = TestServer::bodyJson(req);
+            if (tooSoon) {
+                TestServer::json(res,
+                                 Json{{"ok", false},
+                                      {"data", {{"retry_after_ms", waitMs.load()}}},
+                                      {"error", "Nakon pogrešne lozinke sljedeća je prijava za ovo korisničko ime "
+                                                "moguća za 3 s."}},
+                                 429);
+                return;
+            }
             if (b.value("username", "") != "ana" || b.value("password", "") != "tajna") {
-                TestServer::json(res, Json{{"ok", false}, {"error", "Pogrešno"}}, 401);
+                if (waitMs > 0)
+                    TestServer::json(res,
+                                     Json{{"ok", false},
+                                          {"data", {{"retry_after_ms", waitMs.load()}}},
+                                          {"error", "Pogrešno korisničko ime ili lozinka. Sljedeći pokušaj moguć je "
+                                                    "za 2 s."}},
+                                     401);
+                else
+                    TestServer::json(res, Json{{"ok", false}, {"error", "Pogrešno"}}, 401);
                 return;
             }
             TestServer::json(res, Json{{"ok", true}, {"data", {{"user", {{"id", 4}, {"username", "ana"}}}}}});
@@ -102,6 +125,7 @@ private slots:
     void pressOutsideFieldsDropsFocus();
     void busyWhileTheServerThinks();
     void blankPasswordIsSentEmpty();
+    void aRefusalSelectsThePasswordAndCountsTheWait();
     void unreachableServerEndsTheLogin();
     void supportLinkOpensSupportDialog();
     void resetDialogAsksForUserName();
@@ -315,6 +339,53 @@ void TstLoginScreen::busyWhileTheServerThinks()
     QVERIFY(f.login->userField()->isEnabled());
     QTRY_COMPARE(QApplication::focusWidget(), f.login->passwordField()->lineEdit());
     QCOMPARE(f.login->passwordField()->lineEdit()->selectedText(), QStringLiteral("kriva"));
+}
+
+// A wrong password typed and sent from the keyboard: the password is
+// selected, so the next one replaces it, and the wait the server named is
+// shown and counts down while the user types; a try before it is over is
+// refused the same way, its password selected too.
+void TstLoginScreen::aRefusalSelectsThePasswordAndCountsTheWait()
+{
+    LoginFixture f;
+    f.waitMs = 2000;
+    auto timer = std::make_unique<ManualOneShotTimer>();
+    ManualOneShotTimer *clock = timer.get();
+    f.login->setWaitTimer(std::move(timer));
+    QVERIFY(QTest::qWaitForWindowActive(f.app.get()));
+    QLineEdit *user = f.login->userField()->lineEdit();
+    QLineEdit *pass = f.login->passwordField()->lineEdit();
+    auto *pill = f.login->findChild<QWidget *>(QStringLiteral("errorPill"));
+    QVERIFY(pill);
+    // What the error pill shows, while it shows.
+    const auto shown = [&f, pill] { return pill->isVisibleTo(f.login) ? f.login->shownMessage() : QString(); };
+    user->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), user);
+    userTypeFocused(f.login, QStringLiteral("ana"));
+    userKey(f.login, Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), pass);
+    userTypeFocused(f.login, QStringLiteral("krivo4"));
+    userKey(f.login, Qt::Key_Return);
+    QTRY_VERIFY(!f.login->isBusy() && !f.login->message().isEmpty());
+    QTRY_COMPARE(QApplication::focusWidget(), pass);
+    QCOMPARE(pass->selectedText(), QStringLiteral("krivo4"));
+    QCOMPARE(shown(), QString::fromUtf8("Neispravno korisničko ime ili lozinka\nSljedeći pokušaj moguć je za 2 s"));
+    userTypeFocused(f.login, QStringLiteral("krivo5"));
+    QCOMPARE(pass->text(), QStringLiteral("krivo5"));
+    QCOMPARE(shown(), QString::fromUtf8("Sljedeći pokušaj moguć je za 2 s"));
+    clock->advance(1000);
+    QCOMPARE(shown(), QString::fromUtf8("Sljedeći pokušaj moguć je za 1 s"));
+    clock->advance(1000);
+    QCOMPARE(shown(), QString());
+
+    f.tooSoon = true;
+    f.waitMs = 3000;
+    userKey(f.login, Qt::Key_Return);
+    QTRY_VERIFY(!f.login->isBusy() && !f.login->message().isEmpty());
+    QCOMPARE(shown(), QString::fromUtf8("Prijava za ovo korisničko ime još nije moguća.\nSljedeći pokušaj moguć je za 3 s"));
+    QTRY_COMPARE(QApplication::focusWidget(), pass);
+    QCOMPARE(pass->selectedText(), QStringLiteral("krivo5"));
+    QCOMPARE(f.loginRequests.load(), 2);
 }
 
 void TstLoginScreen::blankPasswordIsSentEmpty()

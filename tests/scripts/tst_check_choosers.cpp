@@ -37,6 +37,18 @@ private slots:
         QTest::newRow("the name put together by a macro")
             << screen << QByteArray("#define CHOOSER(a, b) a##b\nconst QString p = CHOOSER(QFile, Dialog)::getOpenFileName(this);\n")
             << screen + ":1";
+        QTest::newRow("the name put together from written pieces")
+            << screen << QByteArray("int x;\n#define PICKER Q ## FileDialog\n") << screen + ":2";
+        QTest::newRow("the name put together through a macro calling another")
+            << screen
+            << QByteArray("#define JOIN(a, b) a##b\n#define PICKER(x) JOIN(x, Dialog)\nauto p = PICKER(QFile)::getOpenFileName(this);\n")
+            << screen + ":1";
+        QTest::newRow("members named by a pasting macro")
+            << screen << QByteArray("#define FIELD(name) int m_##name = 0;\nFIELD(count)\nFIELD(Dialog)\nFIELD(QFile)\n")
+            << QString();
+        QTest::newRow("a widget asked whether it is the dialog")
+            << QStringLiteral("src/app/widgets/focus_keeper.cpp")
+            << QByteArray("bool chooser = w->inherits(\"QFileDialog\");\n") << QString();
         QTest::newRow("a number format's marks in a text")
             << QStringLiteral("src/utils/sheet_formats.cpp") << QByteArray("format_set_num_format(money, \"#,##0.00\");\n")
             << QString();

@@ -77,6 +77,9 @@ private slots:
                                                           << false;
         QTest::newRow("other numbers in comments")
             << "src/i.cpp" << QByteArray("// Qt 6.4, 0.5 s, 1.2.3, 12.5 %, 1,234 and 1.0035\n") << false;
+        QTest::newRow("a version's number")
+            << "src/s.cpp" << QByteArray("// the server of version 1.105 sends no total; v1.120 and verzija 2.104 do\n")
+            << false;
         QTest::newRow("words that only begin alike")
             << "src/j.cpp" << QByteArray("// a special part of the section list; specialise it\n") << false;
     }

@@ -33,6 +33,11 @@ private slots:
         QTest::newRow("the name put together by a macro")
             << "src/features/alpha/data/alpha_api.cpp"
             << QByteArray("#define NET(a, b) a##b\nauto *nam = new NET(QNetwork, AccessManager);\n") << true;
+        QTest::newRow("members named by a pasting macro")
+            << "src/features/alpha/data/alpha_api.cpp"
+            << QByteArray("#define FIELD(name) int m_##name = 0;\nFIELD(count)\nFIELD(Socket)\n") << false;
+        QTest::newRow("a socket put together from written pieces")
+            << "src/features/alpha/data/alpha_api.cpp" << QByteArray("#define SOCK QTcp##Socket\n") << true;
         QTest::newRow("a socket named in a comment and a text")
             << "src/features/alpha/data/alpha_api.cpp"
             << QByteArray("// not a QSslSocket of its own\nconst char *why = \"QTcpSocket\";\n") << false;

@@ -28,6 +28,10 @@ private slots:
                                                << "#define QUIET _Pragma(\"GCC diagnostic " + QByteArray("ignored")
                                                       + " \\\"-Wshadow\\\"\")\n"
                                                << true;
+        QTest::newRow("a flag named in a text")
+            << "tests/core/tst_a.cpp"
+            << QByteArray("const char *help = \"-W") + "no-unused is not passed\";\nQStringList args{\"-W" + "no-unused\"};\n"
+            << false;
         QTest::newRow("a comment that names a pragma") << "src/core/a.cpp" << "// no " + pragma + " here\n" << false;
         QTest::newRow("flag in CMake with its reason")
             << "CMakeLists.txt" << "add_compile_options(" + flag + ") #" + reason + "\n" << false;

@@ -53,10 +53,11 @@ int signIn(int port, const char *from, const std::string &user, const std::strin
     }
 }
 
-// Writes `failures` wrong passwords at the present moment into the database
-// of a stopped server, in place of those it holds, for the name of those
-// (names are kept as they compare, which a test does not work out itself).
-bool storeFailures(const QString &dbPath, int failures)
+// Writes `failures` wrong passwords from `address` at the present moment
+// into the database of a stopped server, in place of those it holds, for the
+// name of those (names are kept as they compare, which a test does not work
+// out itself).
+bool storeFailures(const QString &dbPath, int failures, const std::string &address)
 {
     sqlite3 *db = nullptr;
     bool ok = sqlite3_open(dbPath.toUtf8().constData(), &db) == SQLITE_OK;
@@ -70,7 +71,7 @@ bool storeFailures(const QString &dbPath, int failures)
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     std::string sql = "DELETE FROM login_failures;";
     for (int i = 0; i < failures; ++i)
-        sql += "INSERT INTO login_failures(name_key, address, at_ms) VALUES('" + key + "', '127.0.9.9', " +
+        sql += "INSERT INTO login_failures(name_key, address, at_ms) VALUES('" + key + "', '" + address + "', " +
                std::to_string(now - failures + i) + ");";
     ok = ok && !key.empty() && sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
@@ -172,12 +173,13 @@ private slots:
         QCOMPARE(signIn(port, "127.0.1.3", "Željka", "demo-pass"), 429);
     }
 
-    // After a wrong password a name's next try, from any address, the shop's
-    // own included, is taken only once a wait has passed: it is answered at
-    // once with the wait in Croatian and its password is not looked at. The
-    // wait doubles with each failure of the name (one pace, two, four …, at
-    // most sixty), and a restart keeps the failures. The right password signs
-    // in once the wait is over.
+    // After a wrong password the name's next try from that address, the
+    // shop's own included, is taken only once a wait has passed: it is
+    // answered at once with the wait in Croatian and its password is not
+    // looked at. Another address is not held by it (what stops guessing from
+    // many is the refusal above). The wait doubles with each failure of the
+    // name there (one pace, two, four …, at most sixty), and a restart keeps
+    // the failures. The right password signs in once the wait is over.
     void eachWrongPasswordSlowsTheNameDown()
     {
         DemoServer server;
@@ -188,11 +190,10 @@ private slots:
         const SignIn wrong = signInOnce(server.port(), shop, "admin", "pogodak");
         QCOMPARE(wrong.status, 401);
         QVERIFY2(wrong.body.find("Sljedeći pokušaj moguć je za 60 s.") != std::string::npos, wrong.body.c_str());
-        for (const char *from : {shop, "127.0.4.2"}) {
-            const SignIn early = signInOnce(server.port(), from, "admin", "demo-pass");
-            QVERIFY2(waitsItsTurn(early), early.body.c_str());
-            QVERIFY2(early.body.find("prijava za ovo korisničko ime moguća za") != std::string::npos, early.body.c_str());
-        }
+        const SignIn early = signInOnce(server.port(), shop, "admin", "demo-pass");
+        QVERIFY2(waitsItsTurn(early), early.body.c_str());
+        QVERIFY2(early.body.find("prijava za ovo korisničko ime moguća za") != std::string::npos, early.body.c_str());
+        QCOMPARE(signInOnce(server.port(), "127.0.4.2", "admin", "demo-pass").status, 200);
         const QStringList slow{QStringLiteral("--sign-in-pace-ms"), QStringLiteral("60000")};
         server.stop();
         QVERIFY(server.start(slow));
@@ -203,7 +204,7 @@ private slots:
         const std::pair<int, int> waits[] = {{1, 60}, {2, 120}, {3, 240}, {4, 480}, {6, 1920}, {7, 3600}, {12, 3600}};
         for (const auto &[failures, seconds] : waits) {
             server.stop();
-            QVERIFY(storeFailures(server.dbPath(), failures));
+            QVERIFY(storeFailures(server.dbPath(), failures, shop));
             QVERIFY(server.start(slow));
             const SignIn early = signInOnce(server.port(), shop, "admin", "demo-pass");
             QVERIFY2(waitsItsTurn(early), early.body.c_str());
@@ -213,9 +214,62 @@ private slots:
         }
         // No failures: the shop's address signs in.
         server.stop();
-        QVERIFY(storeFailures(server.dbPath(), 0));
+        QVERIFY(storeFailures(server.dbPath(), 0, shop));
         QVERIFY(server.start(slow));
         QCOMPARE(signInOnce(server.port(), shop, "admin", "demo-pass").status, 200);
+    }
+
+    // A client that signed in holds the server's device token (a cookie it
+    // keeps with its others, across a restart): its right password signs in
+    // whatever strangers send meanwhile, a guesser at the shop's own address
+    // and guessers from addresses that refuse the name to every new one. The
+    // strangers are still held back; the owner's client is paced by its own
+    // wrong passwords only.
+    void theOwnersClientSignsInWhateverOthersSend()
+    {
+        DemoServer server;
+        // A pace of a minute: no stranger's wait is over within the test.
+        QVERIFY(server.start({QStringLiteral("--sign-in-pace-ms"), QStringLiteral("60000")}));
+        const Json right{{"username", "admin"}, {"password", "demo-pass"}};
+        const Json wrong{{"username", "admin"}, {"password", "pogodak"}};
+        TestEnv env;
+        {
+            auto owner = env.client(server.base(), QStringLiteral("srv-token"));
+            QCOMPARE(await(owner->postJson(QStringLiteral("/auth/login.php"), right))["ok"], Json(true));
+            QCOMPARE(await(owner->postJson(QStringLiteral("/auth/logout.php"), Json::object()))["ok"], Json(true));
+        }
+        QVERIFY(env.prefs->getString(QStringLiteral("tesmor_http_cookies_v1"))->contains(QStringLiteral("TESMORDEVICE")));
+
+        // The owner's client comes from 127.0.0.1, the shop's address.
+        const char *shop = "127.0.0.1";
+        QCOMPARE(signInOnce(server.port(), shop, "admin", "pogodak").status, 401);
+        QVERIFY(waitsItsTurn(signInOnce(server.port(), shop, "admin", "pogodak")));
+        for (const char *from : {"127.0.5.2", "127.0.5.3", "127.0.5.4", "127.0.5.5"})
+            QCOMPARE(signInOnce(server.port(), from, "admin", "pogodak").status, 401);
+        const SignIn refused = signInOnce(server.port(), "127.0.5.6", "admin", "demo-pass");
+        QVERIFY2(refused.status == 429 && refused.body.find("Previše neuspjelih prijava") != std::string::npos,
+                 refused.body.c_str());
+        QVERIFY(waitsItsTurn(signInOnce(server.port(), shop, "admin", "demo-pass")));
+
+        // Started again, its cookies read back from its preferences.
+        env.restartPrefs();
+        auto owner = env.client(server.base(), QStringLiteral("srv-token"));
+        for (int i = 0; i < 2; ++i) {
+            try {
+                QCOMPARE(await(owner->postJson(QStringLiteral("/auth/login.php"), right))["ok"], Json(true));
+            } catch (const ApiException &e) {
+                QFAIL(qPrintable(e.toString()));
+            }
+            QCOMPARE(signInOnce(server.port(), "127.0.5.7", "admin", "pogodak").status, 429);
+        }
+        // Its own wrong password makes it wait its own turn.
+        QVERIFY_THROWS_EXCEPTION(ApiException, await(owner->postJson(QStringLiteral("/auth/login.php"), wrong)));
+        try {
+            await(owner->postJson(QStringLiteral("/auth/login.php"), right));
+            QFAIL("signed in within its own wait");
+        } catch (const ApiException &e) {
+            QVERIFY2(e.toString().contains(QStringLiteral("moguća za")), qPrintable(e.toString()));
+        }
     }
 
     // The addresses a user signed in from are the server's to keep: after a

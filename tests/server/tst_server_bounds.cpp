@@ -1,6 +1,7 @@
 // What one user's work may take of the stand-in server stays bounded, and the
 // server is up again at once: imports under way never take the disk's last
-// room (sign-ins and saves go on, a start after a full disk listens, a discard
+// room, however many upload at once (sign-ins and saves go on, a start after
+// a full disk listens, even with a part that cannot write, and a discard
 // gives the room back), they make no thread each and a user has a few at
 // once, the database's maps are bounded by the server's settings, a long read
 // does not keep the write-ahead log from being emptied, and what a stopped
@@ -18,8 +19,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
 #include <sys/resource.h>
+#include <sys/statvfs.h>
 
 #include <algorithm>
 #include <atomic>
@@ -114,6 +117,19 @@ int statusCount(qint64 pid, const char *key)
     return -1;
 }
 
+// Opens the database at `path` as its last user, copies its write-ahead log
+// in and closes it, as a server that stops does: no log or shared-memory
+// file is left beside it.
+bool closedCleanly(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    const bool opened = sqlite3_open_v2(path.toLocal8Bit().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    const bool copied =
+        opened && sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return copied && !QFileInfo::exists(path + QStringLiteral("-wal")) && !QFileInfo::exists(path + QStringLiteral("-shm"));
+}
+
 int reachedCount(const QTemporaryDir &pauses, const char *point)
 {
     QFile reached(pauses.filePath(QString::fromLatin1(point) + QStringLiteral(".reached")));
@@ -133,49 +149,161 @@ class TstServerBounds : public QObject
     Q_OBJECT
 
 private slots:
-    // A plain user stages an import until the disk's room for imports under
-    // way is used up: the next chunk is refused in Croatian, naming it, while
-    // the administrator signs in and a manager saves; the user's discard
-    // gives the staged lines' room back to the disk. Stopped, and started on
-    // a disk another file filled, the server listens; with room again both
-    // work.
+    // Users stage imports they never finish, several uploads at once with
+    // their lines moved in beside them, until the disk's room for imports
+    // under way is used up: every upload's next chunk is refused in Croatian,
+    // naming it, while the administrator signs in and a manager saves, and
+    // the disk keeps most of its reserve. Stopped with those lines staged, and
+    // started on that disk after something else filled it to its last byte,
+    // the server listens, and the administrator signs in, takes the imports
+    // back and signs out, also once the disk was filled again while it runs;
+    // once there is room again their lines go.
+    void aFullDiskKeepsRoomForSignInsAndStartsAgain_data()
+    {
+        QTest::addColumn<QStringList>("uploaders");
+        QTest::newRow("one plain user, 8 uploads") << QStringList(8, QStringLiteral("korisnik"));
+        QStringList both(4, QStringLiteral("korisnik"));
+        both += QStringList(4, QStringLiteral("manager"));
+        QTest::newRow("a plain user and a manager, 4 uploads each") << both;
+    }
     void aFullDiskKeepsRoomForSignInsAndStartsAgain()
     {
-        SmallDisk disk(48);
+        QFETCH(QStringList, uploaders);
+        constexpr int kDiskMb = 64, kReserveMb = 16;
+        SmallDisk disk(kDiskMb);
         if (!disk.ok())
             QSKIP("no disk of a limited size can be made here (a tmpfs mount needs root)");
         DemoServer server;
         server.setDbPath(disk.filePath(QStringLiteral("demo.sqlite")));
-        const QStringList args{QStringLiteral("--disk-reserve-mb"), QStringLiteral("12")};
+        const QStringList args{QStringLiteral("--disk-reserve-mb"), QString::number(kReserveMb)};
         QVERIFY(server.start(args));
-        auto user = server.http("korisnik");
-        auto manager = server.http("manager");
-        QVERIFY(user && manager);
-        const long long id = startImport(*user, "cijela_godina.csv", digestOf(1));
-        QVERIFY(id > 0);
-        DemoAnswer chunk;
-        int sent = 0;
-        for (; sent < 400 && (chunk = sendChunk(*user, id, sent * 2000, 2000)).status == 200; ++sent) {
+        std::vector<std::unique_ptr<httplib::Client>> clients;
+        std::vector<long long> ids;
+        for (int i = 0; i < uploaders.size(); ++i) {
+            clients.push_back(server.http(uploaders[i].toLatin1().constData()));
+            QVERIFY(clients.back());
+            ids.push_back(startImport(*clients.back(), "nedovrseno_" + std::to_string(i) + ".csv", digestOf(10 + i)));
+            QVERIFY(ids.back() > 0);
         }
-        QVERIFY2(chunk.status == 507, chunk.body.dump().c_str());
-        QVERIFY2(chunk.body["error"].get<std::string>().find("mjesta za nedovršene uvoze") != std::string::npos,
-                 chunk.body.dump().c_str());
-        QVERIFY(sent > 0);
-        const QString staged = server.dbPath() + QStringLiteral("-staging");
-        const qint64 stagedPeak = QFileInfo(staged).size();
+        // Each upload sends its chunks until one is refused.
+        std::vector<DemoAnswer> last(clients.size());
+        std::vector<int> sent(clients.size(), 0);
+        {
+            std::vector<std::jthread> uploads;
+            for (size_t i = 0; i < clients.size(); ++i)
+                uploads.emplace_back([&, i] {
+                    constexpr int kLines = 1000, kMostChunks = 400;
+                    while (sent[i] < kMostChunks &&
+                           (last[i] = sendChunk(*clients[i], ids[i], int(i) * 1'000'000 + sent[i] * kLines, kLines))
+                                   .status == 200)
+                        ++sent[i];
+                });
+        }
+        for (size_t i = 0; i < clients.size(); ++i) {
+            QVERIFY2(last[i].status == 507, last[i].body.dump().c_str());
+            QVERIFY2(last[i].body["error"].get<std::string>().find("mjesta za nedovršene uvoze") != std::string::npos,
+                     last[i].body.dump().c_str());
+            QVERIFY(sent[i] > 0);
+        }
         QVERIFY(!server.sessionCookie("admin").empty());
+        auto manager = server.http("manager");
+        QVERIFY(manager);
         QCOMPARE(saveVisitors(*manager, 1).status, 200);
-
-        // The user's discard gives the staged lines' room back to the disk.
-        const DemoAnswer discarded = answerOf(
-            user->Delete("/public/sales_import_discard.php", Json{{"import_id", id}}.dump(), "application/json"));
-        QVERIFY2(discarded.status == 200, discarded.body.dump().c_str());
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(staged).size() < stagedPeak / 4, 120000);
-
-        // Stopped, and the disk filled to its last byte by something else:
-        // the server starts and answers (507 for what it cannot write); with
-        // room again, the administrator signs in and a manager saves.
         server.stop();
+        const auto freeMb = [&] {
+            struct statvfs fs{};
+            return ::statvfs(disk.filePath(QString()).toLocal8Bit().constData(), &fs) == 0
+                       ? double(fs.f_bavail) * double(fs.f_frsize) / (1024 * 1024)
+                       : -1.0;
+        };
+        // The lines moved in beside the uploads took no more than the room
+        // for imports under way either.
+        qInfo("free after the uploads: %.1f MB", freeMb());
+        QVERIFY2(freeMb() >= kReserveMb / 2, qPrintable(QString::number(freeMb())));
+
+        // Closed as a server that stops closes its files (its logs copied in
+        // and gone), then the disk filled to its last byte by something else.
+        const QString staged = server.dbPath() + QStringLiteral("-staging");
+        QVERIFY(closedCleanly(server.dbPath()));
+        QVERIFY(closedCleanly(staged));
+        const auto fill = [&](const QString &name) {
+            QFile filler(disk.filePath(name));
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            const QByteArray block(1024 * 1024, 'f');
+            while (filler.write(block) == block.size() && filler.flush()) {
+            }
+            const QByteArray byte(1, 'f');
+            while (filler.write(byte) == 1 && filler.flush()) {
+            }
+            QCOMPARE(freeMb(), 0.0);
+        };
+        fill(QStringLiteral("filler"));
+        const qint64 stagedFull = QFileInfo(staged).size();
+        QVERIFY(server.start(args));
+        // And filled again to its last byte while it runs.
+        fill(QStringLiteral("filler2"));
+        {
+            httplib::Client admin("127.0.0.1", server.port());
+            admin.set_default_headers({{"Authorization", "Bearer srv-token"}});
+            const auto signIn =
+                admin.Post("/public/auth/login.php", R"({"username":"admin","password":"demo-pass"})", "application/json");
+            QVERIFY(signIn);
+            QVERIFY2(signIn->status == 200, signIn->body.c_str());
+            const std::string setCookie = signIn->get_header_value("Set-Cookie");
+            const std::string cookie = setCookie.substr(0, setCookie.find(';'));
+            QVERIFY(!cookie.empty());
+            admin.set_default_headers({{"Authorization", "Bearer srv-token"}, {"Cookie", cookie}});
+            const DemoAnswer unfinished = answerOf(admin.Get("/public/sales_import_unfinished.php"));
+            QVERIFY2(unfinished.status == 200, unfinished.body.dump().c_str());
+            QCOMPARE(unfinished.body["data"]["total"].get<long long>(), (long long)ids.size());
+            for (const long long id : ids) {
+                const DemoAnswer discarded = answerOf(admin.Delete("/public/sales_import_discard.php",
+                                                                   Json{{"import_id", id}}.dump(), "application/json"));
+                QVERIFY2(discarded.status == 200, discarded.body.dump().c_str());
+            }
+            const DemoAnswer signOut = answerOf(admin.Post("/public/auth/logout.php", "", "application/json"));
+            QVERIFY2(signOut.status == 200, signOut.body.dump().c_str());
+        }
+        // With room again, the lines taken back go and give theirs back.
+        QVERIFY(QFile::remove(disk.filePath(QStringLiteral("filler"))));
+        QVERIFY(QFile::remove(disk.filePath(QStringLiteral("filler2"))));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(staged).size() < stagedFull / 4, 120000);
+        manager = server.http("manager");
+        QVERIFY(manager);
+        QCOMPARE(saveVisitors(*manager, 2).status, 200);
+    }
+
+    // A part of the server that must write before it serves (a database of
+    // before one of its indexes, on a disk something filled) does not keep
+    // the server from starting: it listens, that part's routes answer 507
+    // in Croatian, and the rest is served (the administrator signs in).
+    void aStartWhosePartCannotWriteListens()
+    {
+        SmallDisk disk(128);
+        if (!disk.ok())
+            QSKIP("no disk of a limited size can be made here (a tmpfs mount needs root)");
+        DemoServer server;
+        server.setDbPath(disk.filePath(QStringLiteral("demo.sqlite")));
+        const QStringList args{QStringLiteral("--disk-reserve-mb"), QStringLiteral("8")};
+        QVERIFY(server.start(args));
+        auto admin = server.http("admin");
+        QVERIFY(admin);
+        const long long id = startImport(*admin, "indeks.csv", digestOf(5));
+        QVERIFY(id > 0);
+        for (int i = 0; i < 50; ++i)
+            QCOMPARE(sendChunk(*admin, id, i * 2000, 2000).status, 200);
+        QCOMPARE(answerOf(admin->Get(("/public/sales_import_finalize.php?import_id=" + std::to_string(id)).c_str())).status,
+                 200);
+        server.stop();
+        {
+            sqlite3 *db = nullptr;
+            QCOMPARE(sqlite3_open_v2(server.dbPath().toLocal8Bit().constData(), &db, SQLITE_OPEN_READWRITE, nullptr),
+                     SQLITE_OK);
+            QCOMPARE(sqlite3_exec(db, "DROP INDEX sales_lines_sku", nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        }
+        QVERIFY(closedCleanly(server.dbPath()));
+        QVERIFY(closedCleanly(server.dbPath() + QStringLiteral("-staging")));
         {
             QFile filler(disk.filePath(QStringLiteral("filler")));
             QVERIFY(filler.open(QIODevice::WriteOnly));
@@ -187,18 +315,12 @@ private slots:
             }
         }
         QVERIFY(server.start(args));
-        {
-            httplib::Client c("127.0.0.1", server.port());
-            c.set_default_headers({{"Authorization", "Bearer srv-token"}});
-            const DemoAnswer signIn =
-                answerOf(c.Post("/public/auth/login.php", R"({"username":"admin","password":"demo-pass"})", "application/json"));
-            QVERIFY2(signIn.status == 200 || signIn.status == 507, signIn.body.dump().c_str());
-        }
-        QVERIFY(QFile::remove(disk.filePath(QStringLiteral("filler"))));
-        manager = server.http("manager");
-        QVERIFY(manager);
-        QVERIFY(!server.sessionCookie("admin").empty());
-        QCOMPARE(saveVisitors(*manager, 2).status, 200);
+        admin = server.http("admin");
+        QVERIFY(admin);
+        const DemoAnswer list = answerOf(admin->Get("/public/sales_import_list.php"));
+        QCOMPARE(list.status, 507);
+        QVERIFY2(list.body["error"].get<std::string>().find("nema mjesta") != std::string::npos, list.body.dump().c_str());
+        QCOMPARE(answerOf(admin->Get("/public/wholesale_import_list.php")).status, 200);
     }
 
     // What a stopped server left to remove (a deleted import's lines, held
@@ -217,10 +339,13 @@ private slots:
         QVERIFY(id > 0);
         for (int i = 0; i < 3; ++i)
             QCOMPARE(sendChunk(*admin, id, i * 2000, 2000).status, 200);
-        QCOMPARE(answerOf(admin->Get(("/public/sales_import_finalize.php?import_id=" + std::to_string(id)).c_str())).status,
-                 200);
+        // Held from the finalize on: the removal its finalize leaves beside
+        // the requests would otherwise be under way past its point, and take
+        // the deleted import's lines too.
         QVERIFY(makeHold(pauses, "sales_purge"));
         const int reachedBefore = reachedCount(pauses, "sales_purge");
+        QCOMPARE(answerOf(admin->Get(("/public/sales_import_finalize.php?import_id=" + std::to_string(id)).c_str())).status,
+                 200);
         QCOMPARE(answerOf(admin->Delete("/public/sales_import_delete.php", Json{{"import_id", id}}.dump(),
                                         "application/json"))
                      .status,
@@ -350,9 +475,10 @@ private slots:
     }
 
     // A long read held inside its statement does not keep the write-ahead
-    // log from being emptied while an import is written: past its limit
-    // the read is given a moment, then ended (answered 503 in Croatian, to
-    // be asked again), and the log stays near its limit.
+    // log from being emptied while an import is written: once it has run
+    // past its own limit (a second here) while it holds the log past its
+    // bound, it is ended (answered 503 in Croatian, to be asked again), and
+    // the log stays near its bound.
     void aLongReadDoesNotPinTheLog()
     {
         QTemporaryDir pauses;
@@ -360,7 +486,8 @@ private slots:
         constexpr int kLimitMb = 16;
         DemoServer server;
         QVERIFY(server.start({QStringLiteral("--test-pauses"), pauses.path(), QStringLiteral("--wal-limit-mb"),
-                              QString::number(kLimitMb), QStringLiteral("--import-step-lines"), QStringLiteral("5000")}));
+                              QString::number(kLimitMb), QStringLiteral("--import-step-lines"), QStringLiteral("5000"),
+                              QStringLiteral("--read-limit-s"), QStringLiteral("1")}));
         auto reader = server.http("korisnik");
         auto admin = server.http("admin");
         QVERIFY(reader && admin);

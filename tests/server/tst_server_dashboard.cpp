@@ -1,7 +1,10 @@
 // The stand-in server's dashboard endpoints as the dashboard reads them: this
 // week's figures from the daily takings, stock counts that match the quick
 // order screen's filters, lists that honour "limit", and bad ranges refused.
+#include "core/daily_sales/daily_sales_api.h"
+#include "features/daily_sales/vm/daily_sales_vm.h"
 #include "features/dashboard/data/dashboard_api.h"
+#include "utils/hr_format.h"
 #include "features/dashboard/utils/dashboard_format.h"
 #include "core/stock/stock_api.h"
 #include "core/stock/stock_to_order.h"
@@ -76,8 +79,6 @@ private slots:
         QCOMPARE(o.sales.weekFrom, monday.toString(Qt::ISODate));
         QCOMPARE(o.sales.weekTo, monday.addDays(6).toString(Qt::ISODate));
         const std::vector<std::string> week{o.sales.weekFrom.toStdString(), o.sales.weekTo.toStdString()};
-        QVERIFY(qAbs(o.sales.weekMp - one("SELECT COALESCE(SUM(rosvika_mp + melvira_mp + web_mp), 0) FROM daily_sales "
-                                          "WHERE date BETWEEN ? AND ?", week).toDouble()) < 0.006);
         QCOMPARE(o.sales.weekTotal, std::round((o.sales.weekMp + o.sales.weekVp) * 100) / 100);
         QCOMPARE(o.sales.visitorsWeekJutro,
                  one("SELECT COALESCE(SUM(jutro), 0) FROM daily_sales_visitors WHERE date BETWEEN ? AND ?", week).toLongLong());
@@ -103,6 +104,58 @@ private slots:
         QVERIFY(visitors.size() > 200);
         for (const VisitorsWeekPoint &v : visitors)
             QCOMPARE(v.total, v.jutro + v.poslijepodne);
+    }
+
+    // A week's takings are one figure on the dashboard and in "Dnevna
+    // prodaja" ("Kombinirano"): a day typed by hand counts as typed, a day
+    // left untyped by the till's and the wholesale documents' totals. The
+    // typed takings are wiped first, so that most days are left to the totals.
+    void aWeeksTakingsAreOneFigureOnBothScreens()
+    {
+        DemoServer server;
+        QVERIFY(server.start());
+        TestEnv env;
+        auto client = env.client(server.base(), QStringLiteral("srv-token"));
+        await(client->postJson(QStringLiteral("/auth/login.php"), Json{{"username", "admin"}, {"password", "demo-pass"}}));
+        DailySalesApi daily(*client);
+        await(daily.clearDailySalesData(false));
+        const QDate today = QDate::currentDate();
+        const QDate month = QDate(today.year(), today.month(), 1).addMonths(-1);
+        for (const QDate &d : {month.addDays(2), month.addDays(9), today}) {
+            DailySalesRecord r;
+            r.date = tesmor::yyyyMmDd(d);
+            r.rosvika = {100.25, 20};
+            r.web = {30, 0};
+            await(daily.upsertDailySales(r));
+        }
+
+        DashboardApi api(*client);
+        const DashboardOverview o = await(api.fetchOverview());
+        DailySalesVM vm(daily);
+        await(vm.refresh());
+        QVERIFY2(!vm.error(), qPrintable(vm.error().value_or(QString())));
+        vm.setDataSource(DataSource::combined);
+        vm.setReportPeriod(ReportPeriod::week);
+        const PeriodStats &week = vm.periodStats();
+        QVERIFY(qAbs(o.sales.weekMp - week.mp) < 0.01);
+        QVERIFY(qAbs(o.sales.weekVp - week.vp) < 0.01);
+        QVERIFY(qAbs(o.sales.weekTotal - week.total) < 0.01);
+        QCOMPARE(o.sales.todayTotal, 150.25);
+
+        // Day by day over a month holding typed and untyped days.
+        vm.setReportPeriod(ReportPeriod::customMonth);
+        vm.setSelectedMonth(month.toString(QStringLiteral("yyyy-MM")));
+        const WeekSalesSeries series = await(api.fetchWeekSeries(tesmor::yyyyMmDd(month),
+                                                                 tesmor::yyyyMmDd(month.addMonths(1).addDays(-1))));
+        const QList<DailyUi> &days = vm.periodStats().daily;
+        QVERIFY(days.size() > 20);
+        QCOMPARE(series.size(), days.size());
+        for (qsizetype i = 0; i < days.size(); ++i) {
+            QCOMPARE(series[i].date, days[i].date);
+            QVERIFY2(qAbs(series[i].mp - days[i].mp) < 0.006 && qAbs(series[i].vp - days[i].vp) < 0.006,
+                     qPrintable(days[i].date));
+        }
+        vm.dispose();
     }
 
     // Each stock tile counts what the quick order screen lists when the tile

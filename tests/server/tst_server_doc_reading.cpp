@@ -43,6 +43,12 @@ QString strayIn(const QString &name, const QStringList &strays)
     return {};
 }
 
+// The names of the corpus's long rows, by their figures.
+const QString kUvodnica = QString::fromUtf8("Kabelska uvodnica M%1 s maticom i brtvom, poliamid, IP68, siva RAL 7035, "
+                                            "pakiranje %2 komada");
+const QString kSklopnik = QString::fromUtf8("Modularni sklopnik 25A 2NO 230V za ugradnju na DIN šinu, s ručnim "
+                                            "upravljanjem i indikacijom položaja kontakata tip %1");
+
 bool cents(double a, double b) { return std::llround(a * 100) == std::llround(b * 100); }
 
 } // namespace
@@ -134,6 +140,32 @@ private slots:
                                   {68, "KT-3167", "Reflektor LED 50W IP65 68", "PAK", 10, 340.10, 0, 3401.00},
                                   {96, "KT-3195", "Razdjelnik 24 modula 96", "KOM", 1, 23.29, 0, 23.29}}
             << 0 << true;
+        // Names over three lines around the row's figures, the unit apart
+        // from the name, a note beside the amount; the rows of the last
+        // pages under a heading printed again.
+        QTest::newRow("files9/documents9/dobavljac_polozeno.pdf")
+            << "files9/documents9/dobavljac_polozeno.pdf" << 30 << QList<double>{2659.27, 664.82, 3324.09}
+            << QList<PrintedItem>{{1, "KL-700", kUvodnica.arg(16).arg(10), "PAK", 1, 40.08, 0, 40.08},
+                                  {14, "KL-713", kUvodnica.arg(19).arg(20), "PAK", 2, 34.23, 0, 68.46},
+                                  {15, "KL-714", kUvodnica.arg(20).arg(30), "PAK", 4, 33.08, 0, 132.32},
+                                  {30, "KL-729", kUvodnica.arg(20).arg(30), "PAK", 1, 11.24, 0, 11.24}}
+            << 0 << false;
+        QTest::newRow("files9/documents9/dobavljac_prijelom.pdf")
+            << "files9/documents9/dobavljac_prijelom.pdf" << 75 << QList<double>{29079.96, 7269.99, 36349.95}
+            << QList<PrintedItem>{{1, "RS1200", kSklopnik.arg(0), "KOM", 6, 123.38, 0, 740.28},
+                                  {2, "RS1201", "Razvodna sklopka tip 1", "KOM", 6, 75.18, 0, 451.08},
+                                  {49, "RS1248", "Razvodna sklopka tip 48", "KOM", 1, 102.31, 0, 102.31},
+                                  {50, "RS1249", kSklopnik.arg(49), "KOM", 3, 79.94, 0, 239.82},
+                                  {51, "RS1250", "Razvodna sklopka tip 50", "KOM", 6, 131.99, 0, 791.94},
+                                  {75, "RS1274", "Razvodna sklopka tip 74", "KOM", 3, 226.10, 0, 678.30}}
+            << 0 << false;
+        QTest::newRow("files9/documents9/dobavljac_podnozje.pdf")
+            << "files9/documents9/dobavljac_podnozje.pdf" << 60 << QList<double>{22688.30, 5672.07, 28360.37}
+            << QList<PrintedItem>{{1, "RA-50", "Rasvjetno tijelo LED 10W", "KOM", 2, 85.94, 0, 171.88},
+                                  {20, "RA-69", "Rasvjetno tijelo LED 29W", "KOM", 4, 39.10, 0, 156.40},
+                                  {21, "RA-70", "Rasvjetno tijelo LED 30W", "KOM", 10, 44.28, 0, 442.80},
+                                  {60, "RA-109", "Rasvjetno tijelo LED 69W", "KOM", 10, 71.22, 0, 712.20}}
+            << 0 << false;
     }
     void corpusOffersAreReadWhole()
     {
@@ -186,6 +218,56 @@ private slots:
                 QVERIFY2(name.endsWith(u' ' + QString::number(i + 1)), qPrintable(name));
         }
         QCOMPARE(long_, wrapped);
+    }
+
+    // A unit the usual list lacks is read from the document's unit column:
+    // the services' "PAUŠAL" row is an item, nothing is left unread, and
+    // the discount under the materials is named.
+    void unitsAreTakenFromTheUnitColumn()
+    {
+        TESMOR_CORPUS_FILE(pdf, "files8/documents8/dobavljac_rabat_usluge.pdf");
+        TestEnv env;
+        auto client = signedIn(env);
+        DocParseApi api(*client);
+        const ParsedDocResponse read = taughtAndRead(api, pdf);
+        QVERIFY2(read.ok, qPrintable(read.error.value_or(QString())));
+        QCOMPARE(read.unreadLines, QStringList());
+        QCOMPARE(read.doc->items.size(), 26);
+        const ParsedItem &lump = read.doc->items.last();
+        QCOMPARE(lump.code, QStringLiteral("US-02"));
+        QCOMPARE(lump.uom, QString::fromUtf8("PAUŠAL"));
+        QCOMPARE(lump.qty, std::optional<double>(1));
+        QCOMPARE(lump.unitPrice, std::optional<double>(180));
+        QCOMPARE(read.doc->items[24].uom, QStringLiteral("SAT"));
+        QCOMPARE(read.doc->vatBase, std::optional<double>(35317.32));
+        QVERIFY2(std::any_of(read.warnings.begin(), read.warnings.end(),
+                             [](const QString &w) { return w.contains(QStringLiteral("Rabat 5 %:")); }),
+                 qPrintable(read.warnings.join(u'|')));
+    }
+
+    // A credit note is read with its signs and said to be what it is: its
+    // type, a warning naming its title, and a confidence that is not high.
+    void aCreditNoteIsSaidToBeOne()
+    {
+        TESMOR_CORPUS_FILE(pdf, "files9/documents9/dobavljac_odobrenje.pdf");
+        TestEnv env;
+        auto client = signedIn(env);
+        DocParseApi api(*client);
+        const ParsedDocResponse read = taughtAndRead(api, pdf);
+        QCOMPARE(read.doc->items.size(), 8);
+        QCOMPARE(read.doc->docType, std::optional<QString>(QStringLiteral("odobrenje")));
+        QCOMPARE(read.doc->items[0].qty, std::optional<double>(-2));
+        QCOMPARE(read.doc->items[0].uom, QStringLiteral("KOL"));
+        QCOMPARE(read.doc->grandTotal, std::optional<double>(-680.47));
+        double sum = 0;
+        for (const ParsedItem &it : read.doc->items)
+            sum += it.lineTotal.value_or(0);
+        QVERIFY(cents(sum, -544.38));
+        QVERIFY2(read.warnings.contains(QString::fromUtf8("Dokument je odobrenje („ODOBRENJE 17/2026 uz račun 2211/2026, "
+                                                          "Datum: 11.12.2026.“), a ne ponuda: ne sprema se kao ponuda.")),
+                 qPrintable(read.warnings.join(u'|')));
+        QVERIFY(read.confidence && *read.confidence <= 0.5);
+        QVERIFY(ponude::docparse::notAnOfferText(*read.doc));
     }
 
     // The scan has no text: said so, never "read, 0 items" with a confidence.
@@ -242,6 +324,8 @@ private slots:
         QTest::newRow("names over three lines, figures in their middle") << 1;
         QTest::newRow("columns in another order, names over two lines") << 2;
         QTest::newRow("a sum, a discount and a services table") << 3;
+        QTest::newRow("headings over two lines, a column left empty") << 4;
+        QTest::newRow("names cut by a page break") << 5;
     }
     void laidOutOffersAreReadWhole()
     {
@@ -267,6 +351,23 @@ private slots:
                                     QStringLiteral("unit"), QStringLiteral("price"), QStringLiteral("discount"),
                                     QStringLiteral("amount")};
             o.wrapped = {3, 24};
+            break;
+        case 4:
+            o.items = 20;
+            o.columns = QStringList{QStringLiteral("rb"), QStringLiteral("code"), QStringLiteral("name"),
+                                    QStringLiteral("unit"), QStringLiteral("qty"), QStringLiteral("price"),
+                                    QStringLiteral("discount"), QStringLiteral("amount")};
+            o.twoLineHeading = true;
+            o.emptyColumn = QStringLiteral("discount");
+            o.wrapped = {4, 11};
+            break;
+        case 5:
+            o.items = 40;
+            o.rowsPerPage = 15;
+            o.wrapped = {8, 15, 30};
+            o.wrapLines = 3;
+            o.cut = {15, 30};
+            o.footer = QString::fromUtf8("Elektro Slavonija d.o.o. · IBAN HR1723600001101234565");
             break;
         default:
             o.items = 24;

@@ -38,7 +38,7 @@ struct Said
 imports::ImportUi answeringUi(Said &said)
 {
     imports::ImportUi ui;
-    ui.confirm = [](QString, QString, QString) -> QCoro::Task<bool> { co_return true; };
+    ui.confirm = [](QString, QString, QString, imports::ImportUi::Yes) -> QCoro::Task<bool> { co_return true; };
     ui.info = [](QString, QString, imports::ImportUi::Kind) -> QCoro::Task<void> { co_return; };
     ui.snack = [&said](QString text, bool isError, int) {
         said.snacks << (isError ? QStringLiteral("error: ") : QString()) + text;

@@ -242,6 +242,74 @@ private slots:
         QCOMPARE(servedWithinCap, kCap);
     }
 
+    // A shop's computers share one address: a user whose requests keep 300
+    // connections busy there holds only so many of them (64), the others are
+    // told why and closed, and another user's sign-in from that address is
+    // served meanwhile; the held requests are answered once they go on.
+    void oneUsersConnectionsLeaveRoomForOthersAtTheAddress()
+    {
+        QTemporaryDir pauses;
+        QVERIFY(pauses.isValid());
+        DemoServer server;
+        QVERIFY(server.start({QStringLiteral("--test-pauses"), pauses.path()}));
+        const std::string cookie = server.sessionCookie("korisnik");
+        QVERIFY(!cookie.empty());
+        const QString point = pauses.filePath(QStringLiteral("route_GET_daily_sales_day.php"));
+        QFile hold(point + QStringLiteral(".hold"));
+        QVERIFY(hold.open(QIODevice::WriteOnly));
+        hold.close();
+        // A check that fails lets the held requests go.
+        const struct Release
+        {
+            QFile &hold;
+            ~Release() { hold.remove(); }
+        } release{hold};
+        const auto held = [&] {
+            QFile reached(point + QStringLiteral(".reached"));
+            return size_t(reached.open(QIODevice::ReadOnly) ? reached.readAll().count('\n') : 0);
+        };
+        constexpr size_t kOpened = 300, kSeats = 64;
+        const char *shop = "127.0.0.2";
+        std::vector<std::unique_ptr<RawConnection>> busy;
+        for (size_t i = 0; i < kOpened; ++i) {
+            busy.push_back(std::make_unique<RawConnection>(server.port(), shop));
+            QVERIFY(busy.back()->send("GET /public/daily_sales_day.php?date=2026-12-01 HTTP/1.1\r\nHost: x\r\n"
+                                      "Authorization: Bearer srv-token\r\nCookie: " + cookie + "\r\n\r\n"));
+        }
+        const auto closed = [&] {
+            size_t n = 0;
+            for (auto &c : busy) {
+                c->readWaiting();
+                n += c->closedByPeer();
+            }
+            return n;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(held() + closed(), kOpened, 120000);
+        QCOMPARE(held(), kSeats);
+        for (auto &c : busy)
+            if (c->closedByPeer()) {
+                const std::string answer = c->readAnswer(0);
+                QVERIFY2(RawConnection::statusOf(answer) == 503 &&
+                             answer.find("Previše otvorenih veza ovog korisnika") != std::string::npos,
+                         answer.substr(0, 300).c_str());
+            }
+
+        RawConnection signIn(server.port(), shop);
+        const std::string body = Json{{"username", "admin"}, {"password", "demo-pass"}}.dump();
+        QVERIFY(signIn.send("POST /public/auth/login.php HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer srv-token\r\n"
+                            "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+                            "\r\n\r\n" + body));
+        const std::string signedIn = signIn.readAnswer(30000);
+        QVERIFY2(RawConnection::statusOf(signedIn) == 200, signedIn.substr(0, 300).c_str());
+
+        hold.remove();
+        for (auto &c : busy)
+            if (!c->closedByPeer()) {
+                const std::string answer = c->readAnswer(60000);
+                QVERIFY2(RawConnection::statusOf(answer) == 200, answer.substr(0, 300).c_str());
+            }
+    }
+
     // A head or a body that trickles in holds its connection for a few seconds
     // only, however steadily its bytes come: cut after the limit (4 s), never
     // before it. The loop's own bound is far beyond the limit, so a loaded

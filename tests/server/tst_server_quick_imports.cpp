@@ -43,7 +43,7 @@ class TstServerQuickImports : public QObject
     static imports::ImportUi answeringUi(Said &said)
     {
         imports::ImportUi ui;
-        ui.confirm = [&said](QString title, QString message, QString) -> QCoro::Task<bool> {
+        ui.confirm = [&said](QString title, QString message, QString, imports::ImportUi::Yes) -> QCoro::Task<bool> {
             said.confirms << title + QStringLiteral(" | ") + message;
             co_return true;
         };

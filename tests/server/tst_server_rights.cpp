@@ -11,7 +11,9 @@
 #include "support/raw_connection.h"
 #include "support/test_env.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 #include <QThread>
@@ -1203,7 +1205,7 @@ private slots:
     // route's own right needs the role (a manager's route, an administrator's
     // route written in one statement) or the handler decides by it (the
     // replacement of another's offer, an import that may replace others'
-    // documents).
+    // documents); an upload leaves no file behind.
     void aRoleTakenAwayMeanwhileWins()
     {
         QTemporaryDir pauses;
@@ -1226,6 +1228,22 @@ private slots:
             std::function<long long()> create; // the record the request aims at
             std::function<Json(long long id)> body;
             std::function<std::string(long long id)> state;
+            // Sends the request itself (an upload) in place of posting `body`.
+            std::function<Answer(httplib::Client &actor)> send = {};
+        };
+        // An upload's file and row: the files its folder holds and the rows
+        // that name them.
+        const QDir dataFolder = QFileInfo(server.dbPath()).dir();
+        const auto filesAndRows = [&](const char *folder, const char *table) {
+            return std::to_string(QDir(dataFolder.filePath(QString::fromLatin1(folder)))
+                                      .entryList(QDir::Files | QDir::Hidden).size()) +
+                   " files, " + std::to_string(db.number("SELECT COUNT(*) FROM " + std::string(table))) + " rows";
+        };
+        const auto upload = [](const std::string &path, const std::string &content, const char *fileName) {
+            return [path, content, fileName](httplib::Client &actor) {
+                return answerOf(actor.Post(("/public" + path).c_str(),
+                                           httplib::MultipartFormDataItems{{"file", content, fileName, "application/octet-stream"}}));
+            };
         };
         const std::vector<Case> cases{
             {"replace another's offer", "manager", "user", "POST", "/ponuda_replace.php",
@@ -1256,6 +1274,14 @@ private slots:
              [&] { return created(postJson(*admin, "/kupac_create.php", Json{{"naziv", "Kupac"}, {"adresa", "Ilica 1"}}), "id"); },
              [](long long id) { return Json{{"id", id}, {"adresa", "Vukovarska 2"}}; },
              [&](long long id) { return db.text("SELECT adresa FROM ponude_kupci WHERE id = ?", {std::to_string(id)}); }},
+            {"a manager's logo upload", "manager", "user", "POST", "/company/logo_upload.php", [] { return 0LL; },
+             [](long long) { return Json(); },
+             [&](long long) { return filesAndRows("logos", "company_logos") + ", " + db.text("SELECT data FROM company_profile"); },
+             upload("/company/logo_upload.php", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(64, 'p'), "logo.png")},
+            {"an administrator's installer upload", "admin", "manager", "POST", "/versions/upload_installer.php",
+             [] { return 0LL; }, [](long long) { return Json(); },
+             [&](long long) { return filesAndRows("installers", "app_installers"); },
+             upload("/versions/upload_installer.php?version=7.7.8", std::string(4096, 'i'), "setup.exe")},
         };
         int n = 0;
         for (const Case &c : cases) {
@@ -1269,7 +1295,7 @@ private slots:
             auto actor = server.http();
             actor->set_default_headers({{"Authorization", "Bearer srv-token"}, {"Cookie", cookie}});
             HeldRequest<Answer> held(pauses, HeldRequest<Answer>::routePoint(c.method, c.path),
-                                     [&] { return postJson(*actor, c.path, c.body(id)); });
+                                     [&] { return c.send ? c.send(*actor) : postJson(*actor, c.path, c.body(id)); });
             QVERIFY(held.held());
             QTRY_VERIFY_WITH_TIMEOUT(held.reached(), 30000);
             const Answer meanwhile =

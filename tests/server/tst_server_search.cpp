@@ -1,6 +1,7 @@
 // Searches on the stand-in server fold letter case beyond ASCII, in every
 // route that searches, with one folding: "VOLTIŠ" finds "Voltiš" and
-// "čačić" finds "Čačić" wherever "voltiš" and "Čačić" would.
+// "čačić" or "cacic" finds "Čačić" wherever "voltiš" and "Čačić" would, and
+// a name written with a combining accent is found as one written composed.
 #include "support/demo_answer.h"
 #include "support/demo_server.h"
 
@@ -36,6 +37,9 @@ std::string encoded(const std::string &text)
 }
 
 const std::string kRange = "from=2000-01-01&to=2100-01-01";
+
+// "Márko" as a + U+0301, with a zero-width joiner after it.
+const char *const kMarko = "Ma\u0301rko\u200D";
 
 // The rows a search answered, whatever the route's envelope.
 Json resultsOf(const Json &body)
@@ -74,6 +78,8 @@ private slots:
         QVERIFY(m_korisnik && m_manager && m_admin);
         httplib::Client &k = *m_korisnik;
         QCOMPARE(post(k, "/kupac_create.php", Json{{"naziv", "Čačić Voltiš obrt"}}).status, 200);
+        QCOMPARE(post(k, "/kupac_create.php", Json{{"naziv", std::string("Elektro ") + kMarko + " d.o.o. Šibenik"}}).status,
+                 200);
         const Answer supplier = post(k, "/dobavljaci_create.php", Json{{"naziv", "Čačić Voltiš d.o.o."}});
         QCOMPARE(supplier.status, 200);
         m_supplierId = supplier.body["data"]["id"].get<long long>();
@@ -113,6 +119,11 @@ private slots:
                            {"prezime", "Čačić"}, {"proizvodjac", "Voltiš"}, {"model", "B12"}})
                      .status,
                  200);
+        QCOMPARE(post(k, "/servis_forms/create.php",
+                      Json{{"created_by_user_id", ownId}, {"datum_predaje", "2025-05-05"}, {"ime", "Elektro"},
+                           {"prezime", std::string(kMarko) + " d.o.o."}, {"proizvodjac", "Voltiš"}, {"model", "B12"}})
+                     .status,
+                 200);
         m_ownId = ownId;
     }
     void cleanupTestCase() { m_server.stop(); }
@@ -128,6 +139,9 @@ private slots:
                 << QString(user) << QString::fromStdString(path) << QStringLiteral("VOLTIŠ") << QStringLiteral("Voltiš");
             QTest::newRow((std::string(name) + " čačić").c_str())
                 << QString(user) << QString::fromStdString(path) << QStringLiteral("čačić") << QStringLiteral("Čačić");
+            // Typed without its marks.
+            QTest::newRow((std::string(name) + " cacic").c_str())
+                << QString(user) << QString::fromStdString(path) << QStringLiteral("cacic") << QStringLiteral("Čačić");
         };
         both("offers", "korisnik", "/ponude_list.php?q={Q}");
         both("customers", "korisnik", "/kupci_list.php?q={Q}");
@@ -162,6 +176,11 @@ private slots:
         row("delivery note lines", "korisnik", "/wholesale_list.php?" + kRange + "&q={Q}", "ŠARIĆ", "Šarić");
         row("wholesale customers", "korisnik", "/wholesale_customers.php?" + kRange + "&q={Q}", "čolić", "Čolić");
         row("audit users", "admin", "/logs/list.php?user={Q}", "MENADŽER", "Menadžer");
+        // A name written with a combining accent and a zero-width joiner,
+        // found by its plain letters and by its composed accent.
+        row("customers Marko", "korisnik", "/kupci_list.php?q={Q}", "Marko", kMarko);
+        row("customers márko", "korisnik", "/kupci_list.php?q={Q}", "ELEKTRO MÁRKO", kMarko);
+        row("service forms Marko", "korisnik", "/servis_forms/list.php?user_id={OWN}&q={Q}", "Marko", kMarko);
     }
     void searchesFoldCroatianCapitals()
     {

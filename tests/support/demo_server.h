@@ -44,6 +44,14 @@ public:
         }
         return false;
     }
+    // Starts the stopped server again on the port it had, so that a client
+    // holding its address finds it back (a server that was down and is up).
+    bool startAgainOnItsPort(const QStringList &extraArgs = {})
+    {
+        if (m_port == 0)
+            return false;
+        return startOnce(extraArgs, m_port);
+    }
     // Ends the server at once (SIGKILL): nothing is flushed or shut down.
     void stop()
     {
@@ -54,13 +62,15 @@ public:
     }
 
 private:
-    bool startOnce(const QStringList &extraArgs)
+    bool startOnce(const QStringList &extraArgs, int port = 0)
     {
-        QTcpServer probe;
-        if (!probe.listen(QHostAddress::LocalHost))
-            return false;
-        m_port = probe.serverPort();
-        probe.close();
+        if (port == 0) {
+            QTcpServer probe;
+            if (!probe.listen(QHostAddress::LocalHost))
+                return false;
+            m_port = probe.serverPort();
+            probe.close();
+        }
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("TESMOR_SERVER_TOKEN"), QStringLiteral("srv-token"));
         env.insert(QStringLiteral("TESMOR_DEMO_PASSWORD"), QStringLiteral("demo-pass"));

@@ -555,6 +555,7 @@ LaidOutOffer laidOutOffer(const LaidOutOptions &o)
     QList<QStringList> texts;
     double base = 0;
     int item = 0;
+    QStringList carried; // the rest of a name a page break cut
     for (int pg = 1; pg <= pagesCount; ++pg) {
         QList<Placed> page;
         QStringList text;
@@ -583,11 +584,29 @@ LaidOutOffer laidOutOffer(const LaidOutOptions &o)
         }
         QStringList heading;
         for (const QString &c : o.columns) {
-            put(kinds[c].heading, cellX(c), y, kinds[c].right);
-            heading << kinds[c].heading;
+            const bool twoLines = o.twoLineHeading && (c == QLatin1String("unit") || c == QLatin1String("price"));
+            if (twoLines) {
+                put(QStringLiteral("Jed."), cellX(c), y - 3, kinds[c].right);
+                put(c == QLatin1String("unit") ? QStringLiteral("mj.") : QStringLiteral("cijena"), cellX(c), y + 3,
+                    kinds[c].right);
+                heading << (c == QLatin1String("unit") ? QStringLiteral("Jed. mj.") : QStringLiteral("Jed. cijena"));
+            } else {
+                put(kinds[c].heading, cellX(c), y, kinds[c].right);
+                heading << kinds[c].heading;
+            }
         }
         text << heading.join(QStringLiteral("  "));
         y += line + pad;
+        // The rest of the name the previous page cut.
+        if (!carried.isEmpty()) {
+            for (const QString &rest : std::as_const(carried)) {
+                put(rest, cellX(QStringLiteral("name")), y);
+                text << rest;
+                y += line;
+            }
+            y += pad;
+            carried.clear();
+        }
         for (int r = 0; r < o.rowsPerPage && item < o.items; ++r) {
             ++item;
             const int i = item;
@@ -598,7 +617,9 @@ LaidOutOffer laidOutOffer(const LaidOutOptions &o)
                     nameLines << rests[(i + k) % rests.size()];
             const int qty = i % 5 == 0 ? 1000 : i % 7 + 1;
             const double price = std::round((12.5 + (i * 811 % 2300) + (i % 4) * 0.37) * 100) / 100;
-            const int discount = i % 3 == 0 ? 12 : 0;
+            const int discount = i % 3 == 0 && o.emptyColumn != QLatin1String("discount") ? 12 : 0;
+            // Cut by the page's end: the rest of the name goes on the next page.
+            const bool cutHere = o.cut.contains(i) && r == o.rowsPerPage - 1 && pg < pagesCount;
             const double amount = std::round(qty * price * (100 - discount)) / 100;
             base += amount;
             // The row's figures stand beside its name's first line, or in the
@@ -622,10 +643,15 @@ LaidOutOffer laidOutOffer(const LaidOutOptions &o)
                     cell = QString::number(discount);
                 else if (c == QLatin1String("amount"))
                     cell = blankGrouped(amount);
+                if (c == o.emptyColumn)
+                    continue;
                 if (c == QLatin1String("name")) {
-                    for (qsizetype k = 0; k < nameLines.size(); ++k)
+                    const qsizetype here = cutHere ? 1 : nameLines.size();
+                    for (qsizetype k = 0; k < here; ++k)
                         put(nameLines[k], cellX(c), rowTop + k * line);
-                    shown << nameLines.join(u' ');
+                    if (cutHere)
+                        carried = nameLines.mid(1);
+                    shown << nameLines.mid(0, here).join(u' ');
                 } else {
                     put(cell, cellX(c), figuresY, kinds[c].right);
                     shown << cell;

@@ -142,6 +142,15 @@ struct LaidOutOptions
     QString footer;
     // A sum and a discount under the items, and a second table of services.
     bool discountAndServices = false;
+    // The headings of the unit and the price over two lines ("Jed." over
+    // "mj.", "Jed." over "cijena").
+    bool twoLineHeading = false;
+    // A column printed with its heading and no cell in any row (a discount
+    // column left empty gives no discount).
+    QString emptyColumn;
+    // Items a page break cuts: the row's figures and its name's first line
+    // end one page, the rest of its name begins the next, under the heading.
+    QList<int> cut;
 };
 LaidOutOffer laidOutOffer(const LaidOutOptions &options);
 

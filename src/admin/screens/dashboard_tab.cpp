@@ -15,8 +15,10 @@
 #include "app/widgets/neu_surface.h"
 #include "app/widgets/tesmor_empty_state.h"
 #include "app/widgets/tesmor_screen_shell.h"
+#include "utils/coro_utils.h"
 
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -124,15 +126,24 @@ void DashboardTab::rebuild()
         return;
     }
     if (const auto error = m_vm->statsError()) {
-        if (!m_failure) {
-            m_failure = new TesmorEmptyState({.title = QStringLiteral("Statistika nije dostupna"),
-                                              .message = *error,
-                                              .icon = QStringLiteral("cloud_off"),
-                                              .actionLabel = std::nullopt,
-                                              .onAction = {}});
-            m_failure->setObjectName(QStringLiteral("statsUnavailable"));
-            m_pages->addWidget(m_failure);
+        // Made anew for each failure, so it says the newest one.
+        if (m_failure) {
+            m_pages->removeWidget(m_failure);
+            m_failure->deleteLater();
         }
+        QPointer<DashboardTab> self(this);
+        m_failure = new TesmorEmptyState({.title = QStringLiteral("Statistika nije dostupna"),
+                                          .message = *error,
+                                          .icon = QStringLiteral("cloud_off"),
+                                          .actionLabel = QStringLiteral("Pokušaj ponovno"),
+                                          .onAction = [self] {
+                                              if (!self)
+                                                  return;
+                                              tesmor::fireAndForget(self->m_vm->fetchRecent(), "admin dashboard: again");
+                                              tesmor::fireAndForget(self->m_vm->fetchStats(), "admin dashboard: again");
+                                          }});
+        m_failure->setObjectName(QStringLiteral("statsUnavailable"));
+        m_pages->addWidget(m_failure);
         m_pages->setCurrentWidget(m_failure);
         return;
     }

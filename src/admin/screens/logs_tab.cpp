@@ -225,11 +225,16 @@ void LogsTab::rebuild()
         users.append({n, n});
     m_user->setEntries(users, f.user.value_or(QStringLiteral("Svi")), QStringLiteral("person_search"));
 
+    // Counts only of what was loaded: beside a failure they would read as
+    // figures of an empty log.
+    const bool loaded = !m_vm->loading() && !m_vm->loadError();
+    const auto figure = [loaded](const QString &text) { return loaded ? text : QStringLiteral("—"); };
     auto *pill = new NeuInfoPillMini(
         QStringLiteral("history"),
-        {{QStringLiteral("Ukupno"), tesmor::formatIntHr(pager.totalCount)},
-         {QStringLiteral("Stranica"), tesmor::formatIntHr(pager.page) + QStringLiteral(" / ") + tesmor::formatIntHr(pager.pageCount)},
-         {QStringLiteral("Prikaz"), tesmor::formatIntHr(m_vm->shownRows().size())},
+        {{QStringLiteral("Ukupno"), figure(tesmor::formatIntHr(pager.totalCount))},
+         {QStringLiteral("Stranica"),
+          figure(tesmor::formatIntHr(pager.page) + QStringLiteral(" / ") + tesmor::formatIntHr(pager.pageCount))},
+         {QStringLiteral("Prikaz"), figure(tesmor::formatIntHr(m_vm->shownRows().size()))},
          {QStringLiteral("Filter"), f.active() ? QStringLiteral("DA") : QStringLiteral("NE")}});
     admin_ui::replaceIn(m_pillSlot, pill);
     const int resetState = f.active() ? 1 : 0;
@@ -253,8 +258,8 @@ void LogsTab::rebuild()
         delete item->widget();
         delete item;
     }
-    m_pager->setVisible(pager.visible);
-    if (pager.visible) {
+    m_pager->setVisible(pager.visible && loaded);
+    if (pager.visible && loaded) {
         QPointer<LogsTab> self(this);
         auto *box = static_cast<QHBoxLayout *>(m_pager->layout());
         box->addWidget(new DsText(QStringLiteral("Stranica ") + tesmor::formatIntHr(pager.page) + QStringLiteral(" / ")

@@ -135,9 +135,13 @@ void UsersTab::rebuild()
     m_pages->setCurrentIndex(m_vm->prefsLoaded() ? 1 : 0);
     m_clear->setVisible(!m_vm->query().isEmpty());
     const QList<User> shown = m_vm->filteredUsers();
+    // Counts only of what was loaded: beside a failure they would read as
+    // an empty list's.
+    const bool loaded = !m_vm->loading() && !m_vm->loadError();
+    const auto figure = [loaded](qsizetype n) { return loaded ? tesmor::formatIntHr(n) : QStringLiteral("—"); };
     auto *pill = new NeuInfoPillMini(
-        QStringLiteral("groups"), {{QStringLiteral("Ukupno"), tesmor::formatIntHr(m_vm->users().size())},
-                                   {QStringLiteral("Prikaz"), tesmor::formatIntHr(shown.size())},
+        QStringLiteral("groups"), {{QStringLiteral("Ukupno"), figure(m_vm->users().size())},
+                                   {QStringLiteral("Prikaz"), figure(shown.size())},
                                    {QStringLiteral("Uloga"), m_vm->viewer().role}});
     admin_ui::replaceIn(m_pillSlot, pill);
     if (m_vm->loading()) {
@@ -288,8 +292,14 @@ QCoro::Task<void> UsersTab::showUserDialog(std::optional<User> user)
             pointAtField(problem.field == QStringLiteral("password") ? p.data() : u.data());
             co_return problem.text;
         }
-        QCoro::Task<std::optional<QString>> saving = self->m_vm->save(draft);
-        co_return co_await saving;
+        QCoro::Task<std::optional<tesmor::FieldRefusal>> saving = self->m_vm->save(draft);
+        const std::optional<tesmor::FieldRefusal> refused = co_await saving;
+        if (!refused)
+            co_return std::nullopt;
+        // A name another user holds is put right where it was typed.
+        if (refused->field == QStringLiteral("username") && u)
+            pointAtField(u.data());
+        co_return refused->text;
     };
     co_await admin_ui::showFormDialog(
         this, user ? QStringLiteral("Uredi korisnika") : QStringLiteral("Dodaj korisnika"),

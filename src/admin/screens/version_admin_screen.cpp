@@ -363,9 +363,11 @@ void VersionAdminScreen::rebuild()
         b->setEnabled(!busy);
     formToFields();
 
+    // A count that was never loaded is no figure.
+    const bool loaded = !m_vm->loading() && !m_vm->loadError();
     auto *pill = new NeuInfoPillMini(
         QStringLiteral("history"),
-        {{QStringLiteral("Ukupno"), tesmor::formatIntHr(m_vm->versions().size())},
+        {{QStringLiteral("Ukupno"), loaded ? tesmor::formatIntHr(m_vm->versions().size()) : QStringLiteral("—")},
          {QStringLiteral("Status"), m_vm->loading() ? QStringLiteral("Učitavam…") : QStringLiteral("Spremno")},
          {QStringLiteral("Ovlasti"), admin ? QStringLiteral("Admin") : QStringLiteral("Samo čitanje")}});
     admin_ui::replaceIn(m_pillSlot, pill);

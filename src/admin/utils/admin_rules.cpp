@@ -1,4 +1,5 @@
 #include "admin/utils/admin_rules.h"
+#include "core/text/search_query.h"
 
 #include "core/api/api_exception.h"
 #include "utils/hr_format.h"
@@ -73,12 +74,12 @@ QString userQuery(const QString &text)
 
 QList<User> filterUsers(const QList<User> &users, const QString &query)
 {
-    if (query.isEmpty())
+    const tesmor::SearchQuery q(query);
+    if (q.isEmpty())
         return users;
     QList<User> out;
     for (const User &u : users)
-        if (QString::number(u.id).contains(query) || u.username.toLower().contains(query)
-            || u.imePrezime.toLower().contains(query) || u.role.toLower().contains(query))
+        if (q.foundIn({QString::number(u.id), u.username, u.imePrezime, u.role}))
             out.append(u);
     return out;
 }
@@ -244,7 +245,7 @@ QString rowName(const UserLog &row)
 
 QList<UserLog> _filterLogs(const QList<UserLog> &rows, const LogFilters &filters)
 {
-    const QString term = filters.search.toLower();
+    const tesmor::SearchQuery term(filters.search);
     const QString wantedAction = filters.action == QLatin1String("Prijave")  ? QStringLiteral("login")
                                  : filters.action == QLatin1String("Odjave") ? QStringLiteral("logout")
                                                                              : QString();
@@ -258,12 +259,8 @@ QList<UserLog> _filterLogs(const QList<UserLog> &rows, const LogFilters &filters
             continue;
         if (filters.user && name != *filters.user)
             continue;
-        if (!term.isEmpty()) {
-            const QString fields[] = {name, r.module, r.documentType, r.action, r.actionType, r.details};
-            if (std::none_of(std::begin(fields), std::end(fields),
-                             [&](const QString &f) { return f.toLower().contains(term); }))
-                continue;
-        }
+        if (!term.foundIn({name, r.module, r.documentType, r.action, r.actionType, r.details}))
+            continue;
         out.append(r);
     }
     return out;

@@ -62,22 +62,29 @@ QCoro::Task<void> UsersVM::fetch()
     co_await op;
 }
 
-QCoro::Task<std::optional<QString>> UsersVM::save(admin::UserDraft draft)
+QCoro::Task<std::optional<tesmor::FieldRefusal>> UsersVM::save(admin::UserDraft draft)
 {
+    using Refused = std::optional<tesmor::FieldRefusal>;
     const QString refusal = admin::draftRefusal(draft);
     if (!refusal.isEmpty()) {
         snack(refusal, true);
-        co_return std::optional<QString>(refusal);
+        co_return Refused(tesmor::FieldRefusal{refusal, {}});
     }
     QPointer<UsersVM> self(this);
     auto deleted = std::make_shared<std::optional<qint64>>();
-    auto body = [this, self, draft, deleted]() -> QCoro::Task<void> {
+    auto taken = std::make_shared<bool>(false);
+    auto body = [this, self, draft, deleted, taken]() -> QCoro::Task<void> {
         const QString username = tesmor::trim(draft.username);
         const QString name = tesmor::trim(draft.imePrezime);
         const QString password = tesmor::trim(draft.password);
         const QString details = admin::userAuditDetails(draft);
         if (draft.id) {
-            co_await m_service.updateUser(*draft.id, username, name, password, draft.role);
+            try {
+                co_await m_service.updateUser(*draft.id, username, name, password, draft.role);
+            } catch (const UserNameTakenException &) {
+                *taken = true;
+                throw;
+            }
             if (!self)
                 co_return;
             if (m_logger)
@@ -87,6 +94,9 @@ QCoro::Task<std::optional<QString>> UsersVM::save(admin::UserDraft draft)
                 co_await m_service.addUser(username, password, name, draft.role);
             } catch (const DeletedUserNameException &e) {
                 *deleted = e.deletedUserId();
+                throw;
+            } catch (const UserNameTakenException &) {
+                *taken = true;
                 throw;
             }
             if (!self)
@@ -98,23 +108,31 @@ QCoro::Task<std::optional<QString>> UsersVM::save(admin::UserDraft draft)
             co_await fetch();
     };
     const std::optional<QString> failure = co_await m_changes.attempt(QStringLiteral("Greška: "), body);
+    const auto refused = [&failure, &taken]() -> Refused {
+        if (!failure)
+            return std::nullopt;
+        return tesmor::FieldRefusal{*failure, *taken ? QStringLiteral("username") : QString()};
+    };
     if (!self)
-        co_return failure;
+        co_return refused();
     if (failure && *deleted && m_ui) {
         // The name belongs to a user deleted earlier, whom the list does not
         // show: the screen offers to bring that user back.
         QCoro::Task<bool> asking = m_ui->askRestoreDeletedUser(tesmor::trim(draft.username));
         const bool restore = co_await asking;
         if (!self)
-            co_return failure;
+            co_return refused();
         if (restore) {
             QCoro::Task<std::optional<QString>> restoring = restoreDeleted(**deleted, draft);
-            co_return co_await restoring;
+            const std::optional<QString> restoreFailure = co_await restoring;
+            if (!restoreFailure)
+                co_return std::nullopt;
+            co_return Refused(tesmor::FieldRefusal{*restoreFailure, {}});
         }
     }
     if (failure)
         snack(*failure, true);
-    co_return failure;
+    co_return refused();
 }
 
 QCoro::Task<std::optional<QString>> UsersVM::restoreDeleted(qint64 id, admin::UserDraft draft)

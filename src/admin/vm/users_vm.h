@@ -3,6 +3,7 @@
 // gave them, the search, the signed-in user's rights, and adding, editing and
 // deleting through the user service, each written to the audit trail.
 #include "admin/utils/admin_rules.h"
+#include "core/api/state/field_refusal.h"
 #include "core/api/state/safe_change_notifier.h"
 #include "core/api/state/vm_operations.h"
 #include "models/user.h"
@@ -39,8 +40,9 @@ public:
     // A failed fetch keeps the users and shows why.
     QCoro::Task<void> fetch();
     // Adds (no id) or edits the draft's user; a refused draft sends nothing.
-    // No value once stored, else why not (also shown as a snack).
-    QCoro::Task<std::optional<QString>> save(admin::UserDraft draft);
+    // No value once stored, else why not (also shown as a snack) and the
+    // field the form points at ("username" for a name another user holds).
+    QCoro::Task<std::optional<tesmor::FieldRefusal>> save(admin::UserDraft draft);
     // Deletes a user the viewer may delete (the screen has asked).
     QCoro::Task<void> remove(User user);
 

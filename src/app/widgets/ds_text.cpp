@@ -37,6 +37,8 @@ void DsText::setColor(ColorFn c)
     update();
 }
 
+QColor DsText::color() const { return m_color ? m_color(this) : TesmorTokens::text(this); }
+
 void DsText::setAlignment(Qt::Alignment a)
 {
     m_align = a;
@@ -158,7 +160,7 @@ void DsText::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::TextAntialiasing);
     const QFont f = textFont();
     const QFontMetricsF fm(f);
-    const QColor color = m_color ? m_color(this) : TesmorTokens::text(this);
+    const QColor color = this->color();
     const bool dark = TesmorTokens::isDark(this);
     const auto draw = [&](const QRectF &r, int flags, const QString &t) {
         NeuPaint::embossedText(p, r, flags, t, f, color, m_depth, m_si, dark);

@@ -34,6 +34,8 @@ public:
     void setText(const QString &t);
     QString text() const { return m_text; }
     void setColor(ColorFn c);
+    // The colour it paints with now (its theme's).
+    QColor color() const;
     void setAlignment(Qt::Alignment a);
     // 1 (the default): one line; 0: as many as the width needs; n: at most n,
     // the last one cut with an ellipsis.

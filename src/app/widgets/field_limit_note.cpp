@@ -8,7 +8,11 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QValidator>
+
+#include <algorithm>
 
 namespace {
 const char *const kNoteProperty = "tesmorFieldLimitNote";
@@ -36,9 +40,12 @@ public:
         const QString start = input.left(pos);
         input = oneLine(input);
         pos = int(oneLine(start).size());
-        if (m_note)
-            if (const qsizetype cut = tesmor::limits::cutToLimit(m_note->limit(), input, pos))
-                m_note->cutBy(cut, input);
+        if (m_note) {
+            const qsizetype dropped = tesmor::limits::dropFromName(m_note->limit(), input, pos);
+            const qsizetype cut = tesmor::limits::cutToLimit(m_note->limit(), input, pos);
+            if (cut || dropped)
+                m_note->cutBy(cut, dropped, input);
+        }
         return state;
     }
     void fixup(QString &input) const override
@@ -69,7 +76,11 @@ FieldLimitNote::FieldLimitNote(QWidget *editor, const tesmor::limits::FieldLimit
         line->setValidator(stop);
         connect(line, &QLineEdit::textChanged, this, &FieldLimitNote::textChanged_);
     } else if (auto *multi = qobject_cast<QPlainTextEdit *>(editor)) {
-        connect(multi, &QPlainTextEdit::textChanged, this, &FieldLimitNote::update_);
+        // Several lines have no validator: what an edit brought is known
+        // from the document, and cut once the edit is done.
+        connect(multi->document(), &QTextDocument::contentsChange, this,
+                [this](int position, int, int added) { m_lastEditEnd = position + added; });
+        connect(multi, &QPlainTextEdit::textChanged, this, &FieldLimitNote::textsChanged_);
     }
     update_();
 }
@@ -90,9 +101,10 @@ bool FieldLimitNote::stopsLine() const
     return line && m_stop && line->validator() == m_stop;
 }
 
-void FieldLimitNote::cutBy(qsizetype n, const QString &result)
+void FieldLimitNote::cutBy(qsizetype n, qsizetype dropped, const QString &result)
 {
     m_leftOut = n;
+    m_dropped = dropped;
     m_cutNow = true;
     m_cutText = result;
     update_();
@@ -103,9 +115,50 @@ void FieldLimitNote::textChanged_()
     // The next edit clears what the last cut said: told apart by the text,
     // not by a moment, so no pause between two edits is needed.
     const auto *line = qobject_cast<const QLineEdit *>(m_editor.data());
-    if (!m_cutNow || !line || line->text() != m_cutText)
+    if (!m_cutNow || !line || line->text() != m_cutText) {
         m_leftOut = 0;
+        m_dropped = 0;
+    }
     m_cutNow = false;
+    update_();
+}
+
+void FieldLimitNote::textsChanged_()
+{
+    // The cut below is an edit of its own: it says nothing new.
+    if (m_cutting)
+        return;
+    auto *multi = qobject_cast<QPlainTextEdit *>(m_editor.data());
+    if (!multi)
+        return;
+    QString text = multi->toPlainText();
+    const int editEnd = std::clamp(m_lastEditEnd, 0, int(text.size()));
+    int kept = editEnd;
+    const qsizetype before = text.size();
+    const qsizetype cut = tesmor::limits::cutToLimit(*m_limit, text, kept);
+    m_leftOut = cut;
+    m_dropped = 0;
+    if (cut > 0) {
+        // What went: the end of what the edit brought (before `editEnd`),
+        // then, past it, the end of the text. One step of undo with the edit.
+        const qsizetype fromEdit = editEnd - kept;
+        const qsizetype tailFrom = text.size() + fromEdit;
+        QTextCursor c(multi->document());
+        m_cutting = true;
+        c.joinPreviousEditBlock();
+        if (tailFrom < before) {
+            c.setPosition(int(tailFrom));
+            c.setPosition(int(before), QTextCursor::KeepAnchor);
+            c.removeSelectedText();
+        }
+        if (fromEdit > 0) {
+            c.setPosition(kept);
+            c.setPosition(editEnd, QTextCursor::KeepAnchor);
+            c.removeSelectedText();
+        }
+        c.endEditBlock();
+        m_cutting = false;
+    }
     update_();
 }
 
@@ -124,11 +177,13 @@ void FieldLimitNote::update_()
     const auto refusal = tesmor::limits::tooLong(*m_limit, t);
     m_over = refusal.has_value();
     QString note;
-    const bool cut = line && m_leftOut > 0;
+    const bool cut = m_leftOut > 0 || m_dropped > 0;
     if (refusal)
         note = *refusal;
-    else if (cut)
+    else if (m_leftOut > 0)
         note = tesmor::limits::leftOutText(*m_limit, m_leftOut);
+    else if (m_dropped > 0)
+        note = tesmor::limits::droppedText(*m_limit, m_dropped);
     else if (multi)
         note = tesmor::limits::counterText(*m_limit, t);
     else if (tesmor::limits::lengthOf(*m_limit, t) >= m_limit->maxChars || t.size() >= m_limit->maxChars)

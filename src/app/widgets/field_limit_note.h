@@ -5,13 +5,16 @@
 #include <QPointer>
 
 // What a text field says below itself about its limit in the shared table
-// (core/text/field_limits.h), and the stop that goes with it: a single line
-// (QLineEdit) stops at the limit and says it once reached; a paste (or a
-// text set whole) that would go past it keeps what fits and says in red how
-// many characters were left out of which field, until the next edit;
-// several lines (QPlainTextEdit) count towards it
-// ("1.234 / 20.000 znakova") and name a text past it as the server would
-// refuse it, before anything is saved. Every field whose text the server stores has one;
+// (core/text/field_limits.h), and the stop that goes with it. Every field
+// with a limit, one line (QLineEdit) or several (QPlainTextEdit), is held
+// to it the same way: whatever comes in (typed, pasted, dropped, a text set
+// whole) keeps what fits, and the note says in red how many characters were
+// left out of which field, until the next edit. A single line says the
+// limit once reached; several lines count towards it
+// ("1.234 / 20.000 znakova"). A name (FieldLimit::Name) takes no
+// character that reorders text, said the same way. A text the stop cannot hold (an address
+// counted in bytes) is named as the server would refuse it, before anything
+// is saved. Every field whose text the server stores has one;
 // NeuField makes its own from its params, a plain editor's form places one
 // under it.
 class FieldLimitNote : public QLabel
@@ -37,19 +40,27 @@ protected:
 private:
     friend class FieldLimitStop;
     void update_();
-    // The stop cut `n` characters out of the edit under way, which leaves
-    // the line holding `result`.
-    void cutBy(qsizetype n, const QString &result);
+    // The stop cut `n` characters out of the edit under way past the limit,
+    // and dropped `dropped` a name does not take, which leaves the line
+    // holding `result`.
+    void cutBy(qsizetype n, qsizetype dropped, const QString &result);
     void textChanged_();
+    // Several lines: the edit just made, held to the limit.
+    void textsChanged_();
 
     QPointer<QWidget> m_editor;
     const tesmor::limits::FieldLimit *m_limit;
     QPointer<QObject> m_stop;
     bool m_over = false;
     qsizetype m_leftOut = 0;
+    qsizetype m_dropped = 0; // a name's characters the last edit left out
     // The edit under way is the one cut, and the text it leaves: a cut that
     // changes nothing (a line full already) is no edit, and the next edit,
     // whatever text it leaves, clears what the cut said.
     bool m_cutNow = false;
     QString m_cutText;
+    // Several lines: where the last change of the document ended, and the
+    // cut under way.
+    int m_lastEditEnd = 0;
+    bool m_cutting = false;
 };

@@ -10,13 +10,34 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTimer>
+#include <algorithm>
 #include <utility>
 
 namespace {
 
 const char *const kOnlyByUserProperty = "_tesmor_focus_only_by_user";
+const char *const kEntersOnlyByUserProperty = "_tesmor_focus_enters_only_by_user";
+const char *const kDestroyedProperty = "_tesmor_focus_record_destroyed";
 
 bool onlyByUser(const QWidget *w) { return w && w->property(kOnlyByUserProperty).toBool(); }
+
+// The area round `w` (or `w` itself) that the keyboard enters only by the
+// user's own move (the rail); nullptr for none.
+QWidget *userOnlyAreaOf(const QWidget *w)
+{
+    for (const QWidget *p = w; p; p = p->isWindow() ? nullptr : p->parentWidget())
+        if (p->property(kEntersOnlyByUserProperty).toBool())
+            return const_cast<QWidget *>(p);
+    return nullptr;
+}
+
+// Whether the keyboard, now in `from` (or nowhere), may be put on `w`
+// without the user's move: never into the rail from outside it.
+bool mayEnter(const QWidget *w, const QWidget *from)
+{
+    const QWidget *area = userOnlyAreaOf(w);
+    return !area || (from && (area == from || area->isAncestorOf(from)));
+}
 
 // A control the keyboard can be put on: shown, enabled, reached by Tab.
 bool canTakeFocus(const QWidget *w)
@@ -42,8 +63,10 @@ QString identityOf(const QWidget *w)
            QLatin1Char('\n') + w->toolTip() + QLatin1Char('\n') + w->accessibleName() + QLatin1Char('\n') + shown;
 }
 
-// The shown controls of `root` that Tab reaches, in the Tab order.
-QList<QWidget *> controlsIn(const QWidget *root)
+// The shown controls of `root` that Tab reaches, in the Tab order; with
+// `fallback`, only those the keyboard may fall back to from `root` (none in
+// the rail, unless `root` lies in it).
+QList<QWidget *> controlsIn(const QWidget *root, bool fallback = false)
 {
     QList<QWidget *> out;
     if (!root)
@@ -52,9 +75,24 @@ QList<QWidget *> controlsIn(const QWidget *root)
     for (QWidget *w = root->nextInFocusChain(); w && w != root && left > 0; w = w->nextInFocusChain(), --left) {
         if (!root->isAncestorOf(w))
             continue;
-        if (canTakeFocus(w) && !onlyByUser(w))
+        if (canTakeFocus(w) && !onlyByUser(w) && (!fallback || mayEnter(w, root)))
             out << w;
     }
+    return out;
+}
+
+// The controls Tab reaches from `control` on (or back), the nearest first:
+// where the keyboard goes when the control is gone.
+QList<QPointer<QWidget>> neighboursOf(QWidget *control, bool forward)
+{
+    QList<QPointer<QWidget>> out;
+    const QWidget *window = control->window();
+    int left = 100000;
+    for (QWidget *w = forward ? control->nextInFocusChain() : control->previousInFocusChain();
+         w && w != control && left > 0 && out.size() < 4;
+         w = forward ? w->nextInFocusChain() : w->previousInFocusChain(), --left)
+        if (window->isAncestorOf(w) && canTakeFocus(w) && !onlyByUser(w) && mayEnter(w, control))
+            out << w;
     return out;
 }
 
@@ -79,11 +117,33 @@ FocusPlace FocusPlace::of(QWidget *control)
     for (QWidget *w = control->parentWidget(); w; w = w->isWindow() ? nullptr : w->parentWidget())
         p.m_around << w;
     p.m_identity = identityOf(control);
+    p.m_after = neighboursOf(control, true);
+    p.m_before = neighboursOf(control, false);
+    p.m_destroyed = control->property(kDestroyedProperty).toBool();
     // Only a control that says what it is has a twin: one alike nameless
     // field is no other's.
     const QString kind = QString::fromLatin1(control->metaObject()->className());
-    if (p.m_identity.size() > kind.size() + 4)
-        p.m_twinIndex = int(twinsIn(control->window(), p.m_identity).indexOf(control));
+    if (p.m_identity.size() > kind.size() + 4) {
+        const QList<QWidget *> twins = twinsIn(control->window(), p.m_identity);
+        if (canTakeFocus(control)) {
+            p.m_twinIndex = int(twins.indexOf(control));
+        } else if (control->isVisible()) {
+            // Inert while its work runs, as its twins are (the delete buttons
+            // of a list that reloads): its place among them.
+            QList<QWidget *> alike;
+            int left = 100000;
+            QWidget *window = control->window();
+            for (QWidget *w = window->nextInFocusChain(); w && w != window && left > 0; w = w->nextInFocusChain(), --left)
+                if (w->isVisible() && window->isAncestorOf(w) &&
+                    QLatin1String(w->metaObject()->className()) == kind && identityOf(w) == p.m_identity)
+                    alike << w;
+            p.m_twinIndex = int(alike.indexOf(control));
+        } else {
+            // One hidden meanwhile (a card showing its work's progress in its
+            // place) with none of its kind shown is the one that comes back.
+            p.m_twinIndex = twins.isEmpty() ? 0 : -1;
+        }
+    }
     return p;
 }
 
@@ -112,8 +172,11 @@ OpenedFrom::OpenedFrom(QWidget *control, std::shared_ptr<tesmor::WorkGroup> work
     // (not one that hands its focus to a switch it stands for). Asked now,
     // before the press's action runs: a control inert while its work runs
     // takes the focus back once that work has ended.
-    const bool place = canTakeFocus(control) && !onlyByUser(control);
-    g_opening = {place ? control : nullptr, work, QApplication::focusWidget(), true};
+    // A click on the rail while the keyboard is elsewhere leaves it there:
+    // what the press opens gives it back to where it was.
+    QWidget *focus = QApplication::focusWidget();
+    const bool place = canTakeFocus(control) && !onlyByUser(control) && (mayEnter(control, focus) || !focus);
+    g_opening = {place ? control : nullptr, work, focus, true};
 }
 
 OpenedFrom::~OpenedFrom()
@@ -133,20 +196,25 @@ QWidget *FocusPlace::openerControl()
     // The control the keyboard is on gives the focus up when it turns inert
     // while its work runs, before that work opens anything: the user is
     // still there, and that is where the keyboard goes back to.
+    QWidget *from = g_opening.control.data();
+    // No window active yet (a chooser has just closed and the window it was
+    // over has not taken the keyboard back): the last window still shown.
     const auto here = [focus]() -> QWidget * {
         if (focus)
             return focus;
-        QWidget *last = lastControlIn(QApplication::activeWindow());
-        return last && last->isVisible() ? last : nullptr;
+        // Hidden meanwhile (the card shows its import's progress in its
+        // place), it is still where the user was.
+        return lastControlIn(QApplication::activeWindow());
     };
-    QWidget *from = g_opening.control.data();
     if (!from || !from->isVisible())
         return here();
     if (g_opening.acting)
         return from;
-    // Later, from the press's own work, while the user has not moved on.
+    // Later, from the press's own work, while the user has not moved on
+    // (nothing has the keyboard, as when the chooser the press opened has
+    // just closed, is no move).
     const std::shared_ptr<tesmor::WorkGroup> work = g_opening.work.lock();
-    if (work && work->busy() && focus == g_opening.focusThen.data())
+    if (work && work->busy() && (focus == g_opening.focusThen.data() || !focus))
         return from;
     return here();
 }
@@ -171,7 +239,7 @@ QWidget *FocusPlace::exact() const
 {
     if (canTakeFocus(m_control) && !onlyByUser(m_control))
         return m_control;
-    if (m_twinIndex < 0)
+    if (m_twinIndex < 0 || m_destroyed)
         return nullptr;
     QWidget *window = nullptr;
     for (const QPointer<QWidget> &w : m_around)
@@ -192,14 +260,14 @@ QWidget *FocusPlace::target(const QWidget *within) const
     // nearest first; only `within` when nothing else of the place is left.
     QList<QWidget *> areas;
     for (const QPointer<QWidget> &w : m_around)
-        if (w && w->isVisible() && inside(w))
+        if (w && w->isVisible() && inside(w) && mayEnter(w, m_around.first()))
             areas << w.data();
     if (areas.isEmpty() && within && within->isVisible())
         areas << const_cast<QWidget *>(within);
     if (areas.isEmpty())
         return nullptr;
     // Its twin, rebuilt in its place by a reload.
-    if (m_twinIndex >= 0) {
+    if (m_twinIndex >= 0 && !m_destroyed) {
         const QList<QWidget *> twins = twinsIn(areas.first()->window(), m_identity);
         QWidget *twin = m_twinIndex < twins.size() ? twins[m_twinIndex] : (twins.isEmpty() ? nullptr : twins.last());
         if (twin && (areas.last() == twin || areas.last()->isAncestorOf(twin)))
@@ -207,11 +275,67 @@ QWidget *FocusPlace::target(const QWidget *within) const
     }
     if (QWidget *next = besideInertTwin(areas.last()))
         return next;
-    // Else the first control of the nearest part that has one.
-    for (QWidget *area : areas)
-        if (const QList<QWidget *> controls = controlsIn(area); !controls.isEmpty())
-            return controls.first();
+    // Else its nearest neighbour in the nearest part that has one, else
+    // that part's first control (not the rail: it is never fallen back to).
+    for (QWidget *area : areas) {
+        if (QWidget *next = neighbourIn(area))
+            return next;
+        for (QWidget *w : controlsIn(area, true))
+            if (!(m_destroyed && identityOf(w) == m_identity))
+                return w;
+    }
     return nullptr;
+}
+
+QWidget *FocusPlace::neighbourIn(const QWidget *area) const
+{
+    const auto fits = [this, area](QWidget *w) {
+        return area->isAncestorOf(w) && canTakeFocus(w) && !onlyByUser(w) && mayEnter(w, area) &&
+               !(m_destroyed && identityOf(w) == m_identity);
+    };
+    // From the nearest neighbour still there on, past the controls that do
+    // not fit (the twins of a destroyed record's control).
+    for (qsizetype i = 0; i < std::max(m_after.size(), m_before.size()); ++i)
+        for (const bool forward : {true, false}) {
+            const QList<QPointer<QWidget>> &side = forward ? m_after : m_before;
+            QWidget *from = i < side.size() ? side[i].data() : nullptr;
+            if (!from || !from->isVisible() || !area->isAncestorOf(from))
+                continue;
+            if (fits(from))
+                return from;
+            int left = 100000;
+            for (QWidget *w = forward ? from->nextInFocusChain() : from->previousInFocusChain();
+                 w && w != from && left > 0; w = forward ? w->nextInFocusChain() : w->previousInFocusChain(), --left)
+                if (fits(w))
+                    return w;
+        }
+    return nullptr;
+}
+
+void FocusPlace::setDestroyed()
+{
+    m_destroyed = true;
+}
+
+int FocusPlace::nearness(const QWidget *w) const
+{
+    for (qsizetype i = 0; w && i < m_around.size(); ++i)
+        if (m_around[i] && m_around[i]->isAncestorOf(w))
+            return int(i);
+    return 1 << 20;
+}
+
+namespace {
+FocusPlace lastOutsideIn(const QWidget *window);
+} // namespace
+
+FocusPlace FocusPlace::outsideTheRail() const
+{
+    const QWidget *at = m_control ? m_control.data() : (m_around.isEmpty() ? nullptr : m_around.first().data());
+    if (!at || !userOnlyAreaOf(at))
+        return *this;
+    const FocusPlace outside = lastOutsideIn(at->window());
+    return outside.isEmpty() ? *this : outside;
 }
 
 QWidget *FocusPlace::besideInertTwin(const QWidget *area) const
@@ -219,7 +343,7 @@ QWidget *FocusPlace::besideInertTwin(const QWidget *area) const
     // Only a control a rebuild made anew: one still there is only inert
     // while its work runs, and gets the focus back once it can take it.
     const QString kind = m_identity.section(QLatin1Char('\n'), 0, 0);
-    if (m_control || !area || m_identity.size() <= kind.size() + 4)
+    if (m_control || m_destroyed || !area || m_identity.size() <= kind.size() + 4)
         return nullptr;
     QWidget *inert = nullptr;
     for (QWidget *w : area->findChildren<QWidget *>())
@@ -339,6 +463,16 @@ private:
         if (to && to->window() == m_given->window()) {
             dropPending();
             to->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        // Meanwhile, once the reload has built the control's part again, a
+        // neighbour there is nearer than where the keyboard waits (a part
+        // further out, or what held the rebuilt controls).
+        QWidget *near = m_pending.target(m_given->window());
+        if (near && near != m_given.data() &&
+            (!canTakeFocus(m_given) || m_pending.nearness(near) < m_pending.nearness(m_given))) {
+            m_given = near;
+            near->setFocus(Qt::OtherFocusReason);
         }
     }
 
@@ -365,9 +499,9 @@ private:
                 if (back.isEmpty())
                     back = FocusPlace::of(old);
                 QPointer<QWidget> parked(now);
-                QTimer::singleShot(0, this, [back, parked] {
-                    if (parked && QApplication::focusWidget() == parked.data())
-                        back.restore(parked->window());
+                QTimer::singleShot(0, this, [this, back, parked] {
+                    if (parked && QApplication::focusWidget() == parked.data() && !back.restore(parked->window()))
+                        wantBack(back, parked); // nothing built yet: once there is
                 });
                 return;
             }
@@ -386,6 +520,11 @@ private:
                             return;
                         if (QWidget *to = place.exact(); to && to != given.data())
                             to->setFocus(Qt::OtherFocusReason);
+                        // Handed round the window's chain into the rail: to
+                        // the place's neighbour, waiting there for its twin.
+                        else if (!mayEnter(given, place.control() ? place.control() : nullptr) &&
+                                 place.restore(given->window()))
+                            return;
                         // A page or layer that closed hid the control and then
                         // named where the keyboard goes back (restore): that
                         // place, waiting for the reload that rebuilds it,
@@ -395,6 +534,26 @@ private:
                     });
                     return;
                 }
+            }
+            // A control that turned inert under the focus (its work runs: an
+            // import, a retry, a save) hands it on along the window's chain:
+            // the control stays the user's place, and the keyboard goes back
+            // to it once it can be pressed again. From a screen's last control
+            // the chain goes round into the rail: the keyboard waits beside
+            // the control instead.
+            if (!m_userMove && old && old != now && old->isVisible() && !canTakeFocus(old) && !onlyByUser(old) &&
+                lastIn(old->window()).control() == old) {
+                const FocusPlace place = FocusPlace::of(old);
+                if (mayEnter(now, old)) {
+                    wantBack(place, now);
+                    return;
+                }
+                QPointer<QWidget> given(now);
+                QTimer::singleShot(0, this, [place, given] {
+                    if (given && QApplication::focusWidget() == given.data())
+                        place.restore(given->window());
+                });
+                return;
             }
             // Handed to while the keyboard waits to go back: not the user's
             // place.
@@ -423,8 +582,29 @@ private:
         QWidget *window = now->window();
         m_last.removeIf([window](const auto &entry) { return !entry.first || entry.first == window; });
         m_last.append({window, FocusPlace::of(now)});
+        if (!userOnlyAreaOf(now)) {
+            m_lastOutside.removeIf([window](const auto &entry) { return !entry.first || entry.first == window; });
+            m_lastOutside.append(m_last.last());
+        }
     }
 public:
+    void markDestroyed(QWidget *control)
+    {
+        for (auto *list : {&m_last, &m_lastOutside})
+            for (auto &entry : *list)
+                if (entry.second.control() == control)
+                    entry.second.setDestroyed();
+        if (m_pending.control() == control)
+            m_pending.setDestroyed();
+    }
+    // The place of the window the keyboard was in last that is still shown.
+    FocusPlace lastShown() const
+    {
+        for (qsizetype i = m_last.size() - 1; i >= 0; --i)
+            if (m_last[i].first && m_last[i].first->isVisible())
+                return m_last[i].second;
+        return {};
+    }
     FocusPlace lastIn(const QWidget *window) const
     {
         for (const auto &entry : m_last)
@@ -432,9 +612,18 @@ public:
                 return entry.second;
         return {};
     }
+    FocusPlace lastOutsideIn(const QWidget *window) const
+    {
+        for (const auto &entry : m_lastOutside)
+            if (entry.first == window)
+                return entry.second;
+        return {};
+    }
 
 private:
     QList<std::pair<QPointer<QWidget>, FocusPlace>> m_last;
+    // The same, outside the rail.
+    QList<std::pair<QPointer<QWidget>, FocusPlace>> m_lastOutside;
     bool m_userMove = false;
     FocusPlace m_pending;
     QPointer<QWidget> m_given;
@@ -446,7 +635,9 @@ KeyboardPlace *g_place = nullptr;
 
 QWidget *lastControlIn(const QWidget *window)
 {
-    return g_place && window ? g_place->lastIn(window).control() : nullptr;
+    if (!g_place)
+        return nullptr;
+    return window ? g_place->lastIn(window).control() : g_place->lastShown().control();
 }
 
 void wantBack(const FocusPlace &place, QWidget *given)
@@ -455,7 +646,24 @@ void wantBack(const FocusPlace &place, QWidget *given)
         g_place->wantBack(place, given);
 }
 
+FocusPlace lastOutsideIn(const QWidget *window) { return g_place ? g_place->lastOutsideIn(window) : FocusPlace(); }
+
 } // namespace
+
+void destroysItsRecord(QWidget *control)
+{
+    if (!control)
+        return;
+    control->setProperty(kDestroyedProperty, true);
+    if (g_place)
+        g_place->markDestroyed(control);
+}
+
+void focusEntersOnlyByUser(QWidget *area)
+{
+    if (area)
+        area->setProperty(kEntersOnlyByUserProperty, true);
+}
 
 void keepKeyboardPlace()
 {

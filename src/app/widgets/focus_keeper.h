@@ -4,7 +4,9 @@
 // that a reload rebuilt or hid meanwhile is found again by its twin (the
 // control of the same kind and name the rebuild put in its place), else the
 // keyboard goes to the first control of the nearest part of the screen still
-// shown round it. Never to the window's start, and never to sign-out.
+// shown round it: the one Tab reaches next from where the control stood,
+// else the one before it. Never to the window's start, never into the rail
+// (focusEntersOnlyByUser) and never to sign-out.
 #include <QByteArray>
 #include <QList>
 #include <QPointer>
@@ -29,8 +31,18 @@ public:
     static FocusPlace opener();
     // The control opener() is the place of (nullptr for none).
     static QWidget *openerControl();
+    // Where an outcome (a dialog that closes) gives the keyboard back: this
+    // place, or, for one in the rail (focusEntersOnlyByUser), the user's
+    // last place outside it, as a question cancelled from a rail entry
+    // leaves the user on the page.
+    FocusPlace outsideTheRail() const;
 
     bool isEmpty() const { return m_around.isEmpty() && !m_control; }
+    // The record behind the control is being destroyed (its deletion was
+    // confirmed): once it is gone, the control of another record that a
+    // rebuild put in its place (the next card's delete button) is no twin of
+    // it, and the keyboard goes to a neighbour of another kind.
+    void setDestroyed();
     QWidget *control() const { return m_control; }
     // The control the focus would go to now, inside `within` when one is
     // given; nullptr when nothing of the place is left shown.
@@ -53,6 +65,16 @@ private:
     QString m_identity;
     // Which of the window's shown controls of that identity it was.
     int m_twinIndex = -1;
+    // The controls Tab reached after it and before it, the nearest first.
+    QList<QPointer<QWidget>> m_after;
+    QList<QPointer<QWidget>> m_before;
+    bool m_destroyed = false;
+    QWidget *neighbourIn(const QWidget *area) const;
+
+public:
+    // How near `w` lies to the place: the index of the nearest part round
+    // the control that holds it (a large number for none).
+    int nearness(const QWidget *w) const;
 };
 
 // A page, layer or chooser opened by a press gives the focus back to the
@@ -94,6 +116,18 @@ private:
     QPointer<QWidget> m_window;
     FocusPlace m_focus;
 };
+
+// The record behind `control` is being destroyed: every place the keyboard
+// keeps of it is made one without a twin (FocusPlace::setDestroyed). The
+// destroying questions call it on their yes.
+void destroysItsRecord(QWidget *control);
+
+// The keyboard enters `area` (the rail) only by the user's own Tab,
+// Shift+Tab or click: nothing given back, handed on or fallen back to after
+// an outcome lands in it, and a click on it while the keyboard is elsewhere
+// leaves the keyboard's place where it was. Inside it, its controls hand the
+// focus on among themselves as ever.
+void focusEntersOnlyByUser(QWidget *area);
 
 // `w` (the rail's sign-out) takes the focus only from the user's own Tab,
 // Shift+Tab or click: a control that hides, a page or tab that switches or a

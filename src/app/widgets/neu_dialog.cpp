@@ -217,15 +217,21 @@ QCoro::Task<std::optional<bool>> showNeuConfirmDialog(const QWidget *context, QS
          },
          .icon = type == NeuDialogType::destructive ? TesmorIcon::deleteOutline : TesmorIcon::check,
          .accent = a});
+    const bool destroys = type == NeuDialogType::destructive;
     auto *dialog = new NeuDialog({.title = title, .message = message, .type = type, .actions = {cancel, confirm},
-                                  .maxWidth = 520, .closeResult = false});
+                                  .maxWidth = 520, .closeResult = false,
+                                  .defaultAction = destroys ? cancel : nullptr});
+    const QPointer<QWidget> opener = FocusPlace::openerControl();
     auto task = showNeuDialogModal(context, dialog);
     QPointer<NeuModalOverlay> overlay = neuCurrentDialog();
     *finish = [overlay](int r) {
         if (overlay)
             overlay->finish(r);
     };
-    co_return co_await std::move(task);
+    const std::optional<bool> answer = co_await std::move(task);
+    if (destroys && answer == std::optional<bool>(true))
+        destroysItsRecord(opener);
+    co_return answer;
 }
 
 QCoro::Task<void> showNeuInfoDialog(const QWidget *context, QString title, QString message, NeuDialogType type)
@@ -312,9 +318,10 @@ QCoro::Task<std::optional<bool>> TesmorNeuConfirmDialog::show(const QWidget *con
     auto *row = new QHBoxLayout;
     row->setSpacing(10);
     row->addStretch(1);
-    row->addWidget(new NeuSoftButton({.label = QStringLiteral("Odustani"), .fgAlphaDark = 200, .fgAlphaLight = 190,
+    auto *cancel = new NeuSoftButton({.label = QStringLiteral("Odustani"), .fgAlphaDark = 200, .fgAlphaLight = 190,
                                       .labelWeight = 600, .padding = QMargins(14, 10, 14, 10), .corner = 12,
-                                      .depth = 0, .strokeBorder = true, .onPressed = fire(NeuModalOverlay::False)}));
+                                      .depth = 0, .strokeBorder = true, .onPressed = fire(NeuModalOverlay::False)});
+    row->addWidget(cancel);
     const QColor darkShadow = dark ? withAlpha(argb(0xFF05070C), 120) : withAlpha(argb(0xFF9AA7BC), 60);
     auto *remove = new NeuSoftButton({.label = QStringLiteral("Obriši"), .icon = TesmorIcon::deleteForever,
                                       .iconSize = 18, .fg = std::nullopt, .fgAlphaDark = 235, .fgAlphaLight = 230,
@@ -326,15 +333,20 @@ QCoro::Task<std::optional<bool>> TesmorNeuConfirmDialog::show(const QWidget *con
                                       .onPressed = fire(NeuModalOverlay::True)});
     row->addWidget(remove);
     col->addLayout(row);
+    const QPointer<QWidget> opener = FocusPlace::openerControl();
     QPointer<NeuModalOverlay> overlay =
         NeuModalOverlay::open(neuOverlayHost(context), card, argb(0x6E000000), 520 + 2 * e, 24 - e, true);
-    overlay->setDefaultControl(remove);
+    // It destroys: "Odustani" is where it starts and what Enter presses.
+    overlay->setDefaultControl(cancel);
     g_current = overlay;
     *finish = [overlay](int r) {
         if (overlay)
             overlay->finish(r);
     };
-    co_return co_await awaitAnswer(overlay);
+    const std::optional<bool> answer = co_await awaitAnswer(overlay);
+    if (answer == std::optional<bool>(true))
+        destroysItsRecord(opener);
+    co_return answer;
 }
 
 // ---------------------------------------------------------------------------

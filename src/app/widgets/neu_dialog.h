@@ -6,6 +6,10 @@
 
 #include "app/widgets/neu_overlay.h"
 
+// A question of type destructive destroys what its yes answers (deletes,
+// wipes, clears): it opens with the focus on "Odustani", which Enter presses
+// as well, so that a press of Enter too many never destroys anything; every
+// other question opens on its yes.
 enum class NeuDialogType { info, success, warning, destructive, confirm };
 QString toString(NeuDialogType t); // "NeuDialogType.info", ...
 
@@ -62,7 +66,7 @@ private:
 NeuModalOverlay *neuCurrentDialog();
 
 // Yes/no question: true (confirm), false (cancel or close) or no value
-// (dismissed by a press outside).
+// (dismissed by a press outside). A destructive one starts on "Odustani".
 QCoro::Task<std::optional<bool>> showNeuConfirmDialog(const QWidget *context, QString title, QString message,
                                                       QString confirmLabel,
                                                       NeuDialogType type = NeuDialogType::confirm);
@@ -72,7 +76,8 @@ QCoro::Task<void> showNeuInfoDialog(const QWidget *context, QString title, QStri
 // outside) and completes with the overlay's result.
 QCoro::Task<std::optional<bool>> showNeuDialogModal(const QWidget *context, NeuDialog *dialog);
 
-// The stronger delete confirmation with a red "Obriši".
+// The stronger delete confirmation with a red "Obriši"; it destroys, so it
+// starts on "Odustani".
 class TesmorNeuConfirmDialog
 {
 public:

@@ -30,7 +30,11 @@ constexpr double kSlotDepth = 2.5;
 class FieldLabel : public QWidget
 {
 public:
-    explicit FieldLabel(QWidget *parent) : QWidget(parent) { setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed); }
+    explicit FieldLabel(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("fieldLabel"));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
     void setText(const QString &t)
     {
         m_text = t;
@@ -38,7 +42,7 @@ public:
     }
     QSize sizeHint() const override
     {
-        return QSize(int(std::ceil(textWidth(m_text, f()))), int(std::ceil(lineHeightPx(f(), 0))));
+        return QSize(indent() + int(std::ceil(textWidth(m_text, f()))), int(std::ceil(lineHeightPx(f(), 0))));
     }
     QSize minimumSizeHint() const override { return QSize(0, sizeHint().height()); }
 
@@ -46,12 +50,12 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        // Lined up with the well's face, not with its shadow.
-        const int indent = NeuPaint::shadowExtent(4);
-        drawElided(p, QRectF(rect()).adjusted(indent, 0, 0, 0), m_text, f(), onSurface(this, 175, 155));
+        drawElided(p, QRectF(rect()).adjusted(indent(), 0, 0, 0), m_text, f(), onSurface(this, 175, 155));
     }
 
 private:
+    // Lined up with the well's face, not with its shadow.
+    static int indent() { return NeuPaint::shadowExtent(4); }
     static QFont f() { return typeface(12.5, 600, 0.2); }
     QString m_text;
 };

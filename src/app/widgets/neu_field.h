@@ -45,10 +45,10 @@ struct NeuFieldParams
     Qt::Alignment textAlign = Qt::AlignLeft;
     std::optional<double> fontSize;
     QString hint;
-    // The field's entry in the shared table of limits: a single line stops
-    // at it, several lines count towards it, and both say it below the well
-    // (the server refuses a longer text). Every field whose text the server
-    // stores names one.
+    // The field's entry in the shared table of limits: one line or several,
+    // the field keeps what fits of it and says below the well what was left
+    // out (FieldLimitNote; the server refuses a longer text). Every field
+    // whose text the server stores names one.
     const tesmor::limits::FieldLimit *limit = nullptr;
 };
 

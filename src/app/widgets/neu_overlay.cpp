@@ -211,7 +211,7 @@ NeuModalOverlay::NeuModalOverlay(QWidget *host, QWidget *card, const QColor &bar
     : QWidget(host), m_card(card), m_barrier(barrier), m_maxWidth(maxWidth), m_edge(edge),
       m_dismissible(barrierDismissible)
 {
-    m_prevFocus = FocusPlace::opener();
+    m_prevFocus = FocusPlace::opener().outsideTheRail();
     setAttribute(Qt::WA_NoMousePropagation);
     setFocusPolicy(Qt::StrongFocus);
     m_cardKeys = dynamic_cast<NeuModalCardKeys *>(card);

@@ -3,11 +3,15 @@
 #include "app/theme/tesmor_tokens.h"
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmapCache>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <algorithm>
+#include <cmath>
+#include <optional>
 
 using tesmor::argb;
 using tesmor::over;
@@ -306,7 +310,7 @@ namespace {
 // Draws the whole surface (outer shadows, face, inner shadows, border) with
 // the face at `snapped`.
 void paintSurfaceUncached(QPainter &p, const QRectF &snapped, const NeuStyle &s, bool dark, const ShadowColors &sc,
-                          qreal dpr)
+                          qreal dpr, std::optional<QRectF> gradientFace = std::nullopt)
 {
     const QPainterPath shape = shapePath(snapped, s.corners);
     p.save();
@@ -321,7 +325,8 @@ void paintSurfaceUncached(QPainter &p, const QRectF &snapped, const NeuStyle &s,
         const double si = std::clamp(s.surfaceIntensity, 0.0, 1.0);
         const QColor lit = over(withAlpha(sc.light.alpha() ? sc.light : argb(0xFFFFFFFF), int(120 * si)), s.color);
         const QColor shade = over(withAlpha(argb(dark ? 0xFF000000 : 0xFF8090A8), int(90 * si)), s.color);
-        QLinearGradient g(snapped.topLeft(), snapped.bottomRight());
+        const QRectF across = gradientFace.value_or(snapped);
+        QLinearGradient g(across.topLeft(), across.bottomRight());
         g.setColorAt(0, s.shape == NeuShape::convex ? lit : shade);
         g.setColorAt(1, s.shape == NeuShape::convex ? shade : lit);
         p.fillPath(shape, g);
@@ -379,6 +384,34 @@ void surface(QPainter &p, const QRectF &face, const NeuStyle &s, bool dark)
         QPixmapCache::insert(key, pm);
     }
     p.drawPixmap(QPointF(snapped.x() - e, snapped.y() - e), pm);
+}
+
+void surfacePart(QPainter &p, const QRectF &face, const QRect &shown, const NeuStyle &s, bool dark)
+{
+    if (face.width() <= 0 || face.height() <= 0)
+        return;
+    const qreal dpr = p.device() ? p.device()->devicePixelRatio() : 1.0;
+    const ShadowColors sc = shadowColors(s, dark);
+    const QRectF snapped(std::round(face.x()), std::round(face.y()), std::round(face.width()),
+                         std::round(face.height()));
+    // Beyond this margin around what is shown, the part's own edges (its
+    // corners, the shadows of its cut sides) fall where nothing is seen.
+    const double corner = std::max({s.corners.topLeft, s.corners.topRight, s.corners.bottomRight,
+                                    s.corners.bottomLeft, 0.0});
+    const int margin = shadowExtent(quantize(s.depth)) + int(std::ceil(corner + 2 * std::abs(s.depth))) + 2;
+    // On a grid, so that scrolling meets parts of the sizes already blurred.
+    constexpr int kGrid = 256;
+    const auto down = [](int v) { return int(std::floor(double(v) / kGrid)) * kGrid; };
+    const QRectF around(down(shown.left()) - margin, down(shown.top()) - margin,
+                        down(shown.right()) + kGrid - down(shown.left()) + 2 * margin,
+                        down(shown.bottom()) + kGrid - down(shown.top()) + 2 * margin);
+    const QRectF part = snapped.intersected(around);
+    if (part.isEmpty())
+        return;
+    p.save();
+    p.setClipRect(shown, Qt::IntersectClip);
+    paintSurfaceUncached(p, part, s, dark, sc, dpr, snapped);
+    p.restore();
 }
 
 namespace {
@@ -536,10 +569,19 @@ void NeuSurface::updateMargins()
     m_layout->setContentsMargins(m_padding + QMargins(e, e, e, e));
 }
 
-void NeuSurface::paintEvent(QPaintEvent *)
+void NeuSurface::paintEvent(QPaintEvent *e)
 {
     QPainter p(this);
-    NeuPaint::surface(p, faceRect(), m_current, TesmorTokens::isDark(this));
+    const QRectF face = faceRect();
+    // A surface larger than its window (a card whose content grew with a
+    // list of a thousand pages) is painted over what is shown only: its
+    // shadows blurred whole would take gigabytes and minutes.
+    const QWidget *top = window();
+    if (top != this && (face.width() > top->width() || face.height() > top->height())) {
+        NeuPaint::surfacePart(p, face, e->rect(), m_current, TesmorTokens::isDark(this));
+        return;
+    }
+    NeuPaint::surface(p, face, m_current, TesmorTokens::isDark(this));
 }
 
 void NeuSurface::changeEvent(QEvent *e)

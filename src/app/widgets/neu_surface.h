@@ -22,6 +22,10 @@ QPainterPath shapePath(const QRectF &r, const NeuCorners &c);
 // and the border of a surface whose face is `face`. `dark` picks the theme's
 // shadow colours unless the style replaces them.
 void surface(QPainter &p, const QRectF &face, const NeuStyle &s, bool dark);
+// The same surface where only `shown` is seen: only the part of the face
+// around it is drawn (uncached, its shadows cached by the part's size on a
+// grid), so the work and memory follow what is shown, not the face.
+void surfacePart(QPainter &p, const QRectF &face, const QRect &shown, const NeuStyle &s, bool dark);
 // Text/icon with a soft emboss: a light edge to the top left and a dark one
 // to the bottom right, scaled by depth and surface intensity.
 void embossedText(QPainter &p, const QRectF &r, int flags, const QString &text, const QFont &font,

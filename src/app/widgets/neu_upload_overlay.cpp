@@ -5,6 +5,7 @@
 #include "app/widgets/neu_soft_button.h"
 #include "app/widgets/neu_surface.h"
 #include "app/widgets/tesmor_paint_util.h"
+#include "utils/live_pointer.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -48,12 +49,14 @@ NeuUploadOverlay::NeuUploadOverlay(QWidget *parent)
     // While it shows, nothing beneath takes the focus: a screen that renders
     // meanwhile (an answer, a progress tick) and focuses a part of its own
     // gives it back to the layer, so keys never reach the covered screen.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
-        if (!m_visible || !now || !parentWidget())
+    // (The focus also moves while its children are deleted, after its own
+    // destructor: then it takes nothing.)
+    connect(qApp, &QApplication::focusChanged, this, [self = tesmor::LivePointer<NeuUploadOverlay>(this)](QWidget *, QWidget *now) {
+        if (!self || !self->m_visible || !now || !self->parentWidget())
             return;
-        if (isAncestorOf(now) || now == this || !parentWidget()->isAncestorOf(now))
+        if (self->isAncestorOf(now) || now == self.get() || !self->parentWidget()->isAncestorOf(now))
             return;
-        setFocus(Qt::OtherFocusReason);
+        self->setFocus(Qt::OtherFocusReason);
     });
     hide();
 }

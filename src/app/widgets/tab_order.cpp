@@ -19,11 +19,20 @@ void placeInTabOrderAfter(QWidget *after, QWidget *w)
         return;
     const Qt::FocusPolicy afterPolicy = after->focusPolicy();
     const Qt::FocusPolicy wPolicy = w->focusPolicy();
+    // The toolkit hands a policy on to the focus proxy: theirs are put back.
+    QWidget *afterProxy = after->focusProxy();
+    QWidget *wProxy = w->focusProxy();
+    const Qt::FocusPolicy afterProxyPolicy = afterProxy ? afterProxy->focusPolicy() : Qt::NoFocus;
+    const Qt::FocusPolicy wProxyPolicy = wProxy ? wProxy->focusPolicy() : Qt::NoFocus;
     after->setFocusPolicy(Qt::TabFocus);
     w->setFocusPolicy(Qt::TabFocus);
     QWidget::setTabOrder(after, w);
     after->setFocusPolicy(afterPolicy);
     w->setFocusPolicy(wPolicy);
+    if (afterProxy)
+        afterProxy->setFocusPolicy(afterProxyPolicy);
+    if (wProxy)
+        wProxy->setFocusPolicy(wProxyPolicy);
 }
 
 namespace {
@@ -31,10 +40,15 @@ namespace {
 // A stop Tab reaches, or one of the application's pressables that reaches
 // it once it has an action (an inactive one takes no focus until then, and
 // must then stand in its place already).
+// A larger face handing its focus to a control beside it (not inside it) is
+// a stop of its own to the toolkit, which tabs from it to the control: it
+// stands right before that control, or Tab comes back to the control from
+// wherever the face was made.
 bool isTabStop(const QWidget *w)
 {
-    if (w->focusProxy())
-        return false;
+    if (const QWidget *proxy = w->focusProxy())
+        return !w->isAncestorOf(proxy) && proxy->isVisibleTo(w->parentWidget()) &&
+               (proxy->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
     if (qobject_cast<const TesmorPressable *>(w) || qobject_cast<const NeuTapSurface *>(w) ||
         qobject_cast<const PressableParts *>(w))
         return true;

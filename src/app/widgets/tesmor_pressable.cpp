@@ -92,7 +92,11 @@ void TesmorPressable::refreshActive()
               : m_dropped   ? (m_dragging ? Qt::ClosedHandCursor : Qt::OpenHandCursor)
               : m_tap       ? Qt::PointingHandCursor
                             : Qt::ArrowCursor);
-    setFocusPolicy(!active || !m_takesFocus ? Qt::NoFocus : m_clickFocus ? Qt::StrongFocus : Qt::TabFocus);
+    // A face that hands its focus to a control of its own leaves that
+    // control's policy alone: the toolkit passes a policy on to the proxy,
+    // and a row taking no focus took its delete button out of the Tab chain.
+    if (!focusProxy())
+        setFocusPolicy(!active || !m_takesFocus ? Qt::NoFocus : m_clickFocus ? Qt::StrongFocus : Qt::TabFocus);
     if (!active) {
         m_press.settleInactive();
         if (hasFocus())

@@ -22,7 +22,11 @@ namespace {
 class MiniLine : public QWidget
 {
 public:
-    MiniLine(MiniInfoRow r, QWidget *parent) : QWidget(parent), m_r(std::move(r)) {}
+    // Painted, so it reads out its line by name.
+    MiniLine(MiniInfoRow r, QWidget *parent) : QWidget(parent), m_r(std::move(r))
+    {
+        setAccessibleName(m_r.label + QStringLiteral(": ") + m_r.value);
+    }
     QSize sizeHint() const override
     {
         const QFontMetricsF fm(TesmorMaterialTheme::font(12, 600));

@@ -10,6 +10,7 @@
 #include "core/api/api_exception.h"
 #include "utils/coro_utils.h"
 #include "utils/qt_one_shot_timer.h"
+#include "utils/live_pointer.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -96,7 +97,8 @@ TypeAheadField::TypeAheadField(TypeAheadFieldParams p, QWidget *parent) : QWidge
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     NeuFieldParams fp = m_p.field;
-    QPointer<TypeAheadField> self(this);
+    // The field's focus leaves while it is deleted after this destructor.
+    tesmor::LivePointer<TypeAheadField> self(this);
     auto userChanged = m_p.field.onChanged;
     fp.onChanged = [self, userChanged](const QString &t) {
         if (userChanged)

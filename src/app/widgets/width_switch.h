@@ -7,13 +7,18 @@
 
 // A host whose layout depends on its own width: `arrange` runs whenever the
 // width crosses `threshold` (and once at the first resize), with wide =
-// width >= threshold.
+// width >= threshold. A threshold given as a function is asked at each
+// resize, for a row whose parts' widths follow their texts.
 class WidthSwitch : public QWidget
 {
     Q_OBJECT
 public:
     WidthSwitch(int threshold, std::function<void(bool wide)> arrange, QWidget *parent = nullptr)
-        : QWidget(parent), m_threshold(threshold), m_arrange(std::move(arrange))
+        : WidthSwitch([threshold] { return threshold; }, std::move(arrange), parent)
+    {
+    }
+    WidthSwitch(std::function<int()> threshold, std::function<void(bool wide)> arrange, QWidget *parent = nullptr)
+        : QWidget(parent), m_threshold(std::move(threshold)), m_arrange(std::move(arrange))
     {
     }
     bool wide() const { return m_state == 1; }
@@ -22,7 +27,7 @@ protected:
     void resizeEvent(QResizeEvent *e) override
     {
         QWidget::resizeEvent(e);
-        const int now = width() >= m_threshold ? 1 : 0;
+        const int now = width() >= m_threshold() ? 1 : 0;
         if (now != m_state) {
             m_state = now;
             m_arrange(now == 1);
@@ -30,7 +35,7 @@ protected:
     }
 
 private:
-    int m_threshold;
+    std::function<int()> m_threshold;
     std::function<void(bool)> m_arrange;
     int m_state = -1;
 };

@@ -17,6 +17,19 @@ QString writtenFileText(const QString &path, bool shown)
 
 QString fileNotShownText(const QString &path) { return writtenFileText(path, false); }
 
+QString writtenFilesText(const QStringList &paths)
+{
+    if (paths.isEmpty())
+        return {};
+    if (paths.size() == 1)
+        return writtenFileText(paths.first(), true);
+    QStringList names;
+    for (const QString &p : paths)
+        names << QStringLiteral("„%1“").arg(QFileInfo(p).fileName());
+    return QStringLiteral("Datoteke %1 spremljene su u mapu %2.")
+        .arg(names.join(QStringLiteral(", ")), QDir::toNativeSeparators(QFileInfo(paths.first()).absolutePath()));
+}
+
 // The one caller of a FileOpener.
 struct WrittenFileShowing
 {

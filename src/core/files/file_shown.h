@@ -7,12 +7,17 @@
 
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <QStringList>
 
 // "Datoteka „<name>“ spremljena je u mapu <folder>." and, when the opener
 // knows that no viewer took it, " Nijedan program je nije otvorio."
 QString writtenFileText(const QString &path, bool shown);
 // writtenFileText(path, false).
 QString fileNotShownText(const QString &path);
+// Files written into one folder and opened by no viewer, named each:
+// "Datoteke „<a>“, „<b>“ spremljene su u mapu <folder>." (one file as
+// writtenFileText says it).
+QString writtenFilesText(const QStringList &paths);
 
 // A written file handed to the viewer.
 struct WrittenFile

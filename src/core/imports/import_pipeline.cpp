@@ -508,7 +508,8 @@ QCoro::Task<void> ImportFlow::quickImportFromDefault()
         co_return;
     const QString question =
         QString::fromUtf8("Učitat ću datoteku:\n") + *name + QString::fromUtf8("\n\nFolder:\n") + *folder;
-    QCoro::Task<bool> asking = m_ui.confirm(QString::fromUtf8("Potvrda uvoza"), question, QString::fromUtf8("Uvezi"));
+    QCoro::Task<bool> asking = m_ui.confirm(QString::fromUtf8("Potvrda uvoza"), question, QString::fromUtf8("Uvezi"),
+                                             ImportUi::Yes::proceeds);
     const bool ok = co_await std::move(asking);
     if (!self || !ok)
         co_return;
@@ -678,7 +679,8 @@ QCoro::Task<void> ImportFlow::discardUnfinished()
     if (!m_ui.confirm)
         co_return;
     QCoro::Task<bool> asking =
-        m_ui.confirm(QString::fromUtf8("Nedovršeni uvozi"), message, QString::fromUtf8("Obriši nedovršene"));
+        m_ui.confirm(QString::fromUtf8("Nedovršeni uvozi"), message, QString::fromUtf8("Obriši nedovršene"),
+                     ImportUi::Yes::destroys);
     const bool yes = co_await std::move(asking);
     if (!self || !yes)
         co_return;

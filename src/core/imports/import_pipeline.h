@@ -182,7 +182,11 @@ struct ImportUi
     // order; nothing chosen: empty).
     std::function<QCoro::Task<QList<Picked>>(QString startFolder)> pickFiles;
     std::function<QCoro::Task<void>(QString title, QString message, Kind kind)> info;
-    std::function<QCoro::Task<bool>(QString title, QString message, QString confirmLabel)> confirm;
+    // What a question's yes does: goes on with what the user asked for
+    // ("Uvezi"), or destroys (the unfinished imports' rows), which asks
+    // starting on "Odustani".
+    enum class Yes { proceeds, destroys };
+    std::function<QCoro::Task<bool>(QString title, QString message, QString confirmLabel, Yes yes)> confirm;
     std::function<void(QString text, bool isError, int milliseconds)> snack;
 };
 

@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <algorithm>
+#include <cstdlib>
 #include <webp/decode.h>
 
 namespace pdf {
@@ -55,21 +56,21 @@ bool isWebP(const QByteArray &bytes)
 }
 
 // A WebP picture decoded by the WebP library itself, for a Qt without a
-// WebP reader; a null image when it does not decode or is absurdly large.
+// WebP reader; a null image when it does not decode or is larger than any
+// picture read. The image keeps the library's pixels (no second copy) and
+// frees them when it goes.
 QImage decodeWebP(const QByteArray &bytes)
 {
-    constexpr qint64 kMostPixels = 64LL * 1024 * 1024; // Qt's own readers stop at 256 MB
     const auto *data = reinterpret_cast<const uint8_t *>(bytes.constData());
     int width = 0, height = 0;
     if (!WebPGetInfo(data, size_t(bytes.size()), &width, &height) || width <= 0 || height <= 0
-        || qint64(width) * height > kMostPixels)
+        || qint64(width) * height > kMostPicturePixels)
         return {};
     uint8_t *rgba = WebPDecodeRGBA(data, size_t(bytes.size()), &width, &height);
     if (!rgba)
         return {};
-    QImage image = QImage(rgba, width, height, width * 4, QImage::Format_RGBA8888).copy();
-    WebPFree(rgba);
-    return image;
+    return QImage(rgba, width, height, qsizetype(width) * 4, QImage::Format_RGBA8888,
+                  [](void *pixels) { WebPFree(pixels); }, rgba);
 }
 
 quint32 bigEndian32(const QByteArray &bytes, qsizetype at)
@@ -104,7 +105,92 @@ bool cutShort(const QByteArray &bytes, const QByteArray &format)
 
 QImage readPictureAs(const QByteArray &bytes, QByteArray *format, PictureProblem *problem, bool refuseCut);
 
+quint32 bigEndian16(const QByteArray &bytes, qsizetype at)
+{
+    const auto *b = reinterpret_cast<const uchar *>(bytes.constData() + at);
+    return (quint32(b[0]) << 8) | quint32(b[1]);
+}
+
+quint32 littleEndian16(const QByteArray &bytes, qsizetype at)
+{
+    const auto *b = reinterpret_cast<const uchar *>(bytes.constData() + at);
+    return quint32(b[0]) | (quint32(b[1]) << 8);
+}
+
+qint32 littleEndian32(const QByteArray &bytes, qsizetype at)
+{
+    return qint32(littleEndian16(bytes, at) | (littleEndian16(bytes, at + 2) << 16));
+}
+
+// A JPEG's size stands in its frame header (SOF0 .. SOF15 but for the
+// table markers among them), after any number of other segments.
+std::optional<DeclaredSize> jpegFrameSize(const QByteArray &bytes)
+{
+    qsizetype at = 2;
+    while (at + 4 <= bytes.size()) {
+        if (uchar(bytes[at]) != 0xFF)
+            return std::nullopt;
+        const uchar marker = uchar(bytes[at + 1]);
+        if (marker == 0xFF) { // fill byte before a marker
+            ++at;
+            continue;
+        }
+        if (marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7)) { // no length
+            at += 2;
+            continue;
+        }
+        if (marker == 0xD9 || marker == 0xDA) // the end, or the pixels, before any frame header
+            return std::nullopt;
+        const qsizetype length = bigEndian16(bytes, at + 2);
+        if (length < 2)
+            return std::nullopt;
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (at + 9 > bytes.size())
+                return std::nullopt;
+            return DeclaredSize{bigEndian16(bytes, at + 7), bigEndian16(bytes, at + 5)};
+        }
+        at += 2 + length;
+    }
+    return std::nullopt;
+}
+
 } // namespace
+
+std::optional<DeclaredSize> declaredPictureSize(const QByteArray &bytes)
+{
+    const QByteArray format = pictureFormatOf(bytes);
+    if (format == "png") {
+        if (bytes.size() < 24 || bytes.mid(12, 4) != "IHDR")
+            return std::nullopt;
+        return DeclaredSize{bigEndian32(bytes, 16), bigEndian32(bytes, 20)};
+    }
+    if (format == "jpeg")
+        return jpegFrameSize(bytes);
+    if (format == "gif") {
+        if (bytes.size() < 10)
+            return std::nullopt;
+        return DeclaredSize{littleEndian16(bytes, 6), littleEndian16(bytes, 8)};
+    }
+    if (format == "bmp") {
+        // The old core header holds its sides in 16 bits; every later one in
+        // 32 signed bits, a negative height meaning rows from the top.
+        const qint32 header = littleEndian32(bytes, 14);
+        if (header == 12)
+            return bytes.size() < 22 ? std::nullopt
+                                     : std::optional(DeclaredSize{littleEndian16(bytes, 18), littleEndian16(bytes, 20)});
+        if (header < 16 || bytes.size() < 26)
+            return std::nullopt;
+        return DeclaredSize{std::abs(qint64(littleEndian32(bytes, 18))), std::abs(qint64(littleEndian32(bytes, 22)))};
+    }
+    if (format == "webp") {
+        int width = 0, height = 0;
+        if (!WebPGetInfo(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()), &width, &height))
+            return std::nullopt;
+        return DeclaredSize{width, height};
+    }
+    return std::nullopt;
+}
 
 QByteArray pictureFormatOf(const QByteArray &bytes)
 {
@@ -145,6 +231,12 @@ QImage readPictureAs(const QByteArray &bytes, QByteArray *format, PictureProblem
         *format = found;
     if (found.isEmpty())
         return fail(PictureProblem::notPicture);
+    // Told by the header before any reader sees the bytes: a reader asked
+    // about a size it will not allocate answers nothing, which would read
+    // as no picture at all.
+    if (const std::optional<DeclaredSize> declared = declaredPictureSize(bytes);
+        declared && declared->pixels() > kMostPicturePixels)
+        return fail(PictureProblem::tooLarge);
     QByteArray data = bytes;
     QBuffer buf(&data);
     buf.open(QIODevice::ReadOnly);

@@ -43,6 +43,18 @@ constexpr qint64 kMostPicturePixels = 120'000'000;
 // These are the only pictures the program reads: each is read by its own
 // reader, which takes nothing but the bytes it is given.
 QByteArray pictureFormatOf(const QByteArray &bytes);
+// The width and height a picture's header declares, read from the header
+// of its format (PNG's IHDR, a JPEG's frame header, GIF's logical screen,
+// BMP's info header, WebP's canvas) without decoding a pixel; none when the
+// bytes are no picture of those formats or their header does not read.
+// Either side may be above what a QSize holds, so each is whole and wide.
+struct DeclaredSize
+{
+    qint64 width = 0;
+    qint64 height = 0;
+    qint64 pixels() const { return width * height; }
+};
+std::optional<DeclaredSize> declaredPictureSize(const QByteArray &bytes);
 // What a refusal of any other file names: "PNG, JPEG, WebP, GIF ili BMP".
 inline constexpr const char *kPictureFormatsText = "PNG, JPEG, WebP, GIF ili BMP";
 

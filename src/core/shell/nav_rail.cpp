@@ -40,7 +40,7 @@ const QStringList &privilegedKeys()
 
 namespace rail {
 
-QList<RailEntry> table(bool privileged, bool admin)
+QList<RailEntry> table(bool privileged)
 {
     return {
         header("h_core", QStringLiteral("Prodaja i skladište")),
@@ -75,9 +75,9 @@ QList<RailEntry> table(bool privileged, bool admin)
         entry("admin_dash", QStringLiteral("Dashboard"), "dashboard", "dashboard", privileged),
         entry("admin_users", QStringLiteral("Korisnici"), "people", "people", privileged),
         entry("admin_logs", QStringLiteral("Logovi"), "history", "history", privileged),
-        // Only an administrator may change anything there: a manager would
-        // find the whole screen refused.
-        entry("admin_versions", QStringLiteral("Verzije"), "android", "android", privileged && admin),
+        // A manager sees the versions under the screen's own restriction
+        // overlay: only an administrator changes them.
+        entry("admin_versions", QStringLiteral("Verzije"), "android", "android", privileged),
     };
 }
 
@@ -97,7 +97,7 @@ QList<RailEntry> entries(bool admin, bool manager, const QString &search)
         pending.clear();
         currentHeader.reset();
     };
-    for (const RailEntry &row : table(privileged, admin)) {
+    for (const RailEntry &row : table(privileged)) {
         if (!row.visible)
             continue;
         if (row.isHeader) {
@@ -172,8 +172,6 @@ QString resolveScreenKey(const QString &key, bool admin, bool manager)
 {
     const QString daily = QStringLiteral("daily");
     if (!admin && !manager && isPrivilegedKey(key))
-        return daily;
-    if (!admin && key == QLatin1String("admin_versions"))
         return daily;
     if (key == QLatin1String("ponude_parser"))
         return daily;

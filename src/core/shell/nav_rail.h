@@ -34,7 +34,7 @@ namespace rail {
 // The fixed table of 33 rows; `privileged` (admin or manager) makes the orders
 // entry and the administration group visible, "Verzije" only for `admin`.
 // One entry is never visible.
-QList<RailEntry> table(bool privileged, bool admin = true);
+QList<RailEntry> table(bool privileged);
 
 // The rows the rail shows: visible rows only, entries whose label contains the
 // trimmed, lower-case search term, and headers only when one of their entries

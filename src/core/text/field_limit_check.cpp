@@ -25,13 +25,50 @@ std::optional<QString> tooLong(const FieldLimit &f, const QString &text)
     return QString::fromStdString(tooLongMessage(f));
 }
 
-QString leftOutText(const FieldLimit &f, qsizetype leftOut)
+namespace {
+// "100 znakova nije uneseno u polje „Naziv“: " and why.
+QString notTakenText(const FieldLimit &f, qsizetype count, const QString &why)
 {
-    return tesmor::formatIntHr(leftOut) + u' ' +
-           tesmor::countWordsHr(leftOut, QStringLiteral("znak nije unesen"), QStringLiteral("znaka nisu unesena"),
+    return tesmor::formatIntHr(count) + u' ' +
+           tesmor::countWordsHr(count, QStringLiteral("znak nije unesen"), QStringLiteral("znaka nisu unesena"),
                                 QStringLiteral("znakova nije uneseno")) +
            QString::fromUtf8(" u polje „") + QString::fromUtf8(f.label.data(), qsizetype(f.label.size())) +
-           QString::fromUtf8("“: ") + limitNote(f).toLower();
+           QString::fromUtf8("“: ") + why;
+}
+} // namespace
+
+QString leftOutText(const FieldLimit &f, qsizetype leftOut)
+{
+    return notTakenText(f, leftOut, limitNote(f).toLower());
+}
+
+QString droppedText(const FieldLimit &f, qsizetype dropped)
+{
+    return notTakenText(f, dropped, QString::fromUtf8("znakovi za smjer pisma nisu dopušteni."));
+}
+
+qsizetype dropFromName(const FieldLimit &f, QString &text, int &cursor)
+{
+    if (f.content != FieldLimit::Name)
+        return 0;
+    qsizetype dropped = 0;
+    QString kept;
+    int keptCursor = cursor;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        // Every direction control lies in the basic plane: one unit each.
+        if (isDirectionControl(text[i].unicode())) {
+            ++dropped;
+            if (i < cursor)
+                --keptCursor;
+            continue;
+        }
+        kept += text[i];
+    }
+    if (dropped > 0) {
+        text = kept;
+        cursor = std::clamp(keptCursor, 0, int(text.size()));
+    }
+    return dropped;
 }
 
 qsizetype cutToLimit(const FieldLimit &f, QString &text, int &cursor)

@@ -22,6 +22,14 @@ QString limitNote(const FieldLimit &f);
 // have taken it past its limit and `leftOut` characters were not taken:
 // "100 znakova nije uneseno u polje „Naziv“: najviše 500 znakova."
 QString leftOutText(const FieldLimit &f, qsizetype leftOut);
+// What a name field says when an edit brought characters a name does not
+// take (isDirectionControl) and `dropped` of them were left out:
+// "1 znak nije unesen u polje „Naziv“: znakovi za smjer pisma nisu dopušteni."
+QString droppedText(const FieldLimit &f, qsizetype dropped);
+// `text` without the characters a name of `f` does not take (nothing for a
+// field that holds no name); `cursor` moves with the text. Answers how many
+// characters went.
+qsizetype dropFromName(const FieldLimit &f, QString &text, int &cursor);
 // `text` held to the characters of `f` (its maxChars, counted as the user
 // counts them, whatever its unit): the characters past it are taken out
 // just before `cursor` (where a paste ends), so the start of what was

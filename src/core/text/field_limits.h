@@ -32,27 +32,39 @@ struct FieldLimit
     Agreement agrees;        // the label's gender and number
     int maxChars;
     enum Unit { Characters, Utf8Bytes } unit = Characters;
+    // A name (of a person, a firm, an article, a file's first part): it is
+    // shown, printed and put into file names, so it takes no character that
+    // reorders the text around it (isDirectionControl).
+    enum Content { Text, Name } content = Text;
 };
+
+// The characters that change the direction text is laid out in (Unicode's
+// Bidi_Control: the marks, embeddings, overrides and isolates): a name
+// holding a right-to-left override shows and prints reversed.
+constexpr bool isDirectionControl(char32_t c)
+{
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
 
 // E-mail addresses, whatever form holds them: the bytes a mail system
 // carries at most.
 inline constexpr int kEmailBytes = 254;
 
 namespace servis {
-inline constexpr FieldLimit prodajnoMjesto{"prodajno_mjesto", "Prodajno mjesto", Neuter, 200};
-inline constexpr FieldLimit ime{"ime", "Ime", Neuter, 200};
-inline constexpr FieldLimit prezime{"prezime", "Prezime", Neuter, 200};
+inline constexpr FieldLimit prodajnoMjesto{"prodajno_mjesto", "Prodajno mjesto", Neuter, 200, FieldLimit::Characters, FieldLimit::Name};
+inline constexpr FieldLimit ime{"ime", "Ime", Neuter, 200, FieldLimit::Characters, FieldLimit::Name};
+inline constexpr FieldLimit prezime{"prezime", "Prezime", Neuter, 200, FieldLimit::Characters, FieldLimit::Name};
 inline constexpr FieldLimit email{"email", "E-mail", Masculine, kEmailBytes, FieldLimit::Utf8Bytes};
 inline constexpr FieldLimit msisdn{"msisdn", "Telefon", Masculine, 50};
-inline constexpr FieldLimit proizvodjac{"proizvodjac", "Proizvođač", Masculine, 200};
-inline constexpr FieldLimit model{"model", "Model", Masculine, 200};
+inline constexpr FieldLimit proizvodjac{"proizvodjac", "Proizvođač", Masculine, 200, FieldLimit::Characters, FieldLimit::Name};
+inline constexpr FieldLimit model{"model", "Model", Masculine, 200, FieldLimit::Characters, FieldLimit::Name};
 inline constexpr FieldLimit serijskiBroj{"serijski_broj", "Serijski broj", Masculine, 200};
 inline constexpr FieldLimit opisKvara{"opis_kvara", "Opis kvara", Masculine, 20000};
 inline constexpr FieldLimit napomena{"napomena", "Napomena", Feminine, 20000};
 } // namespace servis
 
 namespace support {
-inline constexpr FieldLimit username{"username", "Korisničko ime", Neuter, 200};
+inline constexpr FieldLimit username{"username", "Korisničko ime", Neuter, 200, FieldLimit::Characters, FieldLimit::Name};
 inline constexpr FieldLimit message{"message", "Opis problema", Masculine, 20000};
 } // namespace support
 
@@ -70,12 +82,12 @@ inline constexpr FieldLimit replyTo{"reply_to", "Reply-To adresa", Feminine, kEm
 // their members' limits (those the server held them to before, so that no
 // stored record becomes too long to save again).
 namespace catalogue {
-inline constexpr FieldLimit naziv{"naziv", "Naziv", Masculine, 500};
+inline constexpr FieldLimit naziv{"naziv", "Naziv", Masculine, 500, FieldLimit::Characters, FieldLimit::Name};
 inline constexpr FieldLimit adresa{"adresa", "Adresa", Feminine, 500};
 inline constexpr FieldLimit oib{"oib", "OIB", Masculine, 500};
 inline constexpr FieldLimit telefon{"telefon", "Telefon", Masculine, 500};
 inline constexpr FieldLimit email{"email", "E-mail", Masculine, kEmailBytes, FieldLimit::Utf8Bytes};
-inline constexpr FieldLimit kontakt{"kontakt", "Kontakt osoba", Feminine, 500};
+inline constexpr FieldLimit kontakt{"kontakt", "Kontakt osoba", Feminine, 500, FieldLimit::Characters, FieldLimit::Name};
 inline constexpr FieldLimit sifra{"sifra", "Šifra", Feminine, 100};
 // An address a supplier's purchase orders go to, added beside its receipts.
 inline constexpr FieldLimit purchaseEmail{"email", "E-mail", Masculine, kEmailBytes, FieldLimit::Utf8Bytes};
@@ -86,8 +98,8 @@ inline constexpr FieldLimit mjesto{"mjesto", "Mjesto", Neuter, 500};
 // A user of the program, as the users screen adds and edits one. The
 // password is counted as typed, blanks included.
 namespace users {
-inline constexpr FieldLimit username{"username", "Korisničko ime", Neuter, 100};
-inline constexpr FieldLimit imePrezime{"ime_prezime", "Ime i prezime", Neuter, 200};
+inline constexpr FieldLimit username{"username", "Korisničko ime", Neuter, 100, FieldLimit::Characters, FieldLimit::Name};
+inline constexpr FieldLimit imePrezime{"ime_prezime", "Ime i prezime", Neuter, 200, FieldLimit::Characters, FieldLimit::Name};
 inline constexpr FieldLimit password{"password", "Lozinka", Feminine, 200};
 } // namespace users
 
@@ -95,7 +107,7 @@ inline constexpr FieldLimit password{"password", "Lozinka", Feminine, 200};
 namespace povrat {
 inline constexpr FieldLimit napomena{"napomena", "Napomena", Feminine, 5000};
 inline constexpr FieldLimit sifra{"sifra", "Šifra", Feminine, 100};
-inline constexpr FieldLimit naziv{"naziv", "Naziv artikla", Masculine, 500};
+inline constexpr FieldLimit naziv{"naziv", "Naziv artikla", Masculine, 500, FieldLimit::Characters, FieldLimit::Name};
 } // namespace povrat
 
 // A purchase order's note, as the orders' administration edits it.
@@ -113,12 +125,12 @@ inline constexpr FieldLimit report{"email", "Email primatelja", Masculine, kEmai
 // An offer as the editor writes it: its header and note, and each item's
 // code, name and description (the limits the server held them to before).
 namespace offer {
-inline constexpr FieldLimit kupac{"kupac", "Kupac", Masculine, 500};
-inline constexpr FieldLimit dobavljac{"dobavljac", "Dobavljač", Masculine, 500};
+inline constexpr FieldLimit kupac{"kupac", "Kupac", Masculine, 500, FieldLimit::Characters, FieldLimit::Name};
+inline constexpr FieldLimit dobavljac{"dobavljac", "Dobavljač", Masculine, 500, FieldLimit::Characters, FieldLimit::Name};
 inline constexpr FieldLimit veza{"veza_dokument", "Veza na dokument", Feminine, 500};
 inline constexpr FieldLimit napomena{"napomena", "Napomena dokumenta", Feminine, 5000};
 inline constexpr FieldLimit sifra{"sifra", "Šifra artikla", Feminine, 100};
-inline constexpr FieldLimit naziv{"naziv", "Naziv artikla", Masculine, 500};
+inline constexpr FieldLimit naziv{"naziv", "Naziv artikla", Masculine, 500, FieldLimit::Characters, FieldLimit::Name};
 inline constexpr FieldLimit opis{"napomena", "Opis / specifikacija artikla", Masculine, 2000};
 } // namespace offer
 
@@ -126,7 +138,7 @@ inline constexpr FieldLimit opis{"napomena", "Opis / specifikacija artikla", Mas
 // (the limits the server held them to before, so no stored profile becomes
 // too long to save again).
 namespace company {
-inline constexpr FieldLimit name{"name", "Naziv tvrtke", Masculine, 500};
+inline constexpr FieldLimit name{"name", "Naziv tvrtke", Masculine, 500, FieldLimit::Characters, FieldLimit::Name};
 inline constexpr FieldLimit oib{"oib", "OIB", Masculine, 500};
 inline constexpr FieldLimit address{"address", "Adresa", Feminine, 500};
 inline constexpr FieldLimit subtitle{"subtitle", "Extra linija", Feminine, 500};
@@ -148,7 +160,7 @@ inline constexpr std::array kProfile{&name,  &oib,       &address, &subtitle,  &
 // The offers' payment settings beside the profile (the minimal margin is a
 // number); stored under these keys.
 namespace offerSettings {
-inline constexpr FieldLimit primatelj{"primatelj", "Primatelj", Masculine, 500};
+inline constexpr FieldLimit primatelj{"primatelj", "Primatelj", Masculine, 500, FieldLimit::Characters, FieldLimit::Name};
 inline constexpr FieldLimit iban{"iban", "IBAN", Masculine, 500};
 inline constexpr FieldLimit model{"model", "Model", Masculine, 500};
 inline constexpr FieldLimit poziv{"poziv", "Poziv na broj", Masculine, 500};
@@ -171,7 +183,7 @@ inline constexpr std::array kForm{&version, &releaseNotes, &instructions, &link,
 
 // The daily report's sending schedule: its name and each address it goes to.
 namespace schedule {
-inline constexpr FieldLimit name{"name", "Naziv", Masculine, 100};
+inline constexpr FieldLimit name{"name", "Naziv", Masculine, 100, FieldLimit::Characters, FieldLimit::Name};
 inline constexpr FieldLimit recipient{"recipients", "Email primatelja", Masculine, kEmailBytes, FieldLimit::Utf8Bytes};
 } // namespace schedule
 
@@ -216,14 +228,14 @@ inline const FieldLimit *profileField(std::string_view key)
 // stores it (in its preferences), so no route reads it: it is in
 // kClientOnly, not in kAll.
 namespace labels {
-inline constexpr FieldLimit typeName{"name", "Naziv naljepnice", Masculine, 60};
+inline constexpr FieldLimit typeName{"name", "Naziv naljepnice", Masculine, 60, FieldLimit::Characters, FieldLimit::Name};
 } // namespace labels
 
 // The first part of a service form's PDF name, as its settings page types
 // it: only this client stores it (a preference), and every file name it
 // starts must stay readable and within the file system's 255 bytes.
 namespace servisPdf {
-inline constexpr FieldLimit prefix{"pdfFileNamePrefix", "Prefiks", Masculine, 100};
+inline constexpr FieldLimit prefix{"pdfFileNamePrefix", "Prefiks", Masculine, 100, FieldLimit::Characters, FieldLimit::Name};
 } // namespace servisPdf
 
 // Every field above that a form types: what the tests walk to find each

@@ -137,6 +137,27 @@ void chunkLine(Line &line)
     }
 }
 
+// In a table, figures followed by words with no more than a blank between
+// them are two cells (an amount right-aligned against a note beside it,
+// "40,08 rok 5 dana"); which column each takes is the layout's.
+Line figuresApart(Line line)
+{
+    QList<Chunk> chunks;
+    for (const Chunk &c : std::as_const(line.chunks)) {
+        qsizetype figures = 0;
+        while (figures < c.words.size() && isNumberWord(c.words[figures].text))
+            ++figures;
+        if (figures == 0 || figures == c.words.size()) {
+            chunks << c;
+            continue;
+        }
+        const QList<Word> head = c.words.mid(0, figures), tail = c.words.mid(figures);
+        chunks << Chunk{head, head.first().left, head.last().right} << Chunk{tail, tail.first().left, c.right};
+    }
+    line.chunks = chunks;
+    return line;
+}
+
 QList<Line> linesOf(QList<Word> words)
 {
     std::sort(words.begin(), words.end(), [](const Word &a, const Word &b) { return a.middle() < b.middle(); });
@@ -265,28 +286,23 @@ std::optional<QList<Column>> columnsOf(const QList<Line> &band)
 }
 
 double overlap(double l1, double r1, double l2, double r2) { return std::min(r1, r2) - std::max(l1, l2); }
+double distance(double l1, double r1, double l2, double r2) { return std::max({0.0, l1 - r2, l2 - r1}); }
+
+struct Span
+{
+    double left = 0, right = 0;
+};
 
 struct Table
 {
     QList<Column> columns;
     int nameColumn = -1;
-    // The order its cells are written in: number, code, name and unit first.
-    QList<int> order;
 };
 
 Table tableOf(QList<Column> columns)
 {
     Table t;
     t.columns = std::move(columns);
-    for (const Kind k : {Kind::rowNo, Kind::code, Kind::name, Kind::unit})
-        for (int i = 0; i < t.columns.size(); ++i)
-            if (t.columns[i].kind == k && !t.order.contains(i)) {
-                t.order << i;
-                break;
-            }
-    for (int i = 0; i < t.columns.size(); ++i)
-        if (!t.order.contains(i))
-            t.order << i;
     for (int i = 0; i < t.columns.size(); ++i)
         if (t.columns[i].kind == Kind::name) {
             t.nameColumn = i;
@@ -295,105 +311,138 @@ Table tableOf(QList<Column> columns)
     return t;
 }
 
-// The zones the table's cells take on this page: each column's heading
-// widened by the cells below it that stand under it alone (a right-aligned
-// amount wider than "Iznos"); the name's column takes the room between its
-// neighbours (a name starts where its column starts, whatever its heading).
-void learnZones(Table &t, const QList<Line> &body)
+// The order a row's cells are written in: number, code, name and unit
+// first, then the figures as printed, then the columns of words (a note, a
+// delivery time), so that a row's figures end where the profiles' patterns
+// look for them whatever else the supplier prints beside them.
+QList<int> cellOrder(const Table &t, const QSet<int> &wordColumns)
 {
-    for (Column &c : t.columns) {
-        c.zoneLeft = c.left;
-        c.zoneRight = c.right;
+    QList<int> order;
+    for (const Kind k : {Kind::rowNo, Kind::code, Kind::name, Kind::unit})
+        for (int i = 0; i < t.columns.size(); ++i)
+            if (t.columns[i].kind == k && !order.contains(i)) {
+                order << i;
+                break;
+            }
+    for (int i = 0; i < t.columns.size(); ++i)
+        if (!order.contains(i) && !wordColumns.contains(i))
+            order << i;
+    for (int i = 0; i < t.columns.size(); ++i)
+        if (!order.contains(i))
+            order << i;
+    return order;
+}
+
+QString headingText(const Table &t, const QList<int> &order)
+{
+    QStringList cells;
+    for (int i : order) {
+        QStringList words;
+        for (const Word &w : t.columns[i].words)
+            words << w.text;
+        cells << words.join(u' ');
     }
-    for (const Line &l : body) {
-        for (const Chunk &ch : l.chunks) {
-            int under = -1, count = 0;
-            for (int i = 0; i < t.columns.size(); ++i)
-                if (overlap(ch.left, ch.right, t.columns[i].left, t.columns[i].right) > 0) {
-                    under = i;
-                    ++count;
-                }
-            if (count != 1 || under == t.nameColumn)
+    return cells.join(u'\t');
+}
+
+// The column each chunk of `l` stands under, given the span each column
+// takes: left to right, one cell per column (the name's column may hold a
+// cell in several pieces), each as near its column as the line allows. A
+// run of words over several columns (a page's header or footer, a sum
+// printed over the table's width) is under none: -1.
+QList<int> columnsOfChunks(const Table &t, const Line &l, const QList<Span> &spans)
+{
+    const double h = medianHeight(l.words);
+    const qsizetype m = l.chunks.size();
+    const int k = int(t.columns.size());
+    const double skip = 6 * h;
+    constexpr double none = 1e18;
+    // cost[i][j + 1]: the least cost of placing the first i chunks with
+    // column j the last one taken (j = -1: none yet).
+    QList<QList<double>> cost(m + 1, QList<double>(k + 1, none));
+    QList<QList<std::pair<int, int>>> from(m + 1, QList<std::pair<int, int>>(k + 1, {-1, -1}));
+    cost[0][0] = 0;
+    const auto apart = [&](qsizetype i, int c) {
+        const Chunk &ch = l.chunks[i];
+        return distance(ch.left, ch.right, spans[c].left, spans[c].right) -
+               1e-3 * std::max(0.0, overlap(ch.left, ch.right, spans[c].left, spans[c].right));
+    };
+    for (qsizetype i = 0; i < m; ++i)
+        for (int j = -1; j < k; ++j) {
+            const double here = cost[i][j + 1];
+            if (here >= none)
                 continue;
-            Column &c = t.columns[under];
-            // A cell never reaches into the headings beside its own.
-            const double leftBound = under > 0 ? t.columns[under - 1].right : -1e9;
-            const double rightBound = under + 1 < t.columns.size() ? t.columns[under + 1].left : 1e9;
-            c.zoneLeft = std::max(std::min(c.zoneLeft, ch.left), leftBound);
-            c.zoneRight = std::min(std::max(c.zoneRight, ch.right), rightBound);
+            if (here + skip < cost[i + 1][j + 1]) {
+                cost[i + 1][j + 1] = here + skip;
+                from[i + 1][j + 1] = {j, -1};
+            }
+            for (int c = std::max(j, 0); c < k; ++c) {
+                if (c == j && c != t.nameColumn)
+                    continue;
+                const double next = here + apart(i, c);
+                if (next < cost[i + 1][c + 1]) {
+                    cost[i + 1][c + 1] = next;
+                    from[i + 1][c + 1] = {j, c};
+                }
+            }
         }
+    int j = int(std::min_element(cost[m].begin(), cost[m].end()) - cost[m].begin()) - 1;
+    QList<int> columnOf(m, -1);
+    for (qsizetype i = m; i > 0; --i) {
+        const auto [previous, given] = from[i][j + 1];
+        columnOf[i - 1] = given;
+        j = previous;
     }
-    if (t.nameColumn >= 0) {
-        Column &n = t.columns[t.nameColumn];
-        n.zoneLeft = t.nameColumn > 0 ? t.columns[t.nameColumn - 1].zoneRight : std::min(n.left, 0.0);
-        n.zoneRight = t.nameColumn + 1 < t.columns.size() ? t.columns[t.nameColumn + 1].zoneLeft : 1e9;
+    for (qsizetype i = 0; i < m; ++i) {
+        const Chunk &ch = l.chunks[i];
+        int under = 0;
+        for (const Span &s : spans)
+            under += overlap(ch.left, ch.right, s.left, s.right) > 0;
+        const int c = columnOf[i];
+        if (c >= 0 && under > 1 &&
+            overlap(ch.left, ch.right, spans[c].left, spans[c].right) < 0.7 * (ch.right - ch.left))
+            columnOf[i] = -1;
     }
+    return columnOf;
 }
 
 enum class Role { other, anchor, rest };
-
-// A line of the text written, with where it stands.
-struct OutLine
-{
-    QString text;
-    double top, bottom;
-};
 
 struct Placed
 {
     Role role = Role::other;
     QList<int> columnOf; // per chunk
-    bool nameCell = false;
 };
 
-Placed place(const Table &t, const Line &l)
+// A row begins on a line with text in the table's first column and figures
+// in two columns or more; a line with nothing in the first column and no
+// figure outside the name's column holds more of the cells of a row above
+// or below it. A table whose first column is the name's has its rows begin
+// at their figures.
+Placed place(const Table &t, const Line &l, const QList<Span> &spans)
 {
     Placed p;
+    p.columnOf = columnsOfChunks(t, l, spans);
     const double h = medianHeight(l.words);
-    bool allName = t.nameColumn >= 0;
-    int figuresOutside = 0;
-    for (const Chunk &ch : l.chunks) {
-        int best = -1;
-        double bestOverlap = 0;
-        int touched = 0;
-        for (int i = 0; i < t.columns.size(); ++i) {
-            const double o = overlap(ch.left, ch.right, t.columns[i].zoneLeft, t.columns[i].zoneRight);
-            if (o > 0)
-                ++touched;
-            if (o > bestOverlap) {
-                bestOverlap = o;
-                best = i;
-            }
+    const bool nameFirst = t.nameColumn == 0;
+    bool first = false, unplaced = false, far = false;
+    int figures = 0;
+    for (qsizetype i = 0; i < l.chunks.size(); ++i) {
+        const int c = p.columnOf[i];
+        if (c < 0) {
+            unplaced = true;
+            continue;
         }
-        // A run of words across several columns is no cell: a page's header,
-        // footer or a sum printed over the table's width.
-        if (touched > 1 && bestOverlap < 0.7 * (ch.right - ch.left))
-            best = -1;
-        // A cell in the room between two columns: the nearer one's.
-        if (touched == 0) {
-            double nearest = 2 * h;
-            for (int i = 0; i < t.columns.size(); ++i) {
-                const double d = std::max(t.columns[i].zoneLeft - ch.right, ch.left - t.columns[i].zoneRight);
-                if (d < nearest) {
-                    nearest = d;
-                    best = i;
-                }
-            }
-        }
-        p.columnOf << best;
-        if (best == t.nameColumn && best >= 0) {
-            p.nameCell = true;
-            if (ch.left < t.columns[best].zoneLeft - 0.5 * h)
-                allName = false;
-        } else {
-            allName = false;
-            if (best >= 0 && isNumberChunk(ch))
-                ++figuresOutside;
-        }
+        first = first || c == 0;
+        if (c != t.nameColumn && isNumberChunk(l.chunks[i]))
+            ++figures;
+        far = far || distance(l.chunks[i].left, l.chunks[i].right, spans[c].left, spans[c].right) > h;
     }
-    if (figuresOutside >= 2 && !p.columnOf.contains(-1))
+    if (l.chunks.isEmpty() || unplaced)
+        return p;
+    if (figures >= 2 && (first || nameFirst))
         p.role = Role::anchor;
-    else if (allName && !l.chunks.isEmpty())
+    else if (figures == 0 && !far && (!first || nameFirst))
         p.role = Role::rest;
     return p;
 }
@@ -406,117 +455,217 @@ QString plainLine(const Line &l)
     return parts.join(u'\t');
 }
 
-QString headingText(const Table &t)
+// A line of the text written, or a row whose cells may still grow (its
+// name's rest on the next page), with where it stands.
+struct Piece
 {
-    QStringList cells;
-    for (int i : t.order) {
-        QStringList words;
-        for (const Word &w : t.columns[i].words)
-            words << w.text;
-        cells << words.join(u' ');
+    QString text;
+    double top = 0, bottom = 0;
+    bool row = false;
+    QHash<int, QStringList> cells;
+    QList<int> order;
+    QString written() const
+    {
+        if (!row)
+            return text;
+        QStringList out;
+        for (int c : order)
+            if (cells.contains(c))
+                out << cells[c].join(u' ');
+        return out.join(u'\t');
     }
-    return cells.join(u'\t');
+};
+
+// How far apart the lines of one cell and two rows stand, as learned from
+// the document so far: the lines of a row cut by a page break are told by
+// them from the lines of the next page's first row.
+struct Spacing
+{
+    double inCell = 0; // the closest two lines of one row (0: not seen yet)
+    QList<double> pitches; // from a row to the next, one line each
+
+    void cell(double gap)
+    {
+        if (gap > 0 && (inCell == 0 || gap < inCell))
+            inCell = gap;
+    }
+    double pitch() const
+    {
+        if (pitches.isEmpty())
+            return 0;
+        QList<double> p = pitches;
+        std::nth_element(p.begin(), p.begin() + p.size() / 2, p.end());
+        return p[p.size() / 2];
+    }
+    // Whether lines standing `gap` above a row are a row's apart from it.
+    bool rowsApart(double gap) const
+    {
+        if (inCell > 0)
+            return gap > kRowGap * inCell;
+        return pitch() > 0 && gap >= 0.9 * pitch();
+    }
+};
+
+// Lines that have room between them are never one cell.
+bool roomBetween(const Line &upper, const Line &lower)
+{
+    return lower.top - upper.bottom > kApart * upper.height();
 }
 
-// The lines of the table's body (each placed) written out: each row with the
-// lines of its name, the rest as they stand.
-QList<OutLine> bodyText(const Table &t, const QList<Line> &body)
+// The body of one table on one page written out as pieces: each row with
+// the lines of its cells, the other lines as they stand; `order` is the
+// order the rows' cells are written in. `carried` is the row the previous
+// page ended with when this body begins the page's table (its rest may
+// stand at the page's top).
+QList<Piece> bodyPieces(const Table &t, const QList<Line> &printed, Spacing &spacing, Piece *carried, QList<int> &order)
 {
+    QList<Line> body;
+    for (const Line &l : printed)
+        body << figuresApart(l);
+    const qsizetype n = body.size();
+    order = cellOrder(t, {});
+    if (n == 0)
+        return {};
+    // The span each column takes: its heading, widened by the cells under
+    // it on the lines that begin rows.
+    QList<Span> spans;
+    for (const Column &c : t.columns)
+        spans << Span{c.left, c.right};
     QList<Placed> placed;
     for (const Line &l : body)
-        placed << place(t, l);
-    const qsizetype n = body.size();
-    QList<int> ownerOf(n, -1); // the anchor a rest line belongs to
+        placed << place(t, l, spans);
+    QList<Span> learned = spans;
+    for (qsizetype i = 0; i < n; ++i)
+        if (placed[i].role == Role::anchor)
+            for (qsizetype c = 0; c < body[i].chunks.size(); ++c) {
+                Span &s = learned[placed[i].columnOf[c]];
+                s.left = std::min(s.left, body[i].chunks[c].left);
+                s.right = std::max(s.right, body[i].chunks[c].right);
+            }
+    placed.clear();
+    for (const Line &l : body)
+        placed << place(t, l, learned);
 
-    // The closest two lines of names (a wrapped name's lines) set how far
-    // apart two rows' names stand at least.
-    const auto isNameLine = [&](qsizetype i) {
-        return placed[i].role == Role::rest || (placed[i].role == Role::anchor && placed[i].nameCell);
-    };
-    double closest = 1e9;
-    for (qsizetype i = 0, prev = -1; i < n; ++i) {
-        if (placed[i].role == Role::other) {
-            prev = -1;
-            continue;
-        }
-        if (!isNameLine(i))
-            continue;
-        if (prev >= 0 && (placed[i].role == Role::rest || placed[prev].role == Role::rest)) {
-            const double gap = body[i].middle() - body[prev].middle();
-            if (gap > 0.5 * body[i].height())
-                closest = std::min(closest, gap);
-        }
-        prev = i;
+    // Columns of words (no figure in any row) are written after the figures.
+    QSet<int> wordColumns, figureColumns;
+    for (qsizetype i = 0; i < n; ++i)
+        if (placed[i].role == Role::anchor)
+            for (qsizetype c = 0; c < body[i].chunks.size(); ++c)
+                (isNumberChunk(body[i].chunks[c]) ? figureColumns : wordColumns) << placed[i].columnOf[c];
+    QSet<int> trailing;
+    for (int c : std::as_const(wordColumns))
+        if (!figureColumns.contains(c) && t.columns[c].kind == Kind::other)
+            trailing << c;
+    order = cellOrder(t, trailing);
+
+    // What the page tells of its spacing, but for the lines at its top
+    // (which may be the rest of the previous page's row).
+    qsizetype firstAnchor = 0;
+    while (firstAnchor < n && placed[firstAnchor].role != Role::anchor)
+        ++firstAnchor;
+    for (qsizetype i = 1; i < n; ++i) {
+        const bool restHere = placed[i].role == Role::rest || placed[i - 1].role == Role::rest;
+        const bool bothRow = placed[i].role != Role::other && placed[i - 1].role != Role::other;
+        if (restHere && bothRow && i > firstAnchor && !roomBetween(body[i - 1], body[i]))
+            spacing.cell(body[i].middle() - body[i - 1].middle());
+        if (placed[i].role == Role::anchor && placed[i - 1].role == Role::anchor)
+            spacing.pitches << body[i].middle() - body[i - 1].middle();
     }
-    // Blocks of name lines: a wrapped name's lines stand closer together
-    // than two rows do.
+
+    QList<int> ownerOf(n, -1);   // the row a line's cells belong to
+    QList<char> toCarried(n, 0); // the rest of the previous page's row
+    bool topRun = carried != nullptr;
     qsizetype i = 0;
     while (i < n) {
-        if (!isNameLine(i)) {
+        if (placed[i].role != Role::rest) {
             ++i;
             continue;
         }
-        qsizetype end = i + 1, last = i;
-        while (end < n && placed[end].role != Role::other) {
-            if (isNameLine(end)) {
-                if (body[end].middle() - body[last].middle() > kRowGap * closest)
-                    break;
-                last = end;
-            }
+        qsizetype end = i;
+        while (end < n && placed[end].role == Role::rest)
             ++end;
+        // Lines i..end-1 stand between the row `above` (or the previous
+        // page's last row, for the first lines of the page's table) and the
+        // row `below`.
+        const qsizetype above = i > 0 && placed[i - 1].role == Role::anchor ? i - 1 : -1;
+        const qsizetype below = end < n && placed[end].role == Role::anchor ? end : -1;
+        const bool overBreak = above < 0 && topRun && i < firstAnchor;
+        topRun = false;
+        const bool up = above >= 0 || overBreak;
+        // The lines that may join the row above (down to room between two
+        // lines) and those that may join the row below (up to room).
+        qsizetype downTo = i, upFrom = end;
+        if (up) {
+            if (above < 0 || !roomBetween(body[above], body[i]))
+                downTo = i + 1;
+            while (downTo > i && downTo < end && !roomBetween(body[downTo - 1], body[downTo]))
+                ++downTo;
         }
-        // The block is lines i..last; the rows in it are the anchors among
-        // them and those standing beside its lines (a name printed around
-        // the row's figures).
-        const double top = body[i].top, bottom = body[last].bottom;
-        QList<qsizetype> anchors;
-        for (qsizetype k = i; k < n && body[k].middle() <= bottom; ++k)
-            if (placed[k].role == Role::anchor && body[k].middle() >= top)
-                anchors << k;
-        for (qsizetype k = i - 1; k >= 0 && body[k].middle() >= top; --k)
-            if (placed[k].role == Role::anchor)
-                anchors.prepend(k);
-        if (!anchors.isEmpty()) {
-            for (qsizetype k = i; k <= last; ++k) {
-                if (placed[k].role != Role::rest)
+        if (below >= 0) {
+            if (!roomBetween(body[end - 1], body[below]))
+                upFrom = end - 1;
+            while (upFrom < end && upFrom > i && !roomBetween(body[upFrom - 1], body[upFrom]))
+                --upFrom;
+        }
+        const auto middle = [&](qsizetype k) { return body[k].middle(); };
+        qsizetype split = downTo; // lines i..split-1 go up, the rest down
+        if (up && below >= 0 && downTo == end && upFrom == i) {
+            // Nothing but line spacing parts the two rows: the widest gap
+            // does; of equal ones the lowest (a name wraps below its row's
+            // figures more often than above). Over a page break the first
+            // gap is not known, and lines go up only where a gap is a
+            // row's.
+            split = overBreak ? i : end;
+            double widest = -1;
+            for (qsizetype s = overBreak ? i + 1 : i; s <= end; ++s) {
+                const double gap = (s == end ? middle(below) : middle(s)) - (s == i ? middle(above) : middle(s - 1));
+                if (overBreak && !spacing.rowsApart(gap))
                     continue;
-                // Several rows in one block (rows printed without room
-                // between them): a line belongs to the row above it.
-                qsizetype owner = anchors.first();
-                for (qsizetype a : anchors)
-                    if (body[a].middle() <= body[k].middle())
-                        owner = a;
-                ownerOf[k] = int(owner);
+                if (gap >= widest - 0.05) {
+                    widest = gap;
+                    split = s;
+                }
             }
         }
-        i = last + 1;
+        for (qsizetype k = i; k < end; ++k) {
+            if (k < split && above >= 0)
+                ownerOf[k] = int(above);
+            else if (k < split && overBreak)
+                toCarried[k] = 1;
+            else if (k >= split && k >= upFrom && below >= 0)
+                ownerOf[k] = int(below);
+        }
+        i = end;
     }
 
-    QList<OutLine> out;
+    QList<Piece> out;
+    const auto cellsOf = [&](qsizetype line, QHash<int, QStringList> &cells) {
+        for (qsizetype c = 0; c < body[line].chunks.size(); ++c)
+            cells[placed[line].columnOf[c]] << body[line].chunks[c].text();
+    };
     for (qsizetype k = 0; k < n; ++k) {
+        if (toCarried[k]) {
+            cellsOf(k, carried->cells);
+            continue;
+        }
         if (placed[k].role == Role::rest && ownerOf[k] >= 0)
             continue;
         if (placed[k].role != Role::anchor) {
-            out << OutLine{plainLine(body[k]), body[k].top, body[k].bottom};
+            out << Piece{plainLine(printed[k]), body[k].top, body[k].bottom};
             continue;
         }
-        // The row's cells: its own and its name's lines', top to bottom.
-        QHash<int, QStringList> cells;
-        double top = body[k].top, bottom = body[k].bottom;
-        const auto add = [&](qsizetype line) {
-            top = std::min(top, body[line].top);
-            bottom = std::max(bottom, body[line].bottom);
-            for (qsizetype c = 0; c < body[line].chunks.size(); ++c)
-                cells[placed[line].columnOf[c]] << body[line].chunks[c].text();
-        };
+        Piece row;
+        row.row = true;
+        row.order = order;
+        row.top = body[k].top;
+        row.bottom = body[k].bottom;
         for (qsizetype m = 0; m < n; ++m)
-            if (m == k || ownerOf[m] == k)
-                add(m);
-        QStringList row;
-        for (int c : t.order)
-            if (cells.contains(c))
-                row << cells[c].join(u' ');
-        out << OutLine{row.join(u'\t'), top, bottom};
+            if (m == k || ownerOf[m] == k) {
+                row.top = std::min(row.top, body[m].top);
+                row.bottom = std::max(row.bottom, body[m].bottom);
+                cellsOf(m, row.cells);
+            }
+        out << row;
     }
     return out;
 }
@@ -538,8 +687,14 @@ QString withoutLigatures(QString text)
 
 QString documentTextOfPages(const QList<QList<PageWord>> &pages)
 {
-    QStringList pageTexts;
+    QList<QList<Piece>> written;
     std::optional<Table> table; // a table goes on over the pages until the next heading
+    // A heading repeated on the next page is the same table's: its rows go
+    // on (the reader takes the repeated heading for a line of the page).
+    QString lastHeading;
+    Spacing spacing;
+    // The document's last row: its rest may stand at the top of the next page.
+    std::optional<std::pair<qsizetype, qsizetype>> lastRow;
     for (const QList<PageWord> &pageWords : pages) {
         QList<Word> words;
         for (const PageWord &w : pageWords) {
@@ -548,15 +703,29 @@ QString documentTextOfPages(const QList<QList<PageWord>> &pages)
                 words << Word{text, w.box.left(), w.box.right(), w.box.top(), w.box.bottom()};
         }
         const QList<Line> lines = linesOf(words);
-        QList<OutLine> out;
+        QList<Piece> out;
         QList<Line> body;
-        const auto flush = [&] {
+        // The heading the body stands under, when this page printed it.
+        std::optional<Piece> heading;
+        // The body goes on with the previous page's table: the table carried
+        // over (no heading on this page yet) or its heading printed again.
+        bool continues = true;
+        int headings = 0;
+        const auto flush = [&](bool headingFollows) {
             if (table) {
-                learnZones(*table, body);
-                out << bodyText(*table, body);
+                Piece *carried = continues && !(headings == 0 && headingFollows) && lastRow
+                                     ? &written[lastRow->first][lastRow->second]
+                                     : nullptr;
+                QList<int> order;
+                const QList<Piece> pieces = bodyPieces(*table, body, spacing, carried, order);
+                if (heading) {
+                    heading->text = headingText(*table, order);
+                    out << *heading;
+                }
+                out << pieces;
             } else {
                 for (const Line &l : body)
-                    out << OutLine{plainLine(l), l.top, l.bottom};
+                    out << Piece{plainLine(l), l.top, l.bottom};
             }
             body.clear();
         };
@@ -578,15 +747,19 @@ QString documentTextOfPages(const QList<QList<PageWord>> &pages)
                 while (j < lines.size() && !hasFigure(lines[j]) &&
                        lines[j].middle() - band.last().middle() <= kHeadingLines * lines[j].height())
                     band << lines[j++];
-                int headings = 0;
+                int count = 0;
                 for (const Line &l : band)
-                    headings += headingsIn(l);
-                if (headings >= 3) {
+                    count += headingsIn(l);
+                if (count >= 3) {
                     if (auto columns = columnsOf(band)) {
                         body.resize(body.size() - above);
-                        flush();
+                        flush(true);
                         table = tableOf(*columns);
-                        out << OutLine{headingText(*table), band.first().top, band.last().bottom};
+                        const QString key = headingText(*table, cellOrder(*table, {}));
+                        continues = key == lastHeading && headings == 0;
+                        lastHeading = key;
+                        ++headings;
+                        heading = Piece{QString(), band.first().top, band.last().bottom};
                         i = j - 1;
                         continue;
                     }
@@ -594,19 +767,28 @@ QString documentTextOfPages(const QList<QList<PageWord>> &pages)
             }
             body << lines[i];
         }
-        flush();
-        // A blank line where the page leaves room between two lines (a
-        // footer far under the table): a wrapped name's lines never stand
-        // apart, so the reader takes a line after room for no name's rest.
+        flush(false);
+        for (qsizetype k = out.size() - 1; k >= 0; --k)
+            if (out[k].row) {
+                lastRow = std::make_pair(written.size(), k);
+                break;
+            }
+        written << out;
+    }
+    // A blank line where the page leaves room between two lines (a footer
+    // far under the table): a wrapped name's lines never stand apart, so the
+    // reader takes a line after room for no name's rest. Pages stand apart
+    // as well.
+    QStringList pageTexts;
+    for (const QList<Piece> &out : std::as_const(written)) {
         QStringList text;
         for (qsizetype k = 0; k < out.size(); ++k) {
             if (k > 0 && out[k].top - out[k - 1].bottom > kApart * (out[k - 1].bottom - out[k - 1].top))
                 text << QString();
-            text << out[k].text;
+            text << out[k].written();
         }
         pageTexts << text.join(u'\n');
     }
-    // Pages stand apart as well.
     return pageTexts.join(QStringLiteral("\n\n"));
 }
 

@@ -7,9 +7,18 @@
 //  - the item table's columns come from its heading (also a heading printed
 //    over two or three lines, "Jed." over "cijena"), and its heading is
 //    written as one line;
-//  - a row is a line with figures in the table's columns; the lines of a
-//    name that wraps (above, beside or below the row's figures, as the cell
-//    is aligned) are joined into its row, in the order they are printed;
+//  - every cell goes to the column it stands under: left to right one cell a
+//    column, each as near its heading as the row allows, the columns then
+//    widened by the cells of the rows (a unit printed left of "JMJ", an
+//    amount right of "Iznos", a note beside it);
+//  - a row begins on a line with text in the table's first column (its code
+//    or number) and figures; the lines above and below it with nothing in
+//    that column hold more of its cells (a name wrapped above, around or
+//    under its figures), each joined into its own column in the order
+//    printed; where two rows' lines meet, the widest gap parts them;
+//  - a heading printed again on the next page is the same table's, and the
+//    lines at the top of that page that stand a row's gap above its first
+//    row are the rest of the row the previous page ended with;
 //  - a line that is not the table's (a page's header or footer, a sum, a
 //    discount, a section's title) stays a line of its own, never in a row;
 //  - a blank line stands where the page leaves room (a line's height or
@@ -17,8 +26,9 @@
 //    never stand apart (the server takes no control character in a text, so
 //    a page break is no form feed).
 // The row's cells are written number, code, name and unit first, then the
-// table's other columns as printed, so that a supplier who prints its
-// columns in another order still gives rows the profiles' patterns read.
+// table's figures as printed, then its columns of words (a note), so that a
+// supplier who prints its columns in another order still gives rows the
+// profiles' patterns read, their figures last.
 #include <QList>
 #include <QRectF>
 #include <QString>

@@ -379,10 +379,16 @@ void CustomLabelPreviewScreen::refresh()
     s._ensurePages();
     const int pages = int(s.pages().size());
     const int perPage = s._calculateLabelsPerPage();
-    const int remaining = s._calculateRemainingLabels();
+    const QString remaining = naljepnice::countFigure(s._calculateRemainingLabels());
+    // A refused count's own figure is not shown either, beside its field's refusal.
+    const naljepnice::RefusedCount refused = s.refusedCount();
+    const QString skipped =
+        naljepnice::countFigure(refused == naljepnice::RefusedCount::skip ? std::nullopt : std::optional(s.skipCount()));
+    const QString repeats = naljepnice::countFigure(refused == naljepnice::RefusedCount::labels
+                                                        ? std::nullopt
+                                                        : std::optional(s.repeatCount()));
 
-    const QStringList pill{QString::number(pages), QString::number(perPage), QString::number(s.skipCount()),
-                           QString::number(remaining), QString::number(s.repeatCount())};
+    const QStringList pill{tesmor::formatIntHr(pages), tesmor::formatIntHr(perPage), skipped, remaining, repeats};
     if (pill != m_pillValues) {
         m_pillValues = pill;
         clearLayout(m_pillHost);
@@ -439,7 +445,7 @@ void CustomLabelPreviewScreen::refresh()
         m_lineSpacing->setValue(s.lineSpacing());
     if (m_offset->shownValue() != s.verticalOffset())
         m_offset->setValue(s.verticalOffset());
-    m_remaining->setText(QStringLiteral("Preostale naljepnice: ") + tesmor::formatIntHr(remaining));
+    m_remaining->setText(QStringLiteral("Preostale naljepnice: ") + remaining);
     // No choice shown while no entry equals the selected type.
     const QList<CustomLabelType> all = s.allLabelTypes();
     const qsizetype chosen = s.selectedLabelType() ? all.indexOf(*s.selectedLabelType()) : -1;

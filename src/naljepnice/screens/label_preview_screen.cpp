@@ -741,7 +741,9 @@ void LabelPreviewScreen::buildRightPanel()
     auto *print = new NeuSoftButton(printParams);
     print->setObjectName(QStringLiteral("printButton"));
     h->addWidget(print);
-    v->addWidget(new NeuCard(head, NeuCard::Params{QMargins(14, 10, 14, 10), std::nullopt, 0, 16}));
+    // Never taller than it needs: while the page list shrinks from a
+    // thousand pages the panel is briefly as tall as it was.
+    v->addWidget(new NeuCard(head, NeuCard::Params{QMargins(14, 10, 14, 10), std::nullopt, 0, 16}), 0, Qt::AlignTop);
     m_previewRefusal = naljepnice::countNote();
     m_previewRefusal->setObjectName(QStringLiteral("previewRefusal"));
     v->addWidget(m_previewRefusal);
@@ -795,7 +797,7 @@ void LabelPreviewScreen::refresh()
         m_lineSpacing->setValue(s.lineSpacing());
     if (m_offset->shownValue() != s.verticalOffset())
         m_offset->setValue(s.verticalOffset());
-    m_remaining->setText(QStringLiteral("Preostale naljepnice: ") + tesmor::formatIntHr(s._calculateRemainingLabels()));
+    m_remaining->setText(QStringLiteral("Preostale naljepnice: ") + naljepnice::countFigure(s._calculateRemainingLabels()));
     // The first type while none is chosen.
     const QList<CustomLabelType> all = s.allLabelTypes();
     const qsizetype chosen = s.selectedLabelType() ? all.indexOf(*s.selectedLabelType()) : 0;

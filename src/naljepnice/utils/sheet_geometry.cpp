@@ -107,8 +107,10 @@ int freeCellsAfter(const PlacedCells &placed, int perPage)
     return onLastSheet == 0 ? 0 : perPage - onLastSheet;
 }
 
-int remainingLabels(int skip, int repeat, qsizetype items, int perPage)
+std::optional<int> remainingLabels(int skip, int repeat, qsizetype items, int perPage)
 {
+    if (refusedCount(skip, repeat, items, perPage) != RefusedCount::none)
+        return std::nullopt;
     return freeCellsAfter(placedCells(skip, repeat, items), perPage);
 }
 
@@ -116,15 +118,33 @@ int remainingLabels(int skip, int repeat, qsizetype items, int perPage)
 
 namespace naljepnice {
 
-QString countProblem(int skip, int repeat, qsizetype items, int perPage)
+namespace {
+qint64 wantedLabels(int repeat, qsizetype items)
+{
+    return qint64(std::max(repeat, 0)) * qint64(std::max<qsizetype>(items, 0));
+}
+} // namespace
+
+RefusedCount refusedCount(int skip, int repeat, qsizetype items, int perPage)
 {
     if (perPage > 0 && skip >= perPage)
+        return RefusedCount::skip;
+    // Labels only: the skipped cells (less than a sheet here) print nothing.
+    return wantedLabels(repeat, items) > kMaxSheetCells ? RefusedCount::labels : RefusedCount::none;
+}
+
+QString countProblem(int skip, int repeat, qsizetype items, int perPage)
+{
+    switch (refusedCount(skip, repeat, items, perPage)) {
+    case RefusedCount::none:
+        return {};
+    case RefusedCount::skip:
         return QString::fromUtf8("Preskočenih naljepnica može biti najviše %1: list ovog tipa ima %2 naljepnica.")
             .arg(tesmor::formatIntHr(perPage - 1), tesmor::formatIntHr(perPage));
-    // Labels only: the skipped cells (less than a sheet here) print nothing.
-    const qint64 wanted = qint64(std::max(repeat, 0)) * qint64(std::max<qsizetype>(items, 0));
-    if (wanted <= kMaxSheetCells)
-        return {};
+    case RefusedCount::labels:
+        break;
+    }
+    const qint64 wanted = wantedLabels(repeat, items);
     return QString::fromUtf8("U jednom ispisu može biti najviše %1 naljepnica, a traženo je %2: "
                              "smanji broj ponavljanja ili broj odabranih stavki.")
         .arg(tesmor::formatIntHr(kMaxSheetCells), tesmor::formatIntHr(wanted));

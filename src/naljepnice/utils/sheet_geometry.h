@@ -4,6 +4,7 @@
 #include <QRectF>
 #include <QString>
 #include <QtGlobal>
+#include <optional>
 
 class CustomLabelType;
 
@@ -91,14 +92,24 @@ PlacedCells placedCells(int skip, int repeat, qsizetype items);
 // `perPage` labels: all of them when nothing is placed, 0 when the last
 // sheet is full or no label fits; what the next print may still use.
 int freeCellsAfter(const PlacedCells &placed, int perPage);
+// Which count a maker refuses to print: a skip count of a whole sheet or
+// more (it would print empty sheets), or more labels than one print may
+// hold (kMaxSheetCells, which would leave items out).
+enum class RefusedCount
+{
+    none,
+    skip,
+    labels,
+};
+RefusedCount refusedCount(int skip, int repeat, qsizetype items, int perPage);
 // "Preostale naljepnice" of a maker: the cells its print of `items` items,
-// `repeat` labels each after `skip` skipped cells, leaves free.
-int remainingLabels(int skip, int repeat, qsizetype items, int perPage);
+// `repeat` labels each after `skip` skipped cells, leaves free. None while
+// a count is refused: a figure read from a refused count would describe a
+// print that cannot happen.
+std::optional<int> remainingLabels(int skip, int repeat, qsizetype items, int perPage);
 
-// Why a maker refuses to print its counts, in the words its settings panel
-// shows under the fields: a skip count of a whole sheet or more (it would
-// print empty sheets), or more labels than one print may hold
-// (kMaxSheetCells, which would leave items out). Empty when it may print.
+// Why a maker refuses to print its counts (refusedCount), in the words its
+// settings panel shows under the fields. Empty when it may print.
 QString countProblem(int skip, int repeat, qsizetype items, int perPage);
 
 // The preference key of one maker's skip count on one label type. Each maker

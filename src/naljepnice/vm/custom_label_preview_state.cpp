@@ -11,6 +11,7 @@
 #include "naljepnice/vm/sheet_print_job.h"
 #include "utils/coro_utils.h"
 #include "utils/json_utils.h"
+#include "utils/text_utils.h"
 
 #include <QDebug>
 #include <QFontDatabase>
@@ -238,7 +239,10 @@ QList<Preferences::Entry> CustomLabelPreviewScreenState::settingEntries(bool wit
             << Entry::text(QStringLiteral("custom_label_fontWeightPerRow"), tj::dumpText(weights))
             << Entry::text(QStringLiteral("custom_label_horizontalAlignmentPerRow"), tj::dumpText(aligns))
             << Entry::integer(QStringLiteral("custom_label_repeatCount"), repeatCount());
-    if (withSkip)
+    // After a print the field keeps the count it printed from (a misfed
+    // sheet prints again in the same places); no setting saved meanwhile
+    // takes the stored count back.
+    if (withSkip && !m_storeAheadOfSkip)
         entries << Entry::integer(skipKey(), skipCount());
     for (const QString &key : m_rowKeys)
         entries << Entry::text(rowTextKey(key), m_rowTexts.value(key));
@@ -319,11 +323,17 @@ void CustomLabelPreviewScreenState::showStoredSkip()
     // The sheets a print used stay behind: the count within one sheet.
     const qint64 skip = m_services.prefs.getInt(skipKey()).value_or(0);
     m_skipText = QString::number(naljepnice::skipWithinSheet(skip, _calculateLabelsPerPage()));
+    m_storeAheadOfSkip = false;
 }
 
 QString CustomLabelPreviewScreenState::countProblem() const
 {
     return naljepnice::countProblem(skipCount(), repeatCount(), 1, _calculateLabelsPerPage());
+}
+
+naljepnice::RefusedCount CustomLabelPreviewScreenState::refusedCount() const
+{
+    return naljepnice::refusedCount(skipCount(), repeatCount(), 1, _calculateLabelsPerPage());
 }
 
 CustomLabelType CustomLabelPreviewScreenState::effectiveType() const
@@ -394,9 +404,19 @@ void CustomLabelPreviewScreenState::_ensurePages()
     }
 }
 
-int CustomLabelPreviewScreenState::_calculateRemainingLabels() const
+std::optional<int> CustomLabelPreviewScreenState::_calculateRemainingLabels() const
 {
-    return naljepnice::remainingLabels(skipCount(), repeatCount(), 1, _calculateLabelsPerPage());
+    // The counts are refused as typed, whatever the declaration holds.
+    if (refusedCount() != naljepnice::RefusedCount::none)
+        return std::nullopt;
+    return naljepnice::remainingLabels(skipCount(), repeatCount(), declarationIsBlank() ? 0 : 1,
+                                       _calculateLabelsPerPage());
+}
+
+bool CustomLabelPreviewScreenState::declarationIsBlank() const
+{
+    const DeclarationMap map = declaration();
+    return std::all_of(map.cbegin(), map.cend(), [](const QString &text) { return tesmor::isBlank(text); });
 }
 
 void CustomLabelPreviewScreenState::_markDirty()
@@ -520,6 +540,7 @@ void CustomLabelPreviewScreenState::setRepeatText(const tesmor::TypedAmount &typ
 void CustomLabelPreviewScreenState::setSkipText(const tesmor::TypedAmount &typed)
 {
     m_skipText = typed;
+    m_storeAheadOfSkip = false;
     storeSettings(true);
     _markDirty();
 }
@@ -566,6 +587,9 @@ QCoro::Task<void> CustomLabelPreviewScreenState::_captureAndPrintAll()
         UserActivityLogger *logger = &m_services.logger;
         Preferences *prefs = &m_services.prefs;
         SheetMakerUi *ui = m_ui;
+        // The print starts where the field says, also when it is where the
+        // last print started.
+        m_storeAheadOfSkip = false;
         QCoro::Task<void> saving = _saveSettings();
         co_await std::move(saving);
         if (!self || isDisposed())
@@ -584,6 +608,9 @@ QCoro::Task<void> CustomLabelPreviewScreenState::_captureAndPrintAll()
         for (int i = 0; i < m_pages.size(); ++i)
             pages.push_back(_previewPageCard(i));
         const naljepnice::PlacedCells placed = naljepnice::placedCells(skipCount(), repeatCount(), 1);
+        // A blank declaration prints nothing on its labels: they stay free
+        // for the next print, as "Preostale naljepnice" said.
+        const int printedLabels = declarationIsBlank() ? 0 : placed.labels;
         const QString mode = m_inputMode == LabelInputMode::multipleRows ? QStringLiteral("po redovima")
                                                                           : QString::fromUtf8("višeredni");
         SheetPrintJob job;
@@ -611,13 +638,13 @@ QCoro::Task<void> CustomLabelPreviewScreenState::_captureAndPrintAll()
             co_return;
         const qint64 stored = prefs->getInt(usedKey).value_or(0);
         const qint64 used =
-            std::max<qint64>(stored, 0) + naljepnice::labelsSent(printed, placed.skipped, placed.labels, perPage);
+            std::max<qint64>(stored, 0) + naljepnice::labelsSent(printed, placed.skipped, printedLabels, perPage);
         const bool written = prefs->setInt(usedKey, used);
         if (!self || isDisposed())
             co_return;
-        // The field shows where the next print starts, as the label maker's.
-        m_skipText = QString::number(perPage > 0 ? naljepnice::skipWithinSheet(used, perPage) : used);
-        _markDirty();
+        // The screen stays as it printed (the field and the pages); the
+        // stored count shows the next time a maker opens.
+        m_storeAheadOfSkip = written;
         if (!written && ui)
             ui->showSnack(naljepnice::usedNotStoredText(naljepnice::skipWithinSheet(used, perPage)),
                           LabelSnackKind::warning);

@@ -12,6 +12,7 @@
 #include "naljepnice/models/grid_options.h"
 #include "naljepnice/models/label_input_mode.h"
 #include "naljepnice/utils/custom_label_preview_painter.h"
+#include "naljepnice/utils/sheet_geometry.h"
 
 #include <QCoro/QCoroTask>
 #include <QFont>
@@ -65,8 +66,12 @@ public:
     // Rebuilds the pages when they are out of date; every build calls it
     // first, and so does a print.
     void _ensurePages();
-    // Labels per page minus the skip count, never below 0.
-    int _calculateRemainingLabels() const;
+    // The cells a print leaves free on its last sheet, after the skipped
+    // cells and the declarations (none for a blank one: nothing is printed
+    // on its labels); none while a count is refused.
+    std::optional<int> _calculateRemainingLabels() const;
+    // Whether the declaration of the current mode holds no text to print.
+    bool declarationIsBlank() const;
     // Marks the pages out of date and redraws.
     void _markDirty();
     bool isDirty() const { return m_isDirty; }
@@ -110,6 +115,7 @@ public:
     // declarations than a print holds), said under the fields and refused by
     // "Ispis"; empty when they can.
     QString countProblem() const;
+    naljepnice::RefusedCount refusedCount() const;
     double lineSpacing() const { return m_lineSpacing; }
     double verticalOffset() const { return m_verticalOffset; }
     GridOption gridOption() const { return m_gridOption; }
@@ -165,4 +171,6 @@ private:
     std::optional<QFont> m_labelFont;
     bool m_settingsLoaded = false;
     bool m_storeFailed = false;
+    // A print stored a count past the one the skip field shows.
+    bool m_storeAheadOfSkip = false;
 };

@@ -1,4 +1,5 @@
 #include "naljepnice/vm/label_import_dialog_state.h"
+#include "core/text/search_query.h"
 #include "utils/hr_format.h"
 
 #include "naljepnice/utils/label_items.h"
@@ -24,13 +25,12 @@ QString LabelImportDialogState::idOf(int index) const
 
 QList<int> LabelImportDialogState::visibleRows() const
 {
-    const QString needle = tesmor::trim(m_filter).toLower();
+    const tesmor::SearchQuery needle(m_filter);
     QList<int> out;
     out.reserve(m_rows.size());
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
         const LabelItem &r = m_rows[i];
-        if (needle.isEmpty() ||
-            (r.sku + u' ' + r.naziv + u' ' + r.jmj).toLower().contains(needle))
+        if (needle.foundIn(r.sku + u' ' + r.naziv + u' ' + r.jmj))
             out.push_back(int(i));
     }
     return out;

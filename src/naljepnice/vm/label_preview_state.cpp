@@ -256,6 +256,7 @@ QCoro::Task<void> LabelPreviewScreenState::_loadSettings()
     m_repeatText = QString::number(storedInt(prefs, QStringLiteral("repeatCount")).value_or(1));
     // The type's own count is shown once the types are in (reduceStoredSkip).
     m_skipText = QStringLiteral("0");
+    m_storeAheadOfSkip = false;
     m_storedSkip = 0;
     if (const std::optional<QString> grid = storedText(prefs, QStringLiteral("selectedGridOption")))
         m_gridOption = gridOptionFromName(*grid).value_or(GridOption::thinGrid);
@@ -320,20 +321,13 @@ void LabelPreviewScreenState::showStoredSkip()
     const qint64 stored = storedInt(m_services.prefs, skipKey()).value_or(0);
     const int perPage = _calculateLabelsPerPage();
     m_skipText = QString::number(perPage > 0 ? naljepnice::skipWithinSheet(stored, perPage) : stored);
+    m_storeAheadOfSkip = false;
     _rebuildPages();
 }
 
 QString LabelPreviewScreenState::countProblem() const
 {
     return naljepnice::countProblem(skipCount(), repeatCount(), m_items.size(), _calculateLabelsPerPage());
-}
-
-void LabelPreviewScreenState::_showUsedCells(qint64 used, int perPage)
-{
-    m_skipText = QString::number(perPage > 0 ? naljepnice::skipWithinSheet(used, perPage) : used);
-    m_storedSkip.reset();
-    _rebuildPages();
-    safeNotify();
 }
 
 QList<Preferences::Entry> LabelPreviewScreenState::settingEntries(bool withSkip) const
@@ -359,7 +353,10 @@ QList<Preferences::Entry> LabelPreviewScreenState::settingEntries(bool withSkip)
             << Entry::text(QStringLiteral("selectedCurrencySuffix"), m_currencySuffix)
             << Entry::integer(QStringLiteral("repeatCount"), repeatCount())
             << Entry::text(QStringLiteral("selectedGridOption"), gridOptionName(m_gridOption));
-    if (withSkip)
+    // After a print the field keeps the count it printed from, so that a
+    // misfed sheet prints again in the same places; the store holds where
+    // the next opening starts, and no setting saved meanwhile takes it back.
+    if (withSkip && !m_storeAheadOfSkip)
         entries << Entry::integer(skipKey(), skipCount());
     if (m_selectedLabelType)
         entries << Entry::text(kSelectedTypeKey, m_selectedLabelType->name());
@@ -477,7 +474,12 @@ int LabelPreviewScreenState::_calculateLabelsPerPage() const
     return naljepnice::sheetGrid(m_labelWidth, m_labelHeight, m_horizontalMargin, m_verticalMargin).labelsPerPage();
 }
 
-int LabelPreviewScreenState::_calculateRemainingLabels() const
+naljepnice::RefusedCount LabelPreviewScreenState::refusedCount() const
+{
+    return naljepnice::refusedCount(skipCount(), repeatCount(), m_items.size(), _calculateLabelsPerPage());
+}
+
+std::optional<int> LabelPreviewScreenState::_calculateRemainingLabels() const
 {
     return naljepnice::remainingLabels(skipCount(), repeatCount(), m_items.size(), _calculateLabelsPerPage());
 }
@@ -619,6 +621,7 @@ void LabelPreviewScreenState::setRepeatText(const tesmor::TypedAmount &typed)
 void LabelPreviewScreenState::setSkipText(const tesmor::TypedAmount &typed)
 {
     m_skipText = typed;
+    m_storeAheadOfSkip = false;
     _rebuildPages();
     storeSettings(true);
     safeNotify();
@@ -1168,6 +1171,9 @@ QCoro::Task<void> LabelPreviewScreenState::_captureAllPagesAndPrint()
         UserActivityLogger *logger = &m_services.logger;
         Preferences *prefs = &m_services.prefs;
         LabelMakerUi *ui = m_ui;
+        // The print starts where the field says, also when it is where the
+        // last print started.
+        m_storeAheadOfSkip = false;
         QCoro::Task<void> saving = _saveSettings();
         co_await std::move(saving);
         if (!self || isDisposed())
@@ -1210,9 +1216,9 @@ QCoro::Task<void> LabelPreviewScreenState::_captureAllPagesAndPrint()
         const bool stored = prefs->setInt(usedKey, used);
         if (!self || isDisposed())
             co_return;
-        // The field shows where the next print starts: a value left in it
-        // would be stored back by its next commit and print on used cells.
-        _showUsedCells(used, perPage);
+        // The screen stays as it printed (the field and the pages); the
+        // stored count shows the next time a maker opens.
+        m_storeAheadOfSkip = stored;
         if (!stored && ui)
             ui->showSnack(naljepnice::usedNotStoredText(naljepnice::skipWithinSheet(used, perPage)),
                           LabelSnackKind::warning);

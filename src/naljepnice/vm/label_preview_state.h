@@ -12,6 +12,7 @@
 #include "naljepnice/models/grid_options.h"
 #include "naljepnice/models/import_id_set.h"
 #include "naljepnice/models/label_item.h"
+#include "naljepnice/utils/sheet_geometry.h"
 #include "naljepnice/utils/label_preview_painter.h"
 #include "naljepnice/vm/label_import_dialog_state.h"
 
@@ -71,8 +72,9 @@ public:
     void selectLabelType(const CustomLabelType &type);
     int _calculateLabelsPerPage() const;
     // The cells the last sheet of a print keeps free: after the skipped
-    // cells and repeat x items (never negative; 0 when no label fits).
-    int _calculateRemainingLabels() const;
+    // cells and repeat x items (never negative; 0 when no label fits); none
+    // while a count is refused.
+    std::optional<int> _calculateRemainingLabels() const;
     const std::optional<CustomLabelType> &selectedLabelType() const { return m_selectedLabelType; }
     const QList<CustomLabelType> &customLabelTypes() const { return m_customLabelTypes; }
     double labelWidth() const { return m_labelWidth; }
@@ -112,6 +114,7 @@ public:
     // labels than a print holds), said under the fields and refused by
     // "Ispis"; empty when they can.
     QString countProblem() const;
+    naljepnice::RefusedCount refusedCount() const;
     // The repeat and skip fields, as typed; both rebuild the pages.
     void setRepeatText(const tesmor::TypedAmount &typed);
     void setSkipText(const tesmor::TypedAmount &typed);
@@ -223,7 +226,6 @@ private:
     QList<Preferences::Entry> settingEntries(bool withSkip) const;
     // After a print: the skip field shows the `used` cells it stored,
     // within one sheet of `perPage`.
-    void _showUsedCells(qint64 used, int perPage);
     void storeSettings(bool withSkip = false);
     // The items picked by search, written under kSearchItemsKey.
     void storeSearchItems();
@@ -280,5 +282,7 @@ private:
     bool m_settingsLoaded = false;
     bool m_typesLoaded = false;
     bool m_storeFailed = false;
+    // A print stored a count past the one the skip field shows.
+    bool m_storeAheadOfSkip = false;
     std::optional<qint64> m_storedSkip;
 };

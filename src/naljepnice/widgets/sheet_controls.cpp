@@ -144,7 +144,9 @@ CaptionedDropdown captionedDropdown(const QString &icon, const QString &caption,
     if (!icon.isEmpty())
         h->addWidget(new DsIcon(icon, 18, accentColor()));
     auto *label = new DsText(caption, 12.5, 600, onSurface(225, 215));
-    label->setMinimumWidth(40);
+    // A caption beside a control of fixed width shows whole: the row, not
+    // the caption, gives way.
+    label->setMinimumWidth(label->sizeHint().width());
     h->addWidget(label, 1);
     auto *dropdown = new NeuDropdown(icon.isEmpty() ? QStringLiteral("tune") : icon);
     dropdown->setFixedWidth(dropdownWidth);
@@ -160,7 +162,7 @@ CaptionedField captionedNumberField(const QString &caption, const tesmor::Amount
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(8);
     auto *label = new DsText(caption, 12.5, 600, onSurface(225, 215));
-    label->setMinimumWidth(40);
+    label->setMinimumWidth(label->sizeHint().width());
     h->addWidget(label, 1);
     NeuFieldParams fp;
     fp.showLabel = false;
@@ -189,6 +191,11 @@ void showCountNote(DsText *note, const QString &problem)
     if (note->text() != problem)
         note->setText(problem);
     note->setVisible(!problem.isEmpty());
+}
+
+QString countFigure(std::optional<int> count)
+{
+    return count ? tesmor::formatIntHr(*count) : QString::fromUtf8("–");
 }
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <optional>
 #include <QWidget>
 #include <functional>
 #include <utility>
@@ -87,6 +88,8 @@ CaptionedField captionedNumberField(const QString &caption, const tesmor::Amount
 // say; `showCountNote` sets it.
 DsText *countNote();
 void showCountNote(DsText *note, const QString &problem);
+// A count as the panels show it: "–" for none (a figure of a refused count).
+QString countFigure(std::optional<int> count);
 
 // The grid choices: "Nema", "Prikaži", "Podebljano" for the GridOption names.
 const DropEntries &gridEntries();

@@ -238,7 +238,7 @@ void ArtikliCijeneScreen::rebuild()
     if (m_pill)
         m_pill->deleteLater();
     NeuInfoPill::Params pp;
-    pp.rows = {InfoRow{QStringLiteral("Ukupno"), QStringLiteral("%1 artikala").arg(tesmor::formatIntHr(nTemplates + m_vm->rollup().size())), true},
+    pp.rows = {InfoRow{QStringLiteral("Ukupno"), tesmor::articlesHr(nTemplates + m_vm->rollup().size()), true},
                InfoRow{QString::fromUtf8("Predlošci"), tesmor::formatIntHr(nTemplates), false},
                InfoRow{QStringLiteral("Artikli"), tesmor::formatIntHr(m_vm->total()), false},
                InfoRow{QStringLiteral("Tab"), m_vm->selectedTab() == 0 ? QString::fromUtf8("Predlošci") : QStringLiteral("Artikli"),

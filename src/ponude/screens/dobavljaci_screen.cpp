@@ -308,7 +308,11 @@ void DobavljaciScreen::build()
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(10);
-    auto *toolbar = new WidthSwitch(980, [this, grid](bool wide) {
+    // One row only where the search shows its label whole beside the rest.
+    const auto oneRowNeeds = [this, grid] {
+        return std::max(980, rowWidthNeeded({m_search, m_source, m_sort, m_pillHost}, grid->horizontalSpacing()));
+    };
+    auto *toolbar = new WidthSwitch(oneRowNeeds, [this, grid](bool wide) {
         for (QWidget *w : {static_cast<QWidget *>(m_search), static_cast<QWidget *>(m_source),
                            static_cast<QWidget *>(m_sort), m_pillHost})
             grid->removeWidget(w);

@@ -198,7 +198,7 @@ void KupciScreen::rebuild()
         if (m_pill)
             m_pill->deleteLater();
         NeuInfoPill::Params pp;
-        pp.rows = {InfoRow{QStringLiteral("Ukupno"), QStringLiteral("%1 kupaca").arg(tesmor::formatIntHr(m_vm->kupci().size())), true}};
+        pp.rows = {InfoRow{QStringLiteral("Ukupno"), tesmor::customersHr(m_vm->kupci().size()), true}};
         pp.icon = QStringLiteral("groups");
         m_pill = new NeuInfoPill(pp);
         l->addWidget(m_pill);
@@ -218,7 +218,7 @@ void KupciScreen::rebuild()
 
 QWidget *KupciScreen::clearButton() const { return m_clear; }
 
-QString KupciScreen::countText() const { return QStringLiteral("%1 kupaca").arg(tesmor::formatIntHr(m_vm->kupci().size())); }
+QString KupciScreen::countText() const { return tesmor::customersHr(m_vm->kupci().size()); }
 
 bool KupciScreen::showsSpinner() const { return m_switcher->shown() == m_spinnerHost; }
 

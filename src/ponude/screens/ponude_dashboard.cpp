@@ -7,6 +7,7 @@
 #include "app/widgets/ds_spinner.h"
 #include "app/widgets/ds_surfaces.h"
 #include "app/widgets/ds_text.h"
+#include "app/widgets/list_load_failure.h"
 #include "app/widgets/neu_card.h"
 #include "app/widgets/neu_filter_dropdown.h"
 #include "app/widgets/neu_icon_action.h"
@@ -185,6 +186,11 @@ PonudeDashboard::PonudeDashboard(PonudaApi &api, Preferences &prefs, CompanyProf
     auto *scroll = ponude_ui::plainScroll(column, "dashboardScroll");
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_content->addWidget(scroll);
+    m_failure = new ListLoadFailure([self] {
+        if (self)
+            tesmor::fireAndForget(self->m_vm->fetchDashboardData(), "offers dashboard again");
+    });
+    m_content->addWidget(m_failure);
     bv->addWidget(contentHost, 1);
 
     auto *shell = new TesmorScreenShell({appBar, body});
@@ -217,7 +223,9 @@ void PonudeDashboard::rebuild()
         yp.icon = QStringLiteral("dashboard");
         m_yearPillSlot->layout()->addWidget(new NeuInfoPill(yp));
     }
-    const int page = m_vm->loading() ? 0 : 1;
+    m_failure->setText(m_vm->loadError().value_or(QString()));
+    // Nothing was loaded to show beside a failure.
+    const int page = m_vm->loading() ? 0 : m_vm->loadError() ? 2 : 1;
     ponude_ui::fadeToPage(m_content, page);
 
     const auto tiles = [this](const QList<ponude::KpiText> &texts) {

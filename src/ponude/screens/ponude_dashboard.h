@@ -16,6 +16,7 @@ class PonudaApi;
 class PonudeDashboardVM;
 class Preferences;
 class PonudeMonthChart;
+class ListLoadFailure;
 class QStackedLayout;
 class QVBoxLayout;
 class TesmorKpiWrap;
@@ -60,6 +61,7 @@ private:
     NeuIconAction *m_refresh = nullptr;
     QWidget *m_yearPillSlot = nullptr;
     QStackedLayout *m_content = nullptr;
+    ListLoadFailure *m_failure = nullptr;
     TesmorKpiWrap *m_tilesAll = nullptr;
     TesmorKpiWrap *m_tilesAccepted = nullptr;
     PonudeMonthChart *m_chart = nullptr;

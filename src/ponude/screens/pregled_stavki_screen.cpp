@@ -32,6 +32,7 @@
 #include "utils/coro_utils.h"
 #include "utils/date_range.h"
 #include "utils/text_utils.h"
+#include "utils/live_pointer.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -241,9 +242,11 @@ void PregledStavkiScreen::build()
     // A cell taking the focus is brought out from under them (the scroll
     // area's own move to a focused cell runs first and knows nothing of
     // them).
-    connect(qApp, &QApplication::focusChanged, this, [self = QPointer<PregledStavkiScreen>(this)](QWidget *, QWidget *now) {
+    // (The focus also moves while the screen's children are deleted, after
+    // its own destructor.)
+    connect(qApp, &QApplication::focusChanged, this, [self = tesmor::LivePointer<PregledStavkiScreen>(this)](QWidget *, QWidget *now) {
         if (self && now && self->m_table->isAncestorOf(now) && !qobject_cast<FrozenLead *>(now->parentWidget()))
-            QTimer::singleShot(0, self, [self, cell = QPointer<QWidget>(now)] {
+            QTimer::singleShot(0, self.get(), [self, cell = QPointer<QWidget>(now)] {
                 if (self && cell)
                     self->showBesideLeads(cell);
             });

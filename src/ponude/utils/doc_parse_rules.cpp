@@ -48,6 +48,55 @@ Json profilePayload(const VendorProfile &profile, const QString &testText, Json 
         tj::s(sample.isEmpty() ? pp : mergePostprocessJson(pp, Json{{"test_sample", tj::s(sample)}}));
     return body;
 }
+// A cell of a row's text (cells parted by tabs) that is a figure: "12",
+// "-4", "1.234,56", "25%".
+bool isFigureCell(const QString &cell)
+{
+    const QString c = trim(cell);
+    const qsizetype at = c.startsWith(u'-') ? 1 : 0;
+    return at < c.size() && c[at].isDigit();
+}
+
+// A row's text without the cells of words that follow its last figure (a
+// note, a delivery time): the figures end the row the patterns read.
+// `dropped` tells how many cells were left out.
+QString withoutTrailingWords(const QString &line, qsizetype *dropped = nullptr)
+{
+    QStringList cells = line.split(u'\t');
+    qsizetype last = cells.size() - 1;
+    while (last >= 0 && !isFigureCell(cells[last]))
+        --last;
+    const qsizetype words = last < 0 ? 0 : cells.size() - 1 - last;
+    if (dropped)
+        *dropped = words;
+    if (words == 0)
+        return line;
+    cells.resize(last + 1);
+    return cells.join(u'\t');
+}
+
+// The units the document prints in its unit column: the cell before a
+// row's first figure, a word of letters only ("PAUŠAL", "KOL"), on rows with
+// three figures or more after it.
+QStringList unitsOfRows(const QStringList &lines)
+{
+    static const QRegularExpression letters(QStringLiteral("^\\p{L}{1,8}$"));
+    QStringList units;
+    for (const QString &line : lines) {
+        const QStringList cells = withoutTrailingWords(line).split(u'\t');
+        qsizetype first = 0;
+        while (first < cells.size() && !isFigureCell(cells[first]))
+            ++first;
+        if (first < 2 || cells.size() - first < 3)
+            continue;
+        // A row number or a code before the name: the unit is after the name.
+        const QString unit = trim(cells[first - 1]);
+        if (unit.contains(letters) && !units.contains(unit))
+            units << unit;
+    }
+    return units;
+}
+
 } // namespace
 
 QString defaultUnitPattern() { return QString::fromUtf8("[A-ZČĆŽŠĐ\\.]{2,6}"); }
@@ -356,7 +405,15 @@ void prefillFromRaw(const QString &rawText, VendorProfile &profile, QString &sam
     // below its table ("Osnovica:", "PDV 25%:", "SVEUKUPNO EUR:").
     const QString totals = totalsLabelsPattern(header == lines.cend() ? lines : lines.mid(header - lines.cbegin() + 1));
     f[key("items_end_regex")] = totals.isEmpty() ? QString::fromUtf8("^(PDV:|Ukupno\\s*€?:)") : totals;
-    f[key("uom_regex")] = QStringLiteral("(?:KOM|KG|L|M|M2|M3|PAK|SET|SAT|USL|kom|kg|l|m)\\b");
+    // The usual units, and those the document's unit column prints beside
+    // them ("PAUŠAL", "KOL"): a row of a unit the pattern lacks is no item.
+    QStringList units{QStringLiteral("KOM"), QStringLiteral("KG"), QStringLiteral("L"),   QStringLiteral("M"),
+                      QStringLiteral("M2"),  QStringLiteral("M3"), QStringLiteral("PAK"), QStringLiteral("SET"),
+                      QStringLiteral("SAT"), QStringLiteral("USL")};
+    for (const QString &u : unitsOfRows(lines))
+        if (!units.contains(u.toUpper()))
+            units << escapeForPattern(u.toUpper());
+    f[key("uom_regex")] = QStringLiteral("(?:") + units.join(u'|') + QStringLiteral("|kom|kg|l|m)\\b");
     f[key("number_regex")] = QStringLiteral("-?") + defaultNumberPattern();
 
     // The sample is an item row: the first line the scanned row pattern
@@ -368,12 +425,12 @@ void prefillFromRaw(const QString &rawText, VendorProfile &profile, QString &sam
     };
     const QRegularExpression scanned(rowPatternOf(scannedRowPattern(), f.value(key("uom_regex")),
                                                   f.value(key("number_regex"))));
-    static const QRegularExpression rowLike(
-        QStringLiteral("^\\d{1,3}\\s+\\S.*\\b(?:KOM|KG|L|M|M2|M3|PAK|SET|SAT|USL)\\s+-?\\d"),
-        QRegularExpression::CaseInsensitiveOption);
+    const QString unitWords = units.join(u'|');
+    const QRegularExpression rowLike(QStringLiteral("^\\d{1,3}\\s+\\S.*\\b(?:%1)\\s+-?\\d").arg(unitWords),
+                                     QRegularExpression::CaseInsensitiveOption);
     // A row without a row number: a unit and three numbers or more that end the line.
-    static const QRegularExpression unitAndNumbers(
-        QStringLiteral("^\\S+\\s+\\S.*\\b(?:KOM|KG|L|M|M2|M3|PAK|SET|SAT|USL)\\s+-?\\d[\\d.,]*(?:\\s+-?\\d[\\d.,]*){2,}\\s*$"),
+    const QRegularExpression unitAndNumbers(
+        QStringLiteral("^\\S+\\s+\\S.*\\b(?:%1)\\s+-?\\d[\\d.,]*(?:\\s+-?\\d[\\d.,]*){2,}\\s*$").arg(unitWords),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression digit(QStringLiteral("\\d"));
     static const QRegularExpression unit(QStringLiteral("KOM|KG|L|M\\b"));
@@ -382,8 +439,9 @@ void prefillFromRaw(const QString &rawText, VendorProfile &profile, QString &sam
              [&](const QString &l) { return l.contains(rowLike); },
              [&](const QString &l) { return l.contains(unitAndNumbers); },
              [&](const QString &l) { return l.contains(digit) && l.contains(unit); }}) {
-        const auto found = std::find_if(lines.cbegin(), lines.cend(),
-                                        [&](const QString &l) { return usable(l) && fits(l); });
+        const auto found = std::find_if(lines.cbegin(), lines.cend(), [&](const QString &l) {
+            return usable(l) && fits(withoutTrailingWords(l));
+        });
         if (found != lines.cend()) {
             sampleLine = *found;
             break;
@@ -521,7 +579,7 @@ bool isRate(const QString &column) { return column == QLatin1String("vat_rate") 
 // the code where the sample has them, the name, the unit and the columns;
 // the last number ends the line. A rate (VAT, discount) is never grouped,
 // so "25 150,00" is a rate and a price.
-QString rowPatternFor(const QStringList &columns, bool rowNo, bool code, bool codeCell, bool cells)
+QString rowPatternFor(const QStringList &columns, bool rowNo, bool code, bool codeCell, bool cells, bool wordCells)
 {
     QString p = QStringLiteral("^");
     if (rowNo)
@@ -540,8 +598,12 @@ QString rowPatternFor(const QStringList &columns, bool rowNo, bool code, bool co
     p += QStringLiteral("(?P<name>.+?)") + gap + QStringLiteral("(?P<uom>{UOM})");
     for (const QString &c : columns)
         p += isRate(c) ? gap + QStringLiteral("(?P<%1>-?\\d{1,3}(?:,\\d+)?)%?").arg(c) : gap + QStringLiteral("(?P<%1>{NUM})").arg(c);
-    // The last number ends the row (its currency may follow).
-    return p + QStringLiteral("\\s*(?:€|EUR)?\\s*$");
+    // The last number ends the row (its currency may follow), but for
+    // cells of words after it (a note) where the sample has them.
+    p += QStringLiteral("\\s*(?:€|EUR)?");
+    if (wordCells)
+        p += QStringLiteral("(?:\\t\\s*(?!-?\\d)[^\\t\\n]*)*");
+    return p + QStringLiteral("\\s*$");
 }
 
 // Whether the columns' values agree as a row's do: quantity × price is the
@@ -607,6 +669,11 @@ AutoScanResult autoScanItemRow(const AutoScanInput &in, RegexBudget &budget)
         r.message = QStringLiteral("Zalijepi sample stavku.");
         return r;
     }
+    // Cells of words after the row's figures (a note beside the amount)
+    // are read past, not counted as figures.
+    qsizetype wordCells = 0;
+    if (sample.contains(u'\t'))
+        sample = withoutTrailingWords(sample, &wordCells);
     try {
         const QString uom = trim(in.uomRegex).isEmpty() ? defaultUnitPattern() : trim(in.uomRegex);
         const QString num = trim(in.numberRegex).isEmpty() ? defaultNumberPattern() : trim(in.numberRegex);
@@ -641,7 +708,7 @@ AutoScanResult autoScanItemRow(const AutoScanInput &in, RegexBudget &budget)
         for (const QStringList &columns : columnLayouts()) {
             if (cellCount >= 0 && columns.size() != cellCount)
                 continue;
-            const QString pattern = rowPatternFor(columns, rowNo, code, codeCell, cells);
+            const QString pattern = rowPatternFor(columns, rowNo, code, codeCell, cells, wordCells > 0);
             const BoundedRegex made(rowPatternOf(pattern, uom, num), BoundedRegex::multiLine | BoundedRegex::dotAll);
             const auto row = made.match(sample, budget);
             if (!row)
@@ -777,6 +844,20 @@ void refuseEmptyReading(ParsedDocResponse &result)
 QString noItemsDraftText()
 {
     return QString::fromUtf8("Draft nije spremljen: u dokumentu nije pročitana nijedna stavka.");
+}
+
+std::optional<QString> notAnOfferText(const ParsedDoc &doc)
+{
+    const QString type = trim(doc.docType.value_or(QString()));
+    if (!type.isEmpty() && type.compare(QLatin1String("ponuda"), Qt::CaseInsensitive) != 0)
+        return QString::fromUtf8("Dokument je %1, a ne ponuda: ne sprema se kao draft ponuda.").arg(type);
+    const qsizetype negative = std::count_if(doc.items.begin(), doc.items.end(),
+                                             [](const ParsedItem &it) { return it.qty && *it.qty < 0; });
+    if (negative > 0)
+        return QString::fromUtf8("Dokument nije ponuda: stavki s negativnom količinom (povrat robe ili odobrenje) "
+                                 "ima %1. Ne sprema se kao draft ponuda.")
+            .arg(tesmor::formatIntHr(negative));
+    return std::nullopt;
 }
 
 QString errorDetail(const std::optional<ParsedDocResponse> &result)

@@ -132,6 +132,10 @@ ConfidenceBadge confidenceBadge(std::optional<double> confidence);
 void refuseEmptyReading(ParsedDocResponse &result);
 // Said when a draft is asked of a document without items; nothing is stored.
 QString noItemsDraftText();
+// Said when a draft offer is asked of a document that is no offer (a credit
+// note, an invoice, a delivery note, goods with quantities below zero),
+// before anything is asked of the user; nothing for an offer.
+std::optional<QString> notAnOfferText(const ParsedDoc &doc);
 // The error block under the status card.
 QString errorDetail(const std::optional<ParsedDocResponse> &result);
 // A number typed into a cell ("1.234,50 €", "12,5" or "12.5"); a point

@@ -245,11 +245,19 @@ QCoro::Task<void> CompanyProfileVM::uploadLogo(QString path)
             refuse(QStringLiteral("Odabrana slika je nepotpuna: datoteka završava prije kraja slike "
                                   "(prekinuto kopiranje ili preuzimanje). Odaberite cijelu datoteku loga."));
             break;
-        case pdf::PictureProblem::tooLarge:
-            refuse(QStringLiteral("Odabrana slika je prevelika (više od %1 milijuna točaka). "
+        case pdf::PictureProblem::tooLarge: {
+            // Its sides, as its header gives them: the user sees which file it was.
+            const std::optional<pdf::DeclaredSize> declared = pdf::declaredPictureSize(chosen);
+            const QString sides = declared ? QStringLiteral(": %1 × %2 točaka")
+                                                 .arg(tesmor::formatIntHr(declared->width),
+                                                      tesmor::formatIntHr(declared->height))
+                                           : QString();
+            refuse(QStringLiteral("Odabrana slika je prevelika%1 (više od %2 milijuna točaka). "
                                   "Smanjite je ili odaberite manju sliku loga.")
+                       .arg(sides)
                        .arg(pdf::kMostPicturePixels / 1'000'000));
             break;
+        }
         case pdf::PictureProblem::tooSmall:
             refuse(QStringLiteral("Odabrana slika je premala za logo (manja od %1 × %1 točaka). "
                                   "Odaberite logo u punoj veličini.")

@@ -196,6 +196,12 @@ QCoro::Task<void> DocParsePreviewVM::saveDraftOffer()
         m_ui.snack(ponude::docparse::noItemsDraftText(), PonudaSnackKind::warning);
         co_return;
     }
+    // A credit note or an invoice is no offer: said before the user is asked
+    // for a number and a customer it would not be stored with.
+    if (const std::optional<QString> other = ponude::docparse::notAnOfferText(*m_result->doc)) {
+        m_ui.snack(*other, PonudaSnackKind::error);
+        co_return;
+    }
     QPointer<DocParsePreviewVM> self(this);
     auto draft = ponude::docparse::draftOfferFrom(*m_result->doc, m_chosen, m_ui.now());
     if (!draft && m_ui.askDraftDetails) {

@@ -72,6 +72,8 @@ public:
 
     // Loading from the start, before the screen asks for the first load.
     bool loading() const { return m_ops.busy() || !m_settled; }
+    // The newest load's failure, until the next load starts.
+    const std::optional<QString> &loadError() const { return m_ops.error(); }
     const PonudeDashboardSummary &summary() const { return m_summary; }
     double averageAll() const;
     double averageAccepted() const;

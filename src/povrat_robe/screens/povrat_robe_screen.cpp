@@ -67,16 +67,41 @@ void animateHeight(QWidget *w, bool in, int ms, std::function<void()> done = {})
     anim->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-// One row of the item list; a long press deletes it too. Its delete button
-// is the keyboard's way (Tab reaches it; the row hands it the focus).
-class StavkaRow : public TesmorPressable
+// One row of the item list: its face, which a long press deletes, and its
+// delete button, the keyboard's way (Tab reaches it; the face hands it the
+// focus). The button stands beside the face, not in it: Tab takes a face
+// holding its proxy for a compound control and left its button out.
+class ItemFace : public TesmorPressable
+{
+public:
+    ItemFace(QWidget *focusTo, std::function<void()> onHeld)
+    {
+        setTakesFocus(false);
+        setFocusProxy(focusTo);
+        setOnHeld(std::move(onHeld));
+    }
+};
+
+class StavkaRow : public QWidget
 {
 public:
     StavkaRow(int position, const PovratStavka &s, std::function<void()> onDelete)
         : m_onDelete(std::move(onDelete))
     {
-        auto *h = new QHBoxLayout(this);
-        h->setContentsMargins(6, 6, 6, 6);
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        auto *del = new NeuIconAction(QStringLiteral("delete"), QStringLiteral("Obriši"), [this] {
+            if (m_onDelete)
+                m_onDelete();
+        }, 34);
+        del->setObjectName(QStringLiteral("deleteItem"));
+        auto *face = new ItemFace(del, [this] {
+            if (m_onDelete)
+                m_onDelete();
+        });
+        auto *h = new QHBoxLayout(face);
+        h->setContentsMargins(6, 6, 12, 6);
         h->setSpacing(12);
         auto *badgeText = new DsText(tesmor::formatIntHr(position), 13, 700, plainText());
         badgeText->setAlignment(Qt::AlignCenter);
@@ -95,18 +120,8 @@ public:
         h->addLayout(texts, 1);
         m_qty = new DsText(tesmor::formatMoneyHr(s.kolicina.value_or(0.0)), 14.5, 700, accentColor());
         h->addWidget(m_qty, 0, Qt::AlignVCenter);
-        auto *del = new NeuIconAction(QStringLiteral("delete"), QStringLiteral("Obriši"), [this] {
-            if (m_onDelete)
-                m_onDelete();
-        }, 34);
-        del->setObjectName(QStringLiteral("deleteItem"));
-        h->addWidget(del, 0, Qt::AlignVCenter);
-        setTakesFocus(false);
-        setFocusProxy(del);
-        setOnHeld([this] {
-            if (m_onDelete)
-                m_onDelete();
-        });
+        row->addWidget(face, 1);
+        row->addWidget(del, 0, Qt::AlignVCenter);
     }
     QString summary() const { return m_name->text() + u'|' + m_code->text() + u'|' + m_qty->text(); }
 

@@ -23,6 +23,7 @@
 #include "servisni_obrazac/models/servis_values.h"
 #include "servisni_obrazac/widgets/servis_ui.h"
 #include "utils/coro_utils.h"
+#include "utils/live_pointer.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -70,7 +71,9 @@ ServisFormScreen::ServisFormScreen(ServisApi &api, Preferences &prefs, UserActiv
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("ServisFormScreen"));
-    QPointer<ServisFormScreen> self(this);
+    // The fields' slots run from the focus leaving too, which happens while
+    // the screen's children are deleted after its own destructor.
+    tesmor::LivePointer<ServisFormScreen> self(this);
     if (!chooser) {
         chooser = tesmor::chooser::folderChooser(this, QStringLiteral("servis_pdf_folder"));
     }
@@ -355,7 +358,7 @@ void ServisFormScreen::rebuild()
             f->setParams(p);
         }
         // Replaced only when busy changes, never from inside its own callback.
-        QPointer<ServisFormScreen> self(this);
+        tesmor::LivePointer<ServisFormScreen> self(this);
         m_warranty->setOnToggled(busy ? std::function<void(bool)>() : [self](bool on) {
             if (self)
                 self->m_state->setJamstvo(on);

@@ -27,6 +27,7 @@
 
 #include <QLineEdit>
 #include <QStandardItemModel>
+#include <QApplication>
 #include <QTableView>
 #include <QTest>
 #include <QUrlQuery>
@@ -199,29 +200,40 @@ private slots:
     }
 
     // A refused new user, before anything is sent or by the server, leaves
-    // the dialog open with what was typed and the reason in it; once the
-    // server takes the user, the dialog closes.
+    // the dialog open with what was typed and the reason in it, and the
+    // keyboard on the field to put right ("Dodaj" pressed from the keyboard);
+    // once the server takes the user, the dialog closes.
     void refusedUserKeepsTheDialog_data()
     {
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("serverRefuses");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("no password") << QString() << false << QStringLiteral("Lozinka je obavezna!");
+        QTest::addColumn<QString>("focused");
+        QTest::newRow("no password") << QString() << false << QStringLiteral("Lozinka je obavezna!")
+                                     << QStringLiteral("dialogPassword");
         QTest::newRow("name taken") << QStringLiteral("Tajna-123") << true
-                                    << QString::fromUtf8("Greška: Korisničko ime već postoji");
+                                    << QString::fromUtf8("Greška: Korisničko ime već postoji: „admin“")
+                                    << QStringLiteral("dialogUsername");
     }
     void refusedUserKeepsTheDialog()
     {
         QFETCH(QString, password);
         QFETCH(bool, serverRefuses);
         QFETCH(QString, shown);
+        QFETCH(QString, focused);
         Backend b("admin", 1);
         std::atomic<bool> refuse{serverRefuses};
         std::atomic<int> creates{0};
         b.server.post("/public/users/create.php", [&](const httplib::Request &, httplib::Response &res) {
             ++creates;
+            // As the server refuses a name another user holds as names compare.
             if (refuse)
-                TestServer::json(res, Json{{"ok", false}, {"error", "Korisničko ime već postoji"}}, 409);
+                TestServer::json(res,
+                                 Json{{"ok", false},
+                                      {"data", nullptr},
+                                      {"code", "USERNAME_TAKEN"},
+                                      {"error", "Korisničko ime već postoji: „admin“"}},
+                                 409);
             else
                 TestServer::json(res, Json{{"ok", true}});
         });
@@ -232,17 +244,22 @@ private slots:
         QVERIFY(username);
         auto *name = host->findChild<NeuField *>(QStringLiteral("dialogName"));
         auto *pass = host->findChild<NeuField *>(QStringLiteral("dialogPassword"));
-        username->setText(QStringLiteral("novi"));
+        username->setText(QString::fromUtf8("ADMİN"));
         name->setText(QStringLiteral("Novi Korisnik"));
         pass->setText(password);
         QPointer<NeuModalOverlay> layer = NeuModalOverlay::topmost(host);
         QVERIFY(layer);
-        click(host->findChild<QWidget *>(QStringLiteral("formConfirm")));
+        QWidget *confirm = host->findChild<QWidget *>(QStringLiteral("formConfirm"));
+        confirm->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(confirm->hasFocus());
+        userKey(confirm, Qt::Key_Space);
         auto *error = host->findChild<DsText *>(QStringLiteral("formDialogError"));
         QVERIFY(error);
         QTRY_COMPARE(error->isVisible() ? error->text() : QString(), shown);
+        QTRY_VERIFY2(host->findChild<NeuField *>(focused)->editor()->hasFocus(),
+                     qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString()));
         QVERIFY(layer && !layer->isFinished());
-        QCOMPARE(username->text(), QStringLiteral("novi"));
+        QCOMPARE(username->text(), QString::fromUtf8("ADMİN"));
         QCOMPARE(name->text(), QStringLiteral("Novi Korisnik"));
         QCOMPARE(pass->text(), password);
         QCOMPARE(creates.load(), serverRefuses ? 1 : 0);

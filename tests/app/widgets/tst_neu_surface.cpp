@@ -11,7 +11,10 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QTest>
 
 using tesmor::argb;
@@ -39,6 +42,75 @@ QImage paintOne(const NeuStyle &s, bool dark)
 
 int lum(QRgb c) { return qGray(c); }
 } // namespace
+
+// A paint device that keeps only the size of the largest picture drawn
+// into it: what a surface blurred and cached to paint itself.
+class LargestPicture : public QPaintEngine
+{
+public:
+    LargestPicture() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState &) override {}
+    void drawPixmap(const QRectF &, const QPixmap &pm, const QRectF &) override { keep(pm.size()); }
+    void drawImage(const QRectF &, const QImage &image, const QRectF &, Qt::ImageConversionFlags) override
+    {
+        keep(image.size());
+    }
+    void drawPath(const QPainterPath &) override {}
+    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+    void drawRects(const QRectF *, int) override {}
+    void drawTextItem(const QPointF &, const QTextItem &) override {}
+    Type type() const override { return QPaintEngine::User; }
+    QSize largest;
+
+private:
+    void keep(QSize size)
+    {
+        if (qint64(size.width()) * size.height() > qint64(largest.width()) * largest.height())
+            largest = size;
+    }
+};
+
+class PictureSizes : public QPaintDevice
+{
+public:
+    explicit PictureSizes(QSize size) : m_size(size) {}
+    QPaintEngine *paintEngine() const override { return &engine; }
+    mutable LargestPicture engine;
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmWidthMM:
+            return m_size.width() * 254 / 960;
+        case PdmHeightMM:
+            return m_size.height() * 254 / 960;
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDepth:
+            return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    QSize m_size;
+};
 
 class TstNeuSurface : public QObject
 {
@@ -119,6 +191,54 @@ private slots:
         NeuPaint::surface(p, QRectF(220, 220, 100, 60), s, false);
         // Same size, style and colours: the same pixels at another place.
         QCOMPARE(img.copy(200, 200, 140, 100), first);
+    }
+
+    // A surface far taller than its window (a card around a list of a
+    // thousand pages) blurs and draws only the part around what is shown,
+    // and that part looks as the middle of any tall surface does: no edge
+    // of the part is seen.
+    void aSurfaceLargerThanItsWindowPaintsWhatIsShown()
+    {
+        NeuStyle style;
+        style.depth = 3.2;
+        style.intensity = 0.85;
+        style.border = {true, QColor(0, 0, 0, 18), 1};
+        style.setCorner(16);
+        QScrollArea area;
+        area.resize(500, 800);
+        auto *content = new QWidget;
+        auto *column = new QVBoxLayout(content);
+        auto *surface = new NeuSurface(style);
+        surface->setFixedSize(460, 40000);
+        column->addWidget(surface);
+        area.setWidget(content);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        const QRegion shown(0, 20000, 460, 700);
+
+        PictureSizes sizes(surface->size());
+        surface->render(&sizes, QPoint(), shown, QWidget::RenderFlags());
+        QVERIFY(sizes.engine.largest.isValid());
+        QVERIFY2(sizes.engine.largest.height() < 2000,
+                 qPrintable(QStringLiteral("%1 x %2").arg(sizes.engine.largest.width()).arg(sizes.engine.largest.height())));
+
+        QImage part(460, 700, QImage::Format_ARGB32_Premultiplied);
+        part.fill(Qt::transparent);
+        surface->render(&part, QPoint(), shown, QWidget::RenderFlags());
+        const int e = surface->shadowExtent();
+        QImage whole(460, 1200, QImage::Format_ARGB32_Premultiplied);
+        whole.fill(Qt::transparent);
+        {
+            QPainter p(&whole);
+            NeuPaint::surface(p, QRectF(e, e, 460 - 2 * e, 1200 - 2 * e), style, false);
+        }
+        for (const int row : {0, 350, 699})
+            for (int x = 0; x < 460; ++x) {
+                const QRgb a = part.pixel(x, row), b = whole.pixel(x, 600);
+                QVERIFY2(std::abs(qAlpha(a) - qAlpha(b)) <= 2 && std::abs(qRed(a) - qRed(b)) <= 2 &&
+                             std::abs(qGreen(a) - qGreen(b)) <= 2 && std::abs(qBlue(a) - qBlue(b)) <= 2,
+                         qPrintable(QStringLiteral("row %1, x %2").arg(row).arg(x)));
+            }
     }
 
     void surfaceWidgetReservesShadowAndPadding()

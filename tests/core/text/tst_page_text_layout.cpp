@@ -159,6 +159,79 @@ private slots:
                                     QStringLiteral("KT-3100\tKabel NYM-J 3x1,5\tM\t100\t0,89\t89,00")}));
     }
 
+    // Each cell goes to the column it stands under, wherever its heading
+    // stands over it: a unit printed left of "JMJ" beside a name that fills
+    // its column is the unit's, figures right of their headings are theirs,
+    // and a note a blank away from the amount is a cell of its own, written
+    // after the figures. A name over three lines around its row's code is
+    // the row's, the rows printed a line apart; the next page's row under
+    // the heading printed again reads the same.
+    void cellsGoToTheColumnTheyStandUnder()
+    {
+        const auto page = [](int first) {
+            Page p;
+            p.at(45, 40, QString::fromUtf8("Šifra"));
+            p.at(150, 40, QStringLiteral("Naziv"));
+            p.at(330, 40, QStringLiteral("JMJ"));
+            p.at(400, 40, QStringLiteral("Kol."), true);
+            p.at(470, 40, QStringLiteral("Cijena"), true);
+            p.at(550, 40, QStringLiteral("Iznos"), true);
+            p.at(600, 40, QStringLiteral("Napomena"));
+            for (int r = 0; r < 2; ++r) {
+                const double y = 56 + r * 34;
+                p.at(110, y, QStringLiteral("Kabelska uvodnica M%1").arg(first + r));
+                p.at(20, y + 10, QStringLiteral("KL-%1").arg(first + r));
+                p.at(110, y + 10, QStringLiteral("brtvom, siva RAL 7035,"));
+                p.at(300, y + 10, QStringLiteral("PAK"));
+                p.at(420, y + 10, QStringLiteral("1"), true);
+                p.at(490, y + 10, QStringLiteral("40,08"), true);
+                p.at(565, y + 10, QStringLiteral("40,08"), true);
+                p.at(567, y + 10, QStringLiteral("rok 5 dana"));
+                p.at(110, y + 20, QStringLiteral("pakiranje 10 komada"));
+            }
+            return p.words();
+        };
+        const auto row = [](int n) {
+            return QStringLiteral("KL-%1\tKabelska uvodnica M%1 brtvom, siva RAL 7035, pakiranje 10 komada\tPAK\t1\t40,08\t"
+                                  "40,08\trok 5 dana")
+                .arg(n);
+        };
+        const QString heading = QString::fromUtf8("Šifra\tNaziv\tJMJ\tKol.\tCijena\tIznos\tNapomena");
+        QCOMPARE(tesmor::docparse::documentTextOfPages({page(16), page(18)}).split(u'\n'),
+                 (QStringList{heading, row(16), row(17), QString(), heading, row(18), row(19)}));
+    }
+
+    // A row a page break cuts: its figures and the first line of its name
+    // end the page, the rest of the name stands under the heading printed
+    // again; it is the row's, never the next row's, and no line of the
+    // page (its footer) joins it.
+    void aRowCutByAPageBreakGoesOn()
+    {
+        Page p;
+        heading(p, 40);
+        figures(p, 58, 1, QStringLiteral("KT-1"), QStringLiteral("10"), QStringLiteral("1,00"), QStringLiteral("10,00"));
+        p.at(110, 58, QStringLiteral("Kabel 1"));
+        figures(p, 72, 2, QStringLiteral("KT-2"), QStringLiteral("10"), QStringLiteral("2,00"), QStringLiteral("20,00"));
+        p.at(110, 72, QStringLiteral("Sklopnik za vanjsku"));
+        p.at(110, 82, QString::fromUtf8("montažu s nosačem"));
+        figures(p, 96, 3, QStringLiteral("KT-3"), QStringLiteral("10"), QStringLiteral("3,00"), QStringLiteral("30,00"));
+        p.at(110, 96, QStringLiteral("Sklopnik za vanjsku"));
+        p.at(20, 780, QStringLiteral("Stranica 1/2"));
+        Page q;
+        heading(q, 40);
+        q.at(110, 58, QString::fromUtf8("montažu s nosačem"));
+        q.at(110, 68, QStringLiteral("i brtvom IP65"));
+        figures(q, 82, 4, QStringLiteral("KT-4"), QStringLiteral("10"), QStringLiteral("4,00"), QStringLiteral("40,00"));
+        q.at(110, 82, QStringLiteral("Kabel 4"));
+        const QString h = QString::fromUtf8("Rb\tŠifra\tNaziv\tJMJ\tKoličina\tCijena\tIznos");
+        QCOMPARE(tesmor::docparse::documentTextOfPages({p.words(), q.words()}).split(u'\n'),
+                 (QStringList{h, QStringLiteral("1\tKT-1\tKabel 1\tKOM\t10\t1,00\t10,00"),
+                              QString::fromUtf8("2\tKT-2\tSklopnik za vanjsku montažu s nosačem\tKOM\t10\t2,00\t20,00"),
+                              QString::fromUtf8("3\tKT-3\tSklopnik za vanjsku montažu s nosačem i brtvom IP65\tKOM\t10\t3,00\t30,00"),
+                              QString(), QStringLiteral("Stranica 1/2"), QString(), h, QString(),
+                              QStringLiteral("4\tKT-4\tKabel 4\tKOM\t10\t4,00\t40,00")}));
+    }
+
     // Lines of other kinds stay lines of their own, never in a row: a sum
     // and a discount printed in the name's column with an amount, a
     // section's title, a page's title spread over the table's width.

@@ -160,7 +160,7 @@ struct FakeUi
             notices << title + u'|' + text + (type == imports::ImportUi::Kind::warning ? "|warning" : "|destructive");
             co_return;
         };
-        out.confirm = [this](QString title, QString text, QString label) -> QCoro::Task<bool> {
+        out.confirm = [this](QString title, QString text, QString label, imports::ImportUi::Yes) -> QCoro::Task<bool> {
             confirms << title + u'|' + text + u'|' + label;
             co_return bool(confirmAnswer);
         };

@@ -145,7 +145,7 @@ class TstWholesaleAnalysisVM : public QObject
             shown.said << QStringLiteral("info: ") + title + QStringLiteral(" | ") + message;
             co_return;
         };
-        ui.confirm = [&shown](QString title, QString message, QString label) -> QCoro::Task<bool> {
+        ui.confirm = [&shown](QString title, QString message, QString label, imports::ImportUi::Yes) -> QCoro::Task<bool> {
             shown.said << QStringLiteral("confirm: ") + title + QStringLiteral(" | ") + message +
                               QStringLiteral(" | ") + label;
             co_return false;

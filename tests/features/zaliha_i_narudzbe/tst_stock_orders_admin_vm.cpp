@@ -334,24 +334,33 @@ private slots:
 
     void exportRowsAndNames()
     {
-        const auto rows = order_files::exportRows({adminLine(QString(), 3, 2.35), adminLine(QStringLiteral("  "), 1, {})});
-        QCOMPARE(rows[0].size(), 11);
-        const QList<QStringList> texts = order_files::csvRows(rows);
+        OrderAdminLine dated = adminLine(QStringLiteral(" Beta "), 2, 18.5);
+        dated.lastPrimkaDate = QStringLiteral("2026-11-21");
+        dated.lastSaleDate = QStringLiteral("2026-12-01 10:15:00");
+        dated.sold30d = 2.5;
+        const QList<OrderAdminLine> lines{adminLine(QString(), 3, 2.35), adminLine(QStringLiteral("  "), 1, {}), dated,
+                                          adminLine(QStringLiteral("C"), 3, 0.125)};
+        QCOMPARE(order_files::exportRows(lines)[0].size(), 11);
+        // The CSV's texts: the shortest that reads back, a point and ".0"
+        // after a whole value, the dates as the server sent them.
+        const QList<QStringList> texts = order_files::exportCsvRows(lines);
+        QCOMPARE(texts[0].size(), 11);
+        QCOMPARE(texts[1].mid(4), (QStringList{"3", "2.35", "7.05", "", "", "4.0", "40.0"})); // 7.050000000000001 in binary
         QCOMPARE(texts[1][0], QStringLiteral("-"));
-        QCOMPARE(texts[1][5], QStringLiteral("2.35"));
-        QCOMPARE(texts[1][6], QStringLiteral("7.05")); // 7.050000000000001 before it was money
-        QCOMPARE(texts[1][9], QStringLiteral("4.0"));
-        QCOMPARE(texts[2][5], QString());
-        QCOMPARE(texts[2][6], QString());
+        QCOMPARE(texts[2].mid(4, 3), (QStringList{"1", "", ""}));
+        QCOMPARE(texts[3], (QStringList{"Beta", "S", "Naziv; \"x\"", "", "2", "18.5", "37.0", "2026-11-21",
+                                        "2026-12-01 10:15:00", "2.5", "40.0"}));
+        QCOMPARE(texts[4].mid(5, 2), (QStringList{"0.125", "0.375"})); // a total is not cut to cents
         QCOMPARE(order_files::safeFileName(QStringLiteral("Nepoznati dobavljač")), QStringLiteral("Nepoznati_dobavljač"));
         QCOMPARE(order_files::safeFileName(QStringLiteral("ACME d.o.o. / Zagreb")), QStringLiteral("ACME_d.o.o._Zagreb"));
         QCOMPARE(OrderExporter::supplierFileNames(4, {QStringLiteral("A/B"), QStringLiteral("A:B"), QStringLiteral("C")},
                                                   QStringLiteral("20240305_143000"), OrderExporter::Format::csv),
                  (QStringList{"narudzba_4_A_B_20240305_143000.csv", "narudzba_4_A_B_2_20240305_143000.csv",
                               "narudzba_4_C_20240305_143000.csv"}));
-        const QByteArray csv = OrderExporter::encode(rows, OrderExporter::Format::csv);
+        const QByteArray csv = OrderExporter::encode(lines, OrderExporter::Format::csv);
         QVERIFY(csv.startsWith("Dobavljac;SKU;Naziv;JMJ;Kolicina;"));
         QVERIFY(csv.contains("\"Naziv; \"\"x\"\"\""));
+        QVERIFY(csv.contains(";18.5;37.0;2026-11-21;"));
         QVERIFY(!csv.endsWith("\r\n"));
     }
 
@@ -405,7 +414,13 @@ private slots:
         QVERIFY(names.filter(QStringLiteral("_Alfa_")).size() == 1);
         QVERIFY(names.filter(QStringLiteral("_Nepoznati_dobavljač_")).size() == 1);
         // Files no viewer shows are named with their place.
-        QCOMPARE(f.snacks.last(), QStringLiteral("Datoteke po dobavljaču (2) spremljene su u mapu %1.").arg(folder));
+        // Each named, with their folder.
+        QStringList perSupplier = names;
+        perSupplier.removeAll(QFileInfo(opened[0]).fileName());
+        QCOMPARE(perSupplier.size(), 2);
+        QCOMPARE(f.snacks.last(), QStringLiteral("Datoteke „%1“, „%2“ spremljene su u mapu %3.")
+                                      .arg(perSupplier.filter(QStringLiteral("_Alfa_")).value(0),
+                                           perSupplier.filter(QStringLiteral("_Nepoznati_dobavljač_")).value(0), folder));
         viewerShows = false;
         await(f.vm.exportOrder(false));
         QCOMPARE(opened.size(), 2);

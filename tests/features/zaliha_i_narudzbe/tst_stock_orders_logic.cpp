@@ -148,9 +148,10 @@ void TstStockOrdersLogic::bothOrderExportsWriteOneForm_data()
                                            << QStringList{"3", "0.33", "1.00", "nepoznato"};
 }
 
-// The draft's export and an administered order's export write a line's
-// figures and its date in one form (they once wrote dd.MM.yyyy and the
-// stored text, unrounded totals and "3.0").
+// The draft's export and an administered order's workbook hold a line's
+// figures and its date as the same cells (they once wrote dd.MM.yyyy and the
+// stored text, unrounded totals and "3.0"); the order's CSV writes its own
+// texts (order_files::exportCsvRows).
 void TstStockOrdersLogic::bothOrderExportsWriteOneForm()
 {
     QFETCH(std::optional<QString>, stored);

@@ -17,6 +17,7 @@
 #include "app/widgets/neu_snack_bar.h"
 #include "app/widgets/neu_upload_overlay.h"
 #include "app/widgets/neu_soft_button.h"
+#include "app/widgets/neu_surface.h"
 #include "app/widgets/page_stack.h"
 #include "app/widgets/tesmor_neu_app_bar.h"
 #include "app/widgets/tesmor_pressable.h"
@@ -152,6 +153,29 @@ LabelItem item(const QString &sku, const QString &naziv = QStringLiteral("Artikl
     return LabelItem{sku, naziv, QStringLiteral("kom"), 2.5, {}};
 }
 
+// The largest soft-shadow surface painted while it watches, and where it
+// stands: a surface is painted (and its shadow blurred and cached) whole,
+// so one as large as a thousand pages costs gigabytes.
+struct LargestSurfacePainted : QObject
+{
+    QSize largest;
+    QString where;
+    LargestSurfacePainted() { qApp->installEventFilter(this); }
+    ~LargestSurfacePainted() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            if (auto *surface = qobject_cast<NeuSurface *>(watched);
+                surface && qint64(surface->width()) * surface->height() > qint64(largest.width()) * largest.height()) {
+                largest = surface->size();
+                where.clear();
+                for (QObject *o = surface; o; o = o->parent())
+                    where += QLatin1String(o->metaObject()->className()) + u'/';
+            }
+        return QObject::eventFilter(watched, e);
+    }
+};
+
 QStringList skus(const QList<LabelItem> &items)
 {
     QStringList out;
@@ -231,6 +255,9 @@ private slots:
         QTest::newRow("more than a sheet") << "F-01 (38.0x21.2 mm)" << 70 << "1" << "0" << "60" << "2";
         QTest::newRow("F-22") << "F-22 (52.5x30.0 mm)" << 10 << "1" << "0" << "26" << "1";
         QTest::newRow("F-22, skip 30") << "F-22 (52.5x30.0 mm)" << 10 << "1" << "30" << "32" << "2";
+        // A refused count shows no figure read from it.
+        QTest::newRow("skip 70 refused") << "F-01 (38.0x21.2 mm)" << 3 << "1" << "70" << "–" << "0";
+        QTest::newRow("labels past a print refused") << "F-01 (38.0x21.2 mm)" << 3 << "40000" << "0" << "–" << "0";
     }
     // The editor takes a name twice (and a name of a built-in type): the
     // menu marks alike entries apart and cuts a name that would run off it.
@@ -340,6 +367,65 @@ private slots:
         for (const NeuUploadOverlay *layer : s->findChildren<NeuUploadOverlay *>())
             QVERIFY(!layer->isVisible()); // no print under way
         QVERIFY(!f.env.prefs->contains(naljepnice::skipCountKey(QStringLiteral("labels"), CustomLabelType::f01())));
+    }
+
+    // A count of a thousand pages and back, in the wide layout and the
+    // narrow one, typed as a person would: no surface painted is larger than
+    // the window (none holds the page list), so memory and time stay those
+    // of one screen at any count.
+    void noSurfaceIsLargerThanTheWindow_data()
+    {
+        QTest::addColumn<bool>("declarations");
+        QTest::addColumn<int>("width");
+        QTest::newRow("labels, wide") << false << 1600;
+        QTest::newRow("labels, narrow") << false << 900;
+        QTest::newRow("declarations, wide") << true << 1600;
+        QTest::newRow("declarations, narrow") << true << 900;
+    }
+    void noSurfaceIsLargerThanTheWindow()
+    {
+        QFETCH(bool, declarations);
+        QFETCH(int, width);
+        Fixture f;
+        f.window.resize(width, 1000);
+        QWidget *screen = nullptr;
+        NeuField *repeat = nullptr;
+        std::function<int()> pages;
+        if (declarations) {
+            CustomLabelPreviewScreen *s = f.declarations();
+            QTRY_VERIFY(s->state()->selectedLabelType());
+            s->state()->setMultilineText(QStringLiteral("Uvoznik: Tesmor d.o.o."));
+            screen = s;
+            repeat = s->repeatField();
+            pages = [s] { return int(s->state()->pages().size()); };
+        } else {
+            LabelPreviewScreen *s = f.labels({item(QStringLiteral("A"))});
+            screen = s;
+            repeat = s->repeatField();
+            pages = [s] { return s->pageCardCount(); };
+        }
+        LargestSurfacePainted painted;
+        // Key by key, each answered and the window painted before the next.
+        QWidget *editor = repeat->editor();
+        Fixture::reveal(editor);
+        userClickCentre(editor, QRectF(editor->rect()));
+        QTRY_VERIFY(editor->hasFocus());
+        for (const QString &count : {QStringLiteral("99999"), QStringLiteral("1"), QStringLiteral("50000")}) {
+            QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+            for (const QChar c : count) {
+                QTest::keyClick(editor, c.toLatin1());
+                for (int i = 0; i < 3; ++i)
+                    QApplication::processEvents();
+                screen->window()->repaint();
+            }
+            QTRY_COMPARE(pages(), (count.toInt() + 64) / 65);
+        }
+        QVERIFY(painted.largest.isValid());
+        QVERIFY2(painted.largest.width() <= f.window.width() && painted.largest.height() <= f.window.height(),
+                 qPrintable(QStringLiteral("%1 x %2: %3")
+                                .arg(painted.largest.width())
+                                .arg(painted.largest.height())
+                                .arg(painted.where)));
     }
 
     // The most a print holds is over a thousand pages: the preview builds the
@@ -810,8 +896,8 @@ private slots:
         Fixture f;
         CustomLabelPreviewScreen *s = f.declarations();
         QTRY_VERIFY(s->state()->selectedLabelType());
-        QTRY_COMPARE(s->pillValues(), (QStringList{"1", "65", "0", "64", "1"}));
-        QCOMPARE(s->remainingText()->text(), QStringLiteral("Preostale naljepnice: 64"));
+        QTRY_COMPARE(s->pillValues(), (QStringList{"1", "65", "0", "65", "1"}));
+        QCOMPARE(s->remainingText()->text(), QStringLiteral("Preostale naljepnice: 65"));
         QCOMPARE(s->weightDropdown()->shownLabel(), QStringLiteral("Normalno"));
         QCOMPARE(s->alignDropdown()->shownLabel(), QStringLiteral("Sredina"));
         QCOMPARE(s->gridDropdown()->shownLabel(), QString::fromUtf8("Prikaži"));
@@ -831,6 +917,15 @@ private slots:
         QCOMPARE(s->pillValues().first(), QStringLiteral("0"));
         QVERIFY(!active(s->printButton()));
         QVERIFY(s->pageAreas().isEmpty());
+
+        // A refused count shows no figure read from it, beside its refusal.
+        f.type(s->repeatField(), QStringLiteral("1"));
+        f.type(s->skipField(), QStringLiteral("70"));
+        QTRY_COMPARE(s->pillValues(), (QStringList{"0", "65", "–", "–", "1"}));
+        QCOMPARE(s->remainingText()->text(), QString::fromUtf8("Preostale naljepnice: –"));
+        f.type(s->skipField(), QStringLiteral("3"));
+        f.type(s->repeatField(), QStringLiteral("100001"));
+        QTRY_COMPARE(s->pillValues(), (QStringList{"0", "65", "3", "–", "–"}));
     }
 
     // Stored weights read in four bands and alignments other than start and

@@ -440,6 +440,11 @@ private slots:
         QCOMPARE(d->fontSizePerRow().value(QStringLiteral("row8")), 8.0);
         QCOMPARE(d->pages().size(), 1);
         QCOMPARE(d->_calculateLabelsPerPage(), 65);
+        // An empty declaration prints nothing on its label: the sheet's 65 stay.
+        QCOMPARE(d->_calculateRemainingLabels(), 65);
+        d->setMultilineText(QStringLiteral(" \n "));
+        QCOMPARE(d->_calculateRemainingLabels(), 65);
+        d->setMultilineText(QStringLiteral("Uvoznik: Tesmor"));
         QCOMPARE(d->_calculateRemainingLabels(), 64); // the one declaration counted
     }
 

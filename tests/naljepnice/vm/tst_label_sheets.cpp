@@ -212,13 +212,20 @@ private slots:
         QTest::addColumn<QString>("skip");
         QTest::addColumn<int>("remaining");
         // The skipped cells count, as in the declaration maker; past one
-        // sheet the last sheet's free cells; never below 0.
+        // sheet the last sheet's free cells; never below 0. None (-1) while
+        // a count is refused: no figure is read from a refused count.
         QTest::newRow("F-01, 10 x 2, skip 5") << CustomLabelType::f01() << 10 << "2" << "5" << 40;
         QTest::newRow("F-01, 10 x abc, skip 5") << CustomLabelType::f01() << 10 << "abc" << "5" << 50;
         QTest::newRow("F-01, 70 x 1: 5 on the second sheet") << CustomLabelType::f01() << 70 << "1" << "0" << 60;
         QTest::newRow("F-01, 60 x 1, skip 5: the sheet is full") << CustomLabelType::f01() << 60 << "1" << "5" << 0;
         QTest::newRow("F-01, nothing placed") << CustomLabelType::f01() << 0 << "1" << "0" << 65;
-        QTest::newRow("F-01, skip only") << CustomLabelType::f01() << 0 << "1" << "70" << 60;
+        QTest::newRow("F-01, skip only") << CustomLabelType::f01() << 0 << "1" << "7" << 58;
+        QTest::newRow("F-01, skip 70 refused") << CustomLabelType::f01() << 3 << "1" << "70" << -1;
+        QTest::newRow("F-01, skip 65 refused") << CustomLabelType::f01() << 3 << "1" << "65" << -1;
+        QTest::newRow("F-01, skip 64") << CustomLabelType::f01() << 0 << "1" << "64" << 1;
+        QTest::newRow("F-01, 2 x 50,001 refused") << CustomLabelType::f01() << 2 << "50001" << "0" << -1;
+        QTest::newRow("F-01, 2 x 50,000: the most a print holds") << CustomLabelType::f01() << 2 << "50000" << "0"
+                                                                   << 65 - 100000 % 65;
         QTest::newRow("F-01, negative skip counts none") << CustomLabelType::f01() << 1 << "1" << "-4" << 64;
         QTest::newRow("F-22, 10 x 1, skip 5") << CustomLabelType::f22() << 10 << "1" << "5" << 21;
         QTest::newRow("no label fits the sheet")
@@ -236,7 +243,7 @@ private slots:
         m.setItems(items);
         m.labels.setRepeatText(repeat);
         m.labels.setSkipText(skip);
-        QCOMPARE(m.labels._calculateRemainingLabels(), remaining);
+        QCOMPARE(m.labels._calculateRemainingLabels().value_or(-1), remaining);
     }
 
     void declarationPages_data()
@@ -244,17 +251,18 @@ private slots:
         QTest::addColumn<QString>("repeat");
         QTest::addColumn<QString>("skip");
         QTest::addColumn<QList<int>>("filledCells"); // per page, the cells that hold the declaration
-        QTest::addColumn<int>("remaining"); // as the label maker counts: skipped cells and every repeat
+        QTest::addColumn<int>("remaining"); // as the label maker counts: skipped cells and every repeat; -1 refused
         QTest::newRow("skip 0, repeat 1") << "1" << "0" << QList<int>{1} << 64;
         QTest::newRow("repeat 100: 65 and 35") << "100" << "0" << QList<int>{65, 35} << 30;
         // A skip past the sheet is refused, the preview as the print.
-        QTest::newRow("skip 70: no page") << "1" << "70" << QList<int>{} << 59;
+        QTest::newRow("skip 70: no page") << "1" << "70" << QList<int>{} << -1;
         QTest::newRow("repeat 0: no page") << "0" << "0" << QList<int>{} << 65;
         QTest::newRow("skip 3, repeat 0: no page") << "0" << "3" << QList<int>{} << 62;
         QTest::newRow("negative repeat: no page") << "-2" << "0" << QList<int>{} << 65;
         QTest::newRow("letters count 1 and 0") << "abc" << "x" << QList<int>{1} << 64;
         QTest::newRow("skip 10") << "1" << "10" << QList<int>{1} << 54;
-        QTest::newRow("skip 80: no page") << "1" << "80" << QList<int>{} << 49;
+        QTest::newRow("skip 80: no page") << "1" << "80" << QList<int>{} << -1;
+        QTest::newRow("repeat 100,001: no page") << "100001" << "0" << QList<int>{} << -1;
         QTest::newRow("skip -5") << "1" << "-5" << QList<int>{1} << 64;
     }
     void declarationPages()
@@ -278,7 +286,7 @@ private slots:
         }
         QCOMPARE(filled, filledCells);
         QCOMPARE(d.pageKeys().size(), d.pages().size());
-        QCOMPARE(d._calculateRemainingLabels(), remaining);
+        QCOMPARE(d._calculateRemainingLabels().value_or(-1), remaining);
         if (skip == QLatin1String("10")) {
             QCOMPARE(d.pages().first().size(), 65);
             QVERIFY(!d.pages().first()[10].isEmpty());

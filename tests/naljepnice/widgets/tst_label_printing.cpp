@@ -356,7 +356,7 @@ private slots:
         f.labels.setRepeatText(QStringLiteral("10"));
         await(f.labels._captureAllPagesAndPrint());
         QCOMPARE(f.env.prefs->getInt(kLabelSkip), qint64(50));
-        QCOMPARE(tesmor::test::shownText(f.labels.skipText()), QStringLiteral("50"));
+        QCOMPARE(tesmor::test::shownText(f.labels.skipText()), QStringLiteral("0")); // as it printed
         const CustomLabelType small(QStringLiteral("A4 24"), 70, 37, 0, 0);
         QCOMPARE(naljepnice::sheetGrid(small).labelsPerPage(), 24);
         f.labels.selectLabelType(small);
@@ -478,10 +478,12 @@ private slots:
         QCOMPARE(f.env.prefs->getString(LabelPreviewScreenState::kInputModeKey), QStringLiteral("search"));
     }
 
-    // After a print each maker's skip field shows what the print stored
-    // (within one sheet), so its next commit, or a setting changed in a
-    // dialog afterwards, never puts the count from before the print back.
-    void skipFieldShowsWhatThePrintStored_data()
+    // After a print each maker keeps its screen as it printed: the skip
+    // field and the pages stay (a misfed sheet prints again in the same
+    // places, storing the same count), the raised count waits in the store
+    // for the next opening, and no setting saved meanwhile puts the count
+    // from before the print back; a count the user types is stored as typed.
+    void screenStaysAsItPrinted_data()
     {
         QTest::addColumn<bool>("declarations");
         QTest::addColumn<int>("skip");
@@ -491,7 +493,7 @@ private slots:
         QTest::newRow("declarations, within the sheet") << true << 3 << 4;
         QTest::newRow("declarations, past a sheet") << true << 5 << 70;
     }
-    void skipFieldShowsWhatThePrintStored()
+    void screenStaysAsItPrinted()
     {
         QFETCH(bool, declarations);
         QFETCH(int, skip);
@@ -499,35 +501,59 @@ private slots:
         Fixture f;
         f.items(2);
         f.declarations.setMultilineText(QStringLiteral("Uvoznik: Tesmor d.o.o."));
-        const int perPage =
-            declarations ? f.declarations._calculateLabelsPerPage() : f.labels._calculateLabelsPerPage();
         const int labels = declarations ? repeat : 2 * repeat;
+        const QString key = declarations ? kDeclarationSkip : kLabelSkip;
         const auto skipText = [&] {
             return tesmor::test::shownText(declarations ? f.declarations.skipText() : f.labels.skipText());
+        };
+        const auto pageKeys = [&] {
+            if (declarations) {
+                f.declarations._ensurePages();
+                return f.declarations.pageKeys();
+            }
+            return f.labels.pageKeys();
+        };
+        const auto print = [&] {
+            if (declarations)
+                await(f.declarations._captureAndPrintAll());
+            else
+                await(f.labels._captureAllPagesAndPrint());
+            QCOMPARE(f.ui.errors, QStringList());
         };
         if (declarations) {
             f.declarations.setSkipText(QString::number(skip));
             f.declarations.setRepeatText(QString::number(repeat));
-            await(f.declarations._captureAndPrintAll());
         } else {
             f.labels.setSkipText(QString::number(skip));
             f.labels.setRepeatText(QString::number(repeat));
-            await(f.labels._captureAllPagesAndPrint());
         }
-        QCOMPARE(f.ui.errors, QStringList());
-        const QString key = declarations ? kDeclarationSkip : kLabelSkip;
-        const qint64 stored = *f.env.prefs->getInt(key);
-        QCOMPARE(stored, qint64(skip + labels));
-        QCOMPARE(skipText(), QString::number((skip + labels) % perPage));
-        // The field commits what it shows; the font of a column changes.
+        const QList<quint64> shown = pageKeys();
+        print();
+        QCOMPARE(*f.env.prefs->getInt(key), qint64(skip + labels));
+        QCOMPARE(skipText(), QString::number(skip));
+        QCOMPARE(pageKeys(), shown);
+
+        // A setting changed and saved (as the font dialog saves when it closes).
         if (declarations) {
-            f.declarations.setSkipText(f.declarations.skipText());
             f.declarations.setMultilineFontSize(11);
         } else {
-            f.labels.setSkipText(f.labels.skipText());
             f.labels.setFontSizeFor(QStringLiteral("mpc"), 11);
+            await(f.labels._saveSettings());
         }
-        QCOMPARE(*f.env.prefs->getInt(key) % perPage, stored % perPage);
+        QCOMPARE(*f.env.prefs->getInt(key), qint64(skip + labels));
+
+        // The misfed sheet again: the same places, the same count stored.
+        print();
+        QCOMPARE(*f.env.prefs->getInt(key), qint64(skip + labels));
+        QCOMPARE(skipText(), QString::number(skip));
+
+        // A count typed is the user's: the next print starts there.
+        if (declarations)
+            f.declarations.setSkipText(QStringLiteral("7"));
+        else
+            f.labels.setSkipText(QStringLiteral("7"));
+        print();
+        QCOMPARE(*f.env.prefs->getInt(key), qint64(7 + labels));
     }
 
     // "Preostale naljepnice" counts the labels a print places in both
@@ -549,6 +575,7 @@ private slots:
         QFETCH(int, fromEnd);
         Fixture f;
         f.items(1);
+        f.declarations.setMultilineText(QStringLiteral("Uvoznik: Tesmor d.o.o."));
         const auto check = [&](auto &maker, const char *which) {
             const int perPage = maker._calculateLabelsPerPage();
             const int s = repeat < 0 ? 3 : skip;
@@ -559,7 +586,7 @@ private slots:
             const int expected = fromEnd == 0 ? 0 : perPage - fromEnd;
             QVERIFY2(maker._calculateRemainingLabels() == expected,
                      qPrintable(QStringLiteral("%1: %2, not %3").arg(QLatin1String(which)).arg(
-                         maker._calculateRemainingLabels()).arg(expected)));
+                         maker._calculateRemainingLabels().value_or(-1)).arg(expected)));
         };
         check(f.declarations, "declarations");
         check(f.labels, "labels");

@@ -310,7 +310,7 @@ private slots:
         QVERIFY(screen.showsSpinner()); // the first frame shows the ring, not the empty card
         show(&screen);
         QTRY_VERIFY(!screen.vm()->loading());
-        QCOMPARE(screen.countText(), QStringLiteral("1 kupaca"));
+        QCOMPARE(screen.countText(), QStringLiteral("1 kupac"));
 
         // A blank name is refused and nothing is sent.
         click(screen.addButton());

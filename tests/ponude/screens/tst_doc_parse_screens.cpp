@@ -1,5 +1,6 @@
 #include "app/widgets/page_stack.h"
 #include "app/widgets/ds_text.h"
+#include "app/widgets/focus_ring.h"
 #include "app/widgets/neu_field.h"
 #include "app/widgets/neu_icon_action.h"
 #include "app/widgets/neu_overlay.h"
@@ -219,6 +220,38 @@ private slots:
         f.pick("b.pdf");
         QTRY_COMPARE(f.screen->saveButton()->params().label, QStringLiteral("Spremi draft"));
         QVERIFY(f.screen->saveButton()->params().onPressed);
+    }
+
+    // The keyboard that stored the draft stays in the bar it pressed: the
+    // button, made anew as "Draft spremljen" and no stop, hands it to its
+    // neighbour there, not down into the reading's "Download raw_text".
+    void aStoredDraftKeepsTheKeyboardInItsBar()
+    {
+        installKeyboardFocusRules();
+        Fixture f;
+        f.server.post("/public/ponuda_create.php", [](const httplib::Request &, httplib::Response &res) {
+            TestServer::json(res, Json{{"ok", true}, {"data", {{"id", 1}, {"broj_ponude", "1-2026"}}}});
+        });
+        f.parseAnswer = Json{{"ok", true},
+                             {"doc", {{"doc_no", "118"}, {"date", "2026-03-03"}, {"vendor", {{"name", "V"}}},
+                                      {"customer", {{"name", "K"}}},
+                                      {"items", Json::array({Json{{"code", "A"}, {"name", "Kabel"}, {"qty", 2},
+                                                                  {"unit_price", 1.5}}})}}}};
+        f.stack->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.stack.get()));
+        f.pick("a.pdf");
+        QTRY_VERIFY(f.screen->saveButton()->isVisible() && f.screen->saveButton()->params().onPressed);
+        QTRY_VERIFY(viewSettled(f.stack.get()));
+        QWidget *bar = f.screen->saveButton()->parentWidget();
+        f.screen->saveButton()->setFocus(Qt::TabFocusReason);
+        userKey(f.screen->saveButton(), Qt::Key_Space);
+        QTRY_COMPARE(f.screen->saveButton()->params().label, QStringLiteral("Draft spremljen"));
+        QTRY_VERIFY(allAnswered(*f.client) && viewSettled(f.stack.get()));
+        const auto where = [] {
+            auto *b = qobject_cast<NeuSoftButton *>(QApplication::focusWidget());
+            return b ? b->params().label : QString::fromUtf8(QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+        };
+        QTRY_VERIFY2(QApplication::focusWidget() && bar->isAncestorOf(QApplication::focusWidget()), qPrintable(where()));
     }
 
     // A reading without items is no success: the status says "Ne" and why,
@@ -455,14 +488,12 @@ private slots:
             return false;
         };
         const QString refusal = QString::fromUtf8("postprocess_json je predug: najviše 4.000 znakova.");
+        // Several lines keep what fits as one line does.
         paste(field("postprocess_json"), QString(4001, QChar(u'č')));
-        QTRY_COMPARE(field("postprocess_json")->limitText(), refusal);
-        QVERIFY(field("postprocess_json")->overLimit());
-        save();
-        QTRY_VERIFY(said(refusal));
-        QTRY_VERIFY(allAnswered(*client));
-        QCOMPARE(saves.load(), 0);
-        QVERIFY(dialog->isOpen());
+        QCOMPARE(field("postprocess_json")->text(), QString(4000, QChar(u'č')));
+        QCOMPARE(field("postprocess_json")->limitText(),
+                 QString::fromUtf8("1 znak nije unesen u polje „postprocess_json“: najviše 4.000 znakova."));
+        QVERIFY(!field("postprocess_json")->overLimit());
 
         // Its own text fits; the test text saved with it does not.
         paste(field("postprocess_json"), QStringLiteral("{}"));

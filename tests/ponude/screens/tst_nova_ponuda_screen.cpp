@@ -180,6 +180,18 @@ private slots:
                 found.insert(field->params().limit);
         for (const auto *limit : {&o::kupac, &o::dobavljac, &o::veza, &o::napomena, &o::sifra, &o::naziv, &o::opis})
             QVERIFY2(found.count(limit), std::string(limit->label).c_str());
+        // Several lines keep what fits of a paste as one line does, and say
+        // which field lost how many characters.
+        for (NeuField *field : {f.screen->opisField(), f.screen->napomenaField()}) {
+            const auto *limit = field->params().limit;
+            userPaste(field->editor(), QString(limit->maxChars + 3, QChar(u'o')));
+            QCOMPARE(field->text(), QString(limit->maxChars, QChar(u'o')));
+            QCOMPARE(field->limitText(), QString::fromUtf8("3 znaka nisu unesena u polje „") +
+                                             QString::fromUtf8(limit->label.data(), qsizetype(limit->label.size())) +
+                                             QString::fromUtf8("“: najviše ") +
+                                             QString::fromStdString(tesmor::limits::groupedCount(limit->maxChars)) +
+                                             QStringLiteral(" znakova."));
+        }
     }
 
     void itemFoundByCodeAndAdded()

@@ -560,11 +560,9 @@ private slots:
     }
 
     // The texts of an unlocked offer's details, as a user pastes them: an
-    // item's note cell stops at its limit and says it below the cell; the
-    // offer's note past its limit is named in red and "Spremi" refuses it by
-    // its label and limit, sending nothing; the item dialog's fields hold the
-    // same limits and its save names a description past its limit, keeping
-    // the dialog open.
+    // item's note cell, the offer's note and the item dialog's fields, one
+    // line or several, keep what fits of their limits and say below them how
+    // many characters were left out of which field.
     void offerDetailsSayTheirLimits()
     {
         Fixture f(QStringLiteral("admin"));
@@ -583,18 +581,16 @@ private slots:
                  QString::fromUtf8("100 znakova nije uneseno u polje „Opis / specifikacija artikla“: "
                                    "najviše 2.000 znakova."));
 
-        const QString refusal = QString::fromUtf8("Napomena dokumenta je preduga: najviše 5.000 znakova.");
         paste(screen->noteField()->editor(), QString(5001, QChar(u'č')));
-        QTRY_COMPARE(screen->noteField()->limitText(), refusal);
-        click(screen->saveButton());
-        QTRY_COMPARE(f.snack(), refusal);
-        QCOMPARE(f.updateRequests.load(), 0);
+        QCOMPARE(screen->noteField()->text(), QString(5000, QChar(u'č')));
+        QCOMPARE(screen->noteField()->limitText(),
+                 QString::fromUtf8("1 znak nije unesen u polje „Napomena dokumenta“: najviše 5.000 znakova."));
+        QVERIFY(!screen->noteField()->overLimit());
 
-        // The refusal took the user to the note; back up to the item.
-        QTRY_VERIFY(screen->noteField()->editor()->hasFocus());
-        const QString nameBefore = screen->offer().stavke[0].naziv;
+        // Back up to the item, once the notes under the fields are laid out.
         for (QWidget *p = screen->rows().first()->editButton()->parentWidget(); p; p = p->parentWidget())
             if (auto *area = qobject_cast<QScrollArea *>(p)) {
+                QTRY_VERIFY(viewSettled(screen));
                 area->ensureWidgetVisible(screen->rows().first()->editButton(), 20, 20);
                 break;
             }
@@ -609,24 +605,11 @@ private slots:
         QCOMPARE(d->nameField()->text().size(), 500);
         QCOMPARE(d->nameField()->limitText(),
                  QString::fromUtf8("100 znakova nije uneseno u polje „Naziv artikla“: najviše 500 znakova."));
-        const QString tooLongNote = QString::fromUtf8("Opis / specifikacija artikla je predug: najviše 2.000 znakova.");
         paste(d->noteField()->editor(), QString(2001, QChar(u'ž')));
-        QTRY_COMPARE(d->noteField()->limitText(), tooLongNote);
-        auto *scroll = d->findChild<QScrollArea *>();
-        // Down to "Spremi" with the wheel, as a user scrolls away from the
-        // field just typed in, once the notes under the fields are laid out.
-        QTRY_VERIFY(viewSettled(d));
-        QWheelEvent wheel(QPointF(10, 10), scroll->viewport()->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(scroll->viewport(), &wheel);
-        scroll->ensureWidgetVisible(d->saveButton());
-        QCoreApplication::processEvents();
-        click(d->saveButton());
-        QTRY_COMPARE(f.snack(), tooLongNote);
-        // The note the refusal names is where the user goes on.
-        QTRY_VERIFY(d->noteField()->editor()->hasFocus());
-        QVERIFY(screen->itemDialog());
-        QCOMPARE(screen->offer().stavke[0].naziv, nameBefore);
+        QCOMPARE(d->noteField()->text(), QString(2000, QChar(u'ž')));
+        QCOMPARE(d->noteField()->limitText(),
+                 QString::fromUtf8("1 znak nije unesen u polje „Opis / specifikacija artikla“: najviše 2.000 znakova."));
+        QVERIFY(!d->noteField()->overLimit());
         QCOMPARE(f.updateRequests.load(), 0);
     }
 

@@ -595,10 +595,14 @@ private slots:
         const char side[4] = {0, 0, char(0xEA), 0x60};
         huge.replace(16, 4, QByteArray(side, 4)).replace(20, 4, QByteArray(side, 4));
         huge.replace(29, 4, bigEndian(crc32(huge.mid(12, 17)))); // the header's own check
-        QTest::newRow("png of a huge declared size")
-            << "logo.png" << huge
-            << QStringLiteral("Odabrana slika je prevelika (više od 120 milijuna točaka). "
-                              "Smanjite je ili odaberite manju sliku loga.");
+        const QString tooLarge = QStringLiteral("Odabrana slika je prevelika: 60.000 × 60.000 točaka (više od "
+                                                "120 milijuna točaka). Smanjite je ili odaberite manju sliku loga.");
+        QTest::newRow("png of a huge declared size") << "logo.png" << huge << tooLarge;
+        // A bitmap's info header says the same in little-endian 32 bits.
+        const char bmpSide[4] = {0x60, char(0xEA), 0, 0};
+        QTest::newRow("bmp of a huge declared size")
+            << "logo.bmp" << encoded("BMP").replace(18, 4, QByteArray(bmpSide, 4)).replace(22, 4, QByteArray(bmpSide, 4))
+            << tooLarge;
     }
     void picturesOfOtherKindsAreRefused()
     {

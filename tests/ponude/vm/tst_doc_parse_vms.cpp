@@ -277,6 +277,52 @@ private slots:
         QVERIFY(!f.vm->draftSaved());
     }
 
+    // A credit note, or goods with quantities below zero, is said to be no
+    // offer when a draft is asked of it: before the user is asked for the
+    // number and the customer it lacks, and nothing is stored.
+    void aDocumentThatIsNoOfferIsSaidSo_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<double>("qty");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("a credit note") << "odobrenje" << 2.0
+                                       << QString::fromUtf8("Dokument je odobrenje, a ne ponuda: ne sprema se kao draft ponuda.");
+        QTest::newRow("quantities below zero")
+            << QString() << -2.0
+            << QString::fromUtf8("Dokument nije ponuda: stavki s negativnom količinom (povrat robe ili odobrenje) ima 1. "
+                                 "Ne sprema se kao draft ponuda.");
+    }
+    void aDocumentThatIsNoOfferIsSaidSo()
+    {
+        QFETCH(QString, type);
+        QFETCH(double, qty);
+        QFETCH(QString, said);
+        Fixture f;
+        int asked = 0;
+        DocParsePreviewUi ui;
+        ui.snack = [&f](QString m, PonudaSnackKind) { f.snacks << m; };
+        ui.askDraftDetails = [&asked](ponude::docparse::DraftDetails known)
+            -> QCoro::Task<std::optional<ponude::docparse::DraftDetails>> {
+            ++asked;
+            known.broj = QStringLiteral("17");
+            known.kupac = QStringLiteral("K");
+            co_return known;
+        };
+        f.vm->dispose();
+        f.vm = std::make_unique<DocParsePreviewVM>(f.api, f.ponude, *f.env.prefs, ui);
+        f.parseAnswer = Json{{"ok", true},
+                             {"doc", {{"doc_type", type.isEmpty() ? Json() : Json(type.toStdString())},
+                                      {"vendor", {{"name", "V"}}},
+                                      {"items", Json::array({Json{{"code", "PV-300"}, {"name", "Povrat"}, {"qty", qty},
+                                                                  {"unit_price", 43.63}}})}}}};
+        await(f.vm->parseNewFile(f.pdf("a.pdf")));
+        await(f.vm->saveDraftOffer());
+        QCOMPARE(f.snacks.last(), said);
+        QCOMPARE(asked, 0);
+        QCOMPARE(f.requestsTo("/ponuda_create.php"), 0);
+        QVERIFY(!f.vm->draftSaved());
+    }
+
     // A scan (pages that are pictures) says so first, with no code of the
     // reader's; no wizard is opened and no text is sent to be read.
     void aScanSaysItHasNoText()

@@ -30,6 +30,7 @@
 #include "support/widgets/test_shots.h"
 #include "support/widgets/leave_question.h"
 #include "support/widgets/user_input.h"
+#include "utils/live_pointer.h"
 
 #include <QSet>
 #include <QApplication>
@@ -107,6 +108,22 @@ struct ShownForm
         screen.show();
         exposed = QTest::qWaitForWindowExposed(&screen);
     }
+};
+
+// A widget with a line of its own whose finished edit it takes, as the
+// service form's date fields do.
+class LineOwner : public QWidget
+{
+public:
+    LineOwner()
+    {
+        line = new QLineEdit(this);
+        tesmor::LivePointer<LineOwner> self(this);
+        connect(line, &QLineEdit::editingFinished, line, [self] { ownerWhole.push_back(bool(self)); });
+    }
+    QLineEdit *line;
+    // Outlives the owner: for each finished edit, whether the owner was whole.
+    inline static std::vector<bool> ownerWhole;
 };
 
 DsText *textNamed(QWidget *root, const QString &name)
@@ -331,6 +348,46 @@ private slots:
         chips.first()->setFocus(Qt::TabFocusReason);
         userKey(&screen, Qt::Key_Space);
         QTRY_COMPARE(screen.state()->ostecenja(), QStringList{chips.first()->params().label});
+    }
+
+    // A screen deleted while one of its lines has the focus and a finished
+    // edit: the focus leaves while its children go, after its own destructor,
+    // and no slot runs on what is left of it. The service form's typed date
+    // (run under the sanitizers, a slot reached there reads freed members).
+    void closingWithATypedDateRunsNoSlotOfTheGoneScreen()
+    {
+        {
+            LineOwner::ownerWhole.clear();
+            auto owner = std::make_unique<LineOwner>();
+            owner->resize(300, 80);
+            owner->show();
+            QVERIFY(QTest::qWaitForWindowExposed(owner.get()));
+            QLineEdit *line = owner->line;
+            line->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(line->hasFocus());
+            userTypeFocused(owner.get(), QStringLiteral("05032025"));
+            owner.reset();
+            // The edit finished as the focus left, and found no owner.
+            QCOMPARE(LineOwner::ownerWhole, std::vector<bool>{false});
+        }
+        Server s;
+        TestEnv env;
+        auto client = env.client(s.server.baseUrl());
+        ServisApi api(*client);
+        UserActivityLogger logger(*client, *env.prefs);
+        auto screen = std::make_unique<ServisFormScreen>(api, *env.prefs, logger);
+        screen->resize(1366, 768);
+        screen->show();
+        QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
+        screen->warrantySwitch()->setFocus(Qt::TabFocusReason);
+        userKey(screen.get(), Qt::Key_Space);
+        QTRY_VERIFY(screen->purchaseDateField()->isVisible());
+        QLineEdit *purchase = screen->purchaseDateField()->lineEdit();
+        purchase->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(purchase->hasFocus());
+        userTypeFocused(screen.get(), QStringLiteral("05032025"));
+        screen.reset();
+        QCoreApplication::processEvents();
     }
 
     void listShowsCardsOrTheNoUserPanel()

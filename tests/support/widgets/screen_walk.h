@@ -121,16 +121,22 @@ inline bool isButton(const QWidget *w)
 // The controls that handle a pointer press and are known to the keyboard:
 // the application's pressables, soft-shadow surfaces and controls of parts,
 // and the toolkit's buttons, lists, fields, boxes, sliders and labels (text
-// the pointer selects, a link the keyboard reaches as the label says).
+// the pointer selects, a link the keyboard reaches as the label says). A
+// label is known only for the press the toolkit's label takes (selecting, a
+// link): any other label taking a press handles it itself, of whatever class.
 inline bool knownPressKind(const QWidget *w)
 {
+    if (auto *label = qobject_cast<const QLabel *>(w)) {
+        const Qt::TextInteractionFlags flags = label->textInteractionFlags();
+        return (flags & Qt::TextSelectableByMouse) ||
+               ((flags & Qt::LinksAccessibleByMouse) && label->text().contains(QLatin1String("<a "), Qt::CaseInsensitive));
+    }
     return qobject_cast<const TesmorPressable *>(w) || qobject_cast<const NeuTapSurface *>(w) ||
            qobject_cast<const PressableParts *>(w) || qobject_cast<const QAbstractButton *>(w) ||
            qobject_cast<const QAbstractItemView *>(w) || qobject_cast<const QLineEdit *>(w) ||
            qobject_cast<const QTextEdit *>(w) || qobject_cast<const QPlainTextEdit *>(w) ||
            qobject_cast<const QAbstractSpinBox *>(w) || qobject_cast<const QComboBox *>(w) ||
-           qobject_cast<const QAbstractSlider *>(w) || qobject_cast<const QTabBar *>(w) ||
-           qobject_cast<const QLabel *>(w);
+           qobject_cast<const QAbstractSlider *>(w) || qobject_cast<const QTabBar *>(w);
 }
 
 // Inside one of the toolkit's compound controls (a list's viewport, a
@@ -151,8 +157,10 @@ inline bool insideToolkitControl(const QWidget *w, const QWidget *area)
 
 // Whether `w` takes a pointer press itself: a press at its middle is taken by
 // it (or eaten on its way to it) instead of going on to its parent, or it
-// takes the release that ends a press on it. The release lands far away, so
-// a control that took the press lets it go without acting.
+// takes the release that ends a press on it, or a double click (a control
+// acting only on one). The release lands far away, so a control that took
+// the press lets it go without acting; a double click may act, so this is
+// asked last.
 inline bool takesPress(QWidget *w)
 {
     if (w->testAttribute(Qt::WA_TransparentForMouseEvents))
@@ -171,6 +179,17 @@ inline bool takesPress(QWidget *w)
         QMouseEvent release(QEvent::MouseButtonRelease, away, w->mapToGlobal(away), Qt::LeftButton, Qt::NoButton,
                             Qt::NoModifier);
         taken = (QApplication::sendEvent(w, &release) && release.isAccepted()) || taken;
+    }
+    if (guard && !taken) {
+        QMouseEvent twice(QEvent::MouseButtonDblClick, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        taken = QApplication::sendEvent(w, &twice) && twice.isAccepted();
+        if (guard) {
+            const QPointF away(-100000, -100000);
+            QMouseEvent release(QEvent::MouseButtonRelease, away, w->mapToGlobal(away), Qt::LeftButton, Qt::NoButton,
+                                Qt::NoModifier);
+            QApplication::sendEvent(w, &release);
+        }
     }
     if (guard)
         w->setAttribute(Qt::WA_NoMousePropagation, kept);

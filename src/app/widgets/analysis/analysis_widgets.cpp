@@ -255,10 +255,13 @@ imports::ImportUi importUi(QWidget *screen, const QString &chooserLabel, QString
             kind == imports::ImportUi::Kind::warning ? NeuDialogType::warning : NeuDialogType::destructive);
         co_await std::move(telling);
     };
-    ui.confirm = [self](QString title, QString message, QString label) -> QCoro::Task<bool> {
+    ui.confirm = [self](QString title, QString message, QString label,
+                        imports::ImportUi::Yes yes) -> QCoro::Task<bool> {
         if (!self)
             co_return false;
-        QCoro::Task<std::optional<bool>> asking = showNeuConfirmDialog(self, title, message, label);
+        QCoro::Task<std::optional<bool>> asking = showNeuConfirmDialog(
+            self, title, message, label,
+            yes == imports::ImportUi::Yes::destroys ? NeuDialogType::destructive : NeuDialogType::confirm);
         const std::optional<bool> answer = co_await std::move(asking);
         co_return answer.value_or(false);
     };

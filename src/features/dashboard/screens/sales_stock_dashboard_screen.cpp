@@ -267,23 +267,9 @@ SalesStockDashboardScreen::SalesStockDashboardScreen(DashboardApi &api, StockApi
         auto *l = new QVBoxLayout(m_loadingBox);
         l->addWidget(box, 0, Qt::AlignCenter);
     }
-    // The error: a card tinted with the theme's error colour.
-    {
-        // Padded: the card grows with the lines a long server message needs.
-        m_error = new DsText(QString(), TesmorTextStyle{.size = 14, .weight = 600}, DsText::Box::padded);
-        m_error->setColor(onSurface(235, 225));
-        m_error->setMaxLines(0);
-        m_error->setAlignment(Qt::AlignCenter);
-        auto *card = neuCard(m_error, [](const QWidget *w) { return scheme(w).error; }, 0.12);
-        card->setMaximumWidth(640);
-        m_errorBox = new QWidget;
-        m_errorBox->setObjectName(QStringLiteral("ErrorCard"));
-        auto *l = new QVBoxLayout(m_errorBox);
-        l->setContentsMargins(12, 12, 12, 12);
-        l->addStretch(1);
-        l->addWidget(card, 0, Qt::AlignHCenter);
-        l->addStretch(1);
-    }
+    // The failure in the page's place, with its own way to load again.
+    m_errorBox = new ListLoadFailure([this] { tesmor::fireAndForget(_load(), "dashboard retry"); });
+    m_errorBox->setObjectName(QStringLiteral("ErrorCard"));
     m_nothing = new QWidget;
     m_scroll = new QScrollArea;
     m_scroll->setWidgetResizable(true);
@@ -291,7 +277,7 @@ SalesStockDashboardScreen::SalesStockDashboardScreen(DashboardApi &api, StockApi
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setWidget(buildPage());
-    for (QWidget *w : {m_loadingBox, m_errorBox, m_nothing, static_cast<QWidget *>(m_scroll)})
+    for (QWidget *w : {m_loadingBox, static_cast<QWidget *>(m_errorBox), m_nothing, static_cast<QWidget *>(m_scroll)})
         m_body->addWidget(w);
 
     auto *appBar = new TesmorNeuAppBar({.title = QStringLiteral("Nadzorna ploča"),
@@ -327,7 +313,7 @@ void SalesStockDashboardScreen::_openOrdersLite(bool onlyCriticalA, bool onlyNee
 
 QWidget *SalesStockDashboardScreen::shownBody() const { return m_body->currentWidget(); }
 
-QString SalesStockDashboardScreen::errorText() const { return m_error->text(); }
+QString SalesStockDashboardScreen::errorText() const { return m_errorBox->text(); }
 
 void SalesStockDashboardScreen::refresh()
 {
@@ -341,7 +327,7 @@ void SalesStockDashboardScreen::refresh()
         return;
     }
     if (vm.error()) {
-        m_error->setText(*vm.error());
+        m_errorBox->setText(*vm.error());
         m_body->setCurrentWidget(m_errorBox);
         return;
     }

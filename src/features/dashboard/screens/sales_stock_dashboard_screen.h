@@ -2,6 +2,8 @@
 // "Nadzorna ploča": a read-only overview of today's and this week's takings
 // and visitors, the stock to order, the month's offers, the best sellers and
 // the reorder suggestions, with ways into the quick order screen.
+#include "app/widgets/list_load_failure.h"
+
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QPointer>
@@ -94,8 +96,7 @@ private:
     NeuIconAction *m_refresh;
     QStackedWidget *m_body;
     QWidget *m_loadingBox;
-    QWidget *m_errorBox;
-    DsText *m_error;
+    ListLoadFailure *m_errorBox;
     QWidget *m_nothing;
     QScrollArea *m_scroll;
     TesmorKpiWrap *m_kpis = nullptr;

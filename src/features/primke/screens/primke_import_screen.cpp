@@ -363,7 +363,8 @@ void PrimkeImportScreen::rebuildError()
     h->setSpacing(10);
     h->addWidget(new DsIcon(QStringLiteral("error_outline"), 22,
                             [](const QWidget *w) { return TesmorMaterialTheme::scheme(TesmorTokens::isDark(w)).error; }));
-    auto *text = new DsText(*err, 13.5, 500, primke_ui::bodyText());
+    auto *text = new DsText(*err, 13.5, 500,
+                            [](const QWidget *w) { return TesmorMaterialTheme::scheme(TesmorTokens::isDark(w)).error; });
     text->setMaxLines(4);
     text->setObjectName(QStringLiteral("errorText"));
     h->addWidget(text, 1);

@@ -1,4 +1,5 @@
 #include "features/primke/utils/primke_view_logic.h"
+#include "core/text/search_query.h"
 
 #include "utils/hr_format.h"
 #include "utils/text_utils.h"
@@ -83,11 +84,10 @@ double nabForSupplierId(const std::vector<SupplierSummary> &summary, qint64 id)
 std::vector<PrimkeSupplier> applySupplierFilter(const std::vector<PrimkeSupplier> &all, const QString &text,
                                                 const std::vector<SupplierSummary> &summary)
 {
-    const QString q = normQ(text);
+    const tesmor::SearchQuery q(text);
     std::vector<std::pair<double, PrimkeSupplier>> kept;
     for (const auto &s : all) {
-        if (q.isEmpty() || s.naziv.toLower().contains(q) || s.mjesto.value_or(QString()).toLower().contains(q) ||
-            s.oib.value_or(QString()).toLower().contains(q))
+        if (q.foundIn({s.naziv, s.mjesto.value_or(QString()), s.oib.value_or(QString())}))
             kept.emplace_back(nabForSupplierId(summary, s.id), s);
     }
     std::stable_sort(kept.begin(), kept.end(), [](const auto &a, const auto &b) {
@@ -186,13 +186,12 @@ QString docsPagerText(qint64 page, qint64 rowsOnPage, qint64 total, qint64 pageS
 
 std::vector<PrimkaLineDetails> filterLines(const std::vector<PrimkaLineDetails> &lines, const QString &query)
 {
-    const QString q = tesmor::trim(query).toLower();
+    const tesmor::SearchQuery q(query);
     if (q.isEmpty())
         return lines;
     std::vector<PrimkaLineDetails> out;
     for (const auto &l : lines)
-        if (l.sku.toLower().contains(q) || l.naziv.value_or(QString()).toLower().contains(q) ||
-            l.jmj.value_or(QString()).toLower().contains(q))
+        if (q.foundIn({l.sku, l.naziv.value_or(QString()), l.jmj.value_or(QString())}))
             out.push_back(l);
     return out;
 }

@@ -119,5 +119,5 @@ QString SupplierSkusVM::countText() const
 {
     if (!m_answer)
         return {};
-    return tesmor::formatQtyHr(double(m_answer->total)) + QStringLiteral(" artikala • Stranica ") + tesmor::formatIntHr(m_page);
+    return tesmor::articlesHr(m_answer->total) + QStringLiteral(" • Stranica ") + tesmor::formatIntHr(m_page);
 }

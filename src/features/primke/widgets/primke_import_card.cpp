@@ -293,9 +293,13 @@ void PrimkeUploadRow::rebuild()
     texts->setSpacing(2);
     texts->addWidget(new DsText(drag ? QStringLiteral("Pusti datoteku za uvoz…") : QStringLiteral("Uvoz primki"), 14,
                                 600, primke_ui::bodyText()));
-    texts->addWidget(new DsText(drag ? QStringLiteral("Podržano: .xlsx / .csv / .xls (Windows)")
-                                     : QStringLiteral("QMR_primka.xls / CSV • Dobavljač, RN, Datum, Stavke..."),
-                                12, 400, primke_ui::mutedText()));
+    auto *hint = new DsText(drag ? QStringLiteral("Podržano: .xlsx / .csv / .xls (Windows)")
+                                 : QStringLiteral("QMR_primka.xls / CSV • Dobavljač, RN, Datum, Stavke..."),
+                            12, 400, primke_ui::mutedText());
+    // Beside the buttons a narrow window leaves the hint less than a line:
+    // it wraps instead of losing its end.
+    hint->setMaxLines(3);
+    texts->addWidget(hint);
     h->addLayout(texts, 1);
     m_quick = nullptr;
     if (m_onQuick) {

@@ -106,7 +106,8 @@ QWidget *errorSection(const QString &text, std::function<void()> retry, QWidget 
     h->setSpacing(10);
     h->addWidget(new DsIcon(QStringLiteral("error_outline"), 22,
                             [](const QWidget *w) { return TesmorMaterialTheme::scheme(TesmorTokens::isDark(w)).error; }));
-    auto *msg = new DsText(text, 13.5, 500, [](const QWidget *w) { return textColor(w); });
+    auto *msg = new DsText(text, 13.5, 500,
+                           [](const QWidget *w) { return TesmorMaterialTheme::scheme(TesmorTokens::isDark(w)).error; });
     msg->setMaxLines(4);
     msg->setObjectName(QStringLiteral("errorText"));
     h->addWidget(msg, 1);

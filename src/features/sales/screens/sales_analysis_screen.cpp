@@ -157,7 +157,8 @@ void SalesAnalysisScreen::build()
     eh->setSpacing(10);
     eh->addWidget(new DsIcon(QStringLiteral("error_outline"), 20,
                              [](const QWidget *w) { return analysis_ui::errorColor(w); }));
-    m_errorText = new DsText(QString(), 13, 500, onSurface(230, 230));
+    // A failure reads in the theme's error colour, as its icon does.
+    m_errorText = new DsText(QString(), 13, 500, [](const QWidget *w) { return analysis_ui::errorColor(w); });
     m_errorText->setMaxLines(4);
     eh->addWidget(m_errorText, 1);
     eh->addWidget(new NeuIconAction(QStringLiteral("close"), QStringLiteral("Zatvori"),

@@ -11,6 +11,7 @@
 #include "app/widgets/ds_spinner.h"
 #include "app/widgets/ds_text.h"
 #include "app/widgets/ds_wrap.h"
+#include "app/widgets/focus_in_view.h"
 #include "app/widgets/help_action_button.h"
 #include "app/widgets/neu_card.h"
 #include "app/widgets/neu_dialog.h"
@@ -220,6 +221,10 @@ void StockOrdersAdminScreen::build(StockApi &api, Preferences &prefs, bool start
     QPointer<QWidget> self(this);
     m_vm->setConfirmDelete([self](qint64 id) { return confirmDelete(self, id); });
     m_vm->setSnack([this](const QString &m, StockSnackKind k, int ms) { showStockSnack(this, m, k, ms); });
+    m_vm->setPointAt([this](const QString &field) {
+        if (field == StockOrdersAdminVM::kNoteField && m_note)
+            pointAtField(m_note);
+    });
     m_vm->setFolderChooser([self](QString title) { return chooseExportFolder(self, title); });
 
     auto *body = new QWidget;

@@ -257,8 +257,11 @@ void StockOverviewScreen::refresh()
     m_forceButton->setOnPressed([this] { tesmor::fireAndForget(m_vm->forceRollup(), "stock force rollup"); });
 
     const auto &k = vm.kpis();
-    m_needLine->setText(tesmor::formatIntHr(vm.toOrderCount().value_or(0)) +
-                        QStringLiteral(" artikala treba dopunu • Procjena: ") +
+    const qint64 toOrder = vm.toOrderCount().value_or(0);
+    m_needLine->setText(tesmor::articlesHr(toOrder) +
+                        tesmor::countWordsHr(toOrder, QStringLiteral(" treba"), QStringLiteral(" trebaju"),
+                                             QStringLiteral(" treba")) +
+                        QStringLiteral(" dopunu • Procjena: ") +
                         stock_format::money(k ? k->needTotalValue : 0.0));
     ColorFn pillColor;
     switch (vm.rollupPillTone()) {

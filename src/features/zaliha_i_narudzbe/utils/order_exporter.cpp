@@ -20,13 +20,13 @@ OrderExporter::OrderExporter(Preferences &prefs, FolderChooser chooser)
 {
 }
 
-QByteArray OrderExporter::encode(const ExcelExportHelper::Rows &rows, Format format)
+QByteArray OrderExporter::encode(const QList<OrderAdminLine> &lines, Format format)
 {
     if (format == Format::csv)
-        return stock_orders::csvBytes(order_files::csvRows(rows), stock_orders::CsvQuoting::crOrLf);
+        return stock_orders::csvBytes(order_files::exportCsvRows(lines), stock_orders::CsvQuoting::crOrLf);
     QByteArray bytes;
     try {
-        bytes = ExcelExportHelper::encodeSheet(QStringLiteral("Narudzba"), rows);
+        bytes = ExcelExportHelper::encodeSheet(QStringLiteral("Narudzba"), order_files::exportRows(lines));
     } catch (const std::exception &) {
     }
     if (bytes.isEmpty())
@@ -63,7 +63,7 @@ QCoro::Task<QStringList> OrderExporter::exportOrder(OrderAdminDetail order, Form
                              .arg(now.toString(QString::fromLatin1(kStampFormat)), extensionOf(format));
     // An export never replaces an earlier file of the same second.
     const QString path = firstFreeFilePath(QDir(*folder).filePath(name));
-    writeFileAtomically(path, encode(order_files::exportRows(order.lines), format));
+    writeFileAtomically(path, encode(order.lines, format));
     co_return QStringList{path};
 }
 
@@ -84,7 +84,7 @@ QCoro::Task<QStringList> OrderExporter::exportBySupplier(OrderAdminDetail order,
     QStringList written;
     for (qsizetype i = 0; i < groups.size(); ++i) {
         const QString path = firstFreeFilePath(QDir(*folder).filePath(names[i]));
-        writeFileAtomically(path, encode(order_files::exportRows(groups[i].lines), format));
+        writeFileAtomically(path, encode(groups[i].lines, format));
         written << path;
     }
     co_return written;

@@ -29,7 +29,7 @@ public:
                                               QDateTime now = QDateTime::currentDateTime());
 
     // The file's bytes: the one sheet "Narudzba", or the CSV.
-    static QByteArray encode(const ExcelExportHelper::Rows &rows, Format format);
+    static QByteArray encode(const QList<OrderAdminLine> &lines, Format format);
     // Per-supplier names, in group order: "narudzba_<id>_<safe name>_<stamp>";
     // a safe name that an earlier group of the same export already took gets
     // "_2", "_3", ... so that no file replaces another.

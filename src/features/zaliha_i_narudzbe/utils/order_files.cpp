@@ -5,6 +5,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace order_files {
@@ -109,16 +110,40 @@ QByteArray attachmentCsvBytes(const QList<QStringList> &rows)
     return stock_orders::csvBytes(rows, stock_orders::CsvQuoting::lfOnly);
 }
 
+namespace {
+
+QStringList exportHeader()
+{
+    return {QStringLiteral("Dobavljac"),      QStringLiteral("SKU"),          QStringLiteral("Naziv"),
+            QStringLiteral("JMJ"),            QStringLiteral("Kolicina"),     QStringLiteral("Nabavna"),
+            QStringLiteral("Ukupno"),         QStringLiteral("Zadnja primka"), QStringLiteral("Zadnja prodaja"),
+            QStringLiteral("Prodano 30d"),    QStringLiteral("Prodano 365d")};
+}
+
+// A product's last binary digits (2.35 × 3 is 7.050000000000001) would
+// show as a figure no price list holds; a millionth keeps every real price.
+std::optional<double> withoutFloatNoise(const std::optional<double> &v)
+{
+    if (!v)
+        return v;
+    return std::round(*v * 1e6) / 1e6;
+}
+
+QString exportSupplier(const OrderAdminLine &l)
+{
+    return l.supplierName && !tesmor::isBlank(*l.supplierName) ? tesmor::trim(*l.supplierName) : QStringLiteral("-");
+}
+
+} // namespace
+
 ExcelExportHelper::Rows exportRows(const QList<OrderAdminLine> &lines)
 {
-    ExcelExportHelper::Rows rows{{QStringLiteral("Dobavljac"), QStringLiteral("SKU"), QStringLiteral("Naziv"),
-                                  QStringLiteral("JMJ"), QStringLiteral("Kolicina"), QStringLiteral("Nabavna"),
-                                  QStringLiteral("Ukupno"), QStringLiteral("Zadnja primka"),
-                                  QStringLiteral("Zadnja prodaja"), QStringLiteral("Prodano 30d"),
-                                  QStringLiteral("Prodano 365d")}};
+    QVariantList header;
+    for (const QString &h : exportHeader())
+        header << h;
+    ExcelExportHelper::Rows rows{header};
     for (const OrderAdminLine &l : lines) {
-        const QString supplier = l.supplierName && !tesmor::isBlank(*l.supplierName) ? tesmor::trim(*l.supplierName)
-                                                                                     : QStringLiteral("-");
+        const QString supplier = exportSupplier(l);
         rows << QVariantList{supplier,
                              opt(l.sku),
                              opt(l.naziv),
@@ -130,6 +155,26 @@ ExcelExportHelper::Rows exportRows(const QList<OrderAdminLine> &lines)
                              export_cells::date(l.lastSaleDate),
                              l.sold30d,
                              l.sold365d};
+    }
+    return rows;
+}
+
+QList<QStringList> exportCsvRows(const QList<OrderAdminLine> &lines)
+{
+    QList<QStringList> rows{exportHeader()};
+    const auto number = [](const std::optional<double> &v) { return v ? numberText(*v) : QString(); };
+    for (const OrderAdminLine &l : lines) {
+        rows << QStringList{exportSupplier(l),
+                            opt(l.sku),
+                            opt(l.naziv),
+                            opt(l.jmj),
+                            QString::number(l.qty),
+                            number(l.unitCost),
+                            number(withoutFloatNoise(lineTotal(l.unitCost, l.qty))),
+                            opt(l.lastPrimkaDate),
+                            opt(l.lastSaleDate),
+                            numberText(l.sold30d),
+                            numberText(l.sold365d)};
     }
     return rows;
 }

@@ -2,7 +2,8 @@
 // The order files: the e-mail attachments of a sent draft and the exports of
 // a submitted order. Both are one sheet "Narudzba" or a ";" separated CSV;
 // their columns differ. Their cells are export_cells: quantities as numbers,
-// prices and totals as money rounded to cents, dates as days.
+// prices and totals as money rounded to cents, dates as days; the order
+// export's CSV writes its own texts (exportCsvRows).
 #include "core/stock/stock_models.h"
 #include "utils/excel_export_helper.h"
 
@@ -32,6 +33,11 @@ QByteArray attachmentCsvBytes(const QList<QStringList> &rows);
 
 // The eleven export columns of an administered order, one row per line.
 ExcelExportHelper::Rows exportRows(const QList<OrderAdminLine> &lines);
+// The same columns as the order export's CSV writes them: the quantity in
+// digits, prices, the unrounded line total and the sold counts in the
+// shortest text that reads back (18.5, 3.0), the dates as the server sent
+// them, so the file reads back into what the order holds.
+QList<QStringList> exportCsvRows(const QList<OrderAdminLine> &lines);
 // Rows of cells as the CSV writer takes them: each cell's csvText.
 QList<QStringList> csvRows(const ExcelExportHelper::Rows &rows);
 // A supplier name as a part of a file name: < > : " / \ | ? * and each run of

@@ -1,16 +1,15 @@
 #include "features/zaliha_i_narudzbe/vm/stock_orders_admin_vm.h"
+#include "core/api/api_exception.h"
 #include "core/text/field_limit_check.h"
-#include "utils/hr_format.h"
 #include "utils/text_utils.h"
 #include "core/files/desktop_opener.h"
 #include "core/files/file_shown.h"
 #include "core/preferences.h"
 #include "core/stock/stock_api.h"
+#include "core/stock/stock_api_exception.h"
 #include "features/zaliha_i_narudzbe/utils/order_admin_logic.h"
 #include "features/zaliha_i_narudzbe/utils/order_exporter.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QPointer>
 #include <memory>
 
@@ -80,6 +79,14 @@ void StockOrdersAdminVM::setupControllers(const OrderAdminDetail &detail)
     m_note = detail.order.note.value_or(QString());
 }
 
+void StockOrdersAdminVM::refuse(const tesmor::FieldRefusal &refusal)
+{
+    if (m_snack)
+        m_snack(refusal.text, StockSnackKind::error, 3000);
+    if (!refusal.field.isEmpty() && m_pointAt)
+        m_pointAt(refusal.field);
+}
+
 void StockOrdersAdminVM::setQtyText(qint64 lineId, const tesmor::TypedAmount &typed) { m_qtyTexts.insert(lineId, typed); }
 
 void StockOrdersAdminVM::setNoteText(const QString &text) { m_note = text; }
@@ -146,8 +153,7 @@ QCoro::Task<void> StockOrdersAdminVM::updateOrder(bool withLines, std::optional<
         co_return;
     }
     if (const auto refusal = tesmor::limits::tooLong(tesmor::limits::orders::note, m_note)) {
-        m_error = *refusal;
-        safeNotify();
+        refuse({*refusal, kNoteField});
         co_return;
     }
     const qint64 orderId = m_detail->order.id;
@@ -157,9 +163,22 @@ QCoro::Task<void> StockOrdersAdminVM::updateOrder(bool withLines, std::optional<
     QPointer<StockOrdersAdminVM> self(this);
     StockApi &api = m_api;
     const QString note = m_note;
-    auto sending = [&api, orderId, user, lines, note, status]() -> QCoro::Task<void> {
-        QCoro::Task<void> request = api.updateOrderAdmin(orderId, user, lines, note, status);
-        co_await std::move(request);
+    // A note saved alone that the server refuses is refused for the note
+    // (no connection or server fault is).
+    const bool noteAlone = !withLines && !status;
+    auto noteRefused = std::make_shared<bool>(false);
+    auto sending = [&api, orderId, user, lines, note, status, noteAlone, noteRefused]() -> QCoro::Task<void> {
+        try {
+            QCoro::Task<void> request = api.updateOrderAdmin(orderId, user, lines, note, status);
+            co_await std::move(request);
+        } catch (const StockApiException &) {
+            *noteRefused = noteAlone; // answered "ok": false
+            throw;
+        } catch (const ApiException &e) {
+            const int code = e.statusCode().value_or(0);
+            *noteRefused = noteAlone && code >= 400 && code < 500;
+            throw;
+        }
     };
     // The change shows no busy state of its own; the reload after it does.
     QCoro::Task<std::optional<QString>> op =
@@ -170,8 +189,7 @@ QCoro::Task<void> StockOrdersAdminVM::updateOrder(bool withLines, std::optional<
     if (failure) {
         // Nothing is reloaded: the typed quantities, the note and the editing
         // state stay as they are, and the user learns the change was not saved.
-        if (m_snack)
-            m_snack(*failure, StockSnackKind::error, 3000);
+        refuse({*failure, *noteRefused ? kNoteField : QString()});
         co_return;
     }
     QCoro::Task<void> detail = fetchDetail(orderId);
@@ -243,9 +261,7 @@ QCoro::Task<void> StockOrdersAdminVM::runExport(bool bySupplier, bool xlsx)
         if (written.isEmpty())
             co_return;
         if (bySupplier)
-            *where = QStringLiteral("Datoteke po dobavljaču (%1) spremljene su u mapu %2.")
-                         .arg(tesmor::formatIntHr(written.size()))
-                         .arg(QDir::toNativeSeparators(QFileInfo(written.first()).absolutePath()));
+            *where = writtenFilesText(written);
         else {
             QCoro::Task<WrittenFile> opening = showWrittenFile(opener, written.first());
             *where = (co_await std::move(opening)).said;

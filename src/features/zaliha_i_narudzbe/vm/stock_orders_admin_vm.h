@@ -4,6 +4,7 @@
 // note, status changes, deletion and the exports. The screen only shows
 // this state and asks the user what the view model needs (a confirmation,
 // a folder).
+#include "core/api/state/field_refusal.h"
 #include "core/api/state/safe_change_notifier.h"
 #include "core/api/state/vm_operations.h"
 #include "core/files/folder_resolver.h"
@@ -35,6 +36,11 @@ public:
     using SnackFn = std::function<void(const QString &message, StockSnackKind kind, int durationMs)>;
     void setConfirmDelete(ConfirmFn f) { m_confirmDelete = std::move(f); }
     void setSnack(SnackFn f) { m_snack = std::move(f); }
+    // Points the user at a field of the order by its key (kNoteField): it
+    // takes the focus and comes into view.
+    using PointAtFn = std::function<void(const QString &field)>;
+    void setPointAt(PointAtFn f) { m_pointAt = std::move(f); }
+    static inline const QString kNoteField = QStringLiteral("note");
     void setFolderChooser(FolderChooser f) { m_chooser = std::move(f); }
     void setFileOpener(FileOpener f) { m_opener = std::move(f); }
 
@@ -54,7 +60,9 @@ public:
     // selected order differs from the order as loaded.
     bool hasUnsavedWork() const;
     void toggleEditing();
-    // A status button, "Spremi promjene", "Spremi napomenu".
+    // A status button, "Spremi promjene", "Spremi napomenu". A refusal keeps
+    // everything typed as it is; one of the note (its limit, or the server's
+    // refusal of a note saved alone) points at the note.
     QCoro::Task<void> changeStatus(QString status);
     QCoro::Task<void> saveLines();
     QCoro::Task<void> saveNote();
@@ -87,11 +95,13 @@ private:
     qint64 userId() const;
     QCoro::Task<void> updateOrder(bool withLines, std::optional<QString> status);
     void setupControllers(const OrderAdminDetail &detail);
+    void refuse(const tesmor::FieldRefusal &refusal);
 
     StockApi &m_api;
     Preferences &m_prefs;
     ConfirmFn m_confirmDelete;
     SnackFn m_snack;
+    PointAtFn m_pointAt;
     FolderChooser m_chooser;
     FileOpener m_opener;
 

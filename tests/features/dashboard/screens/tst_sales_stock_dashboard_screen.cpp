@@ -4,6 +4,7 @@
 // arrangement at narrow and wide widths in both themes.
 #include "app/theme/tesmor_material_theme.h"
 #include "app/widgets/ds_text.h"
+#include "app/widgets/list_load_failure.h"
 #include "app/widgets/neu_icon_action.h"
 #include "app/widgets/neu_tap_surface.h"
 #include "app/widgets/page_stack.h"
@@ -25,6 +26,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QScrollArea>
 #include <QTest>
 #include <QVariantAnimation>
@@ -259,12 +261,16 @@ private slots:
         QVERIFY(screen->errorCard()->isVisible());
         QCOMPARE(screen->errorText(),
                  QStringLiteral("Greška na poslužitelju (HTTP 500): Ponude nisu dostupne"));
-        // The message is shown whole, cut at no word (once the card is laid
-        // out, which a busy machine may do a moment later).
-        auto *label = screen->errorCard()->findChild<DsText *>();
+        // The message is shown whole (once the panel is laid out, which a
+        // busy machine may do a moment later), with a way to load again.
+        QLabel *label = nullptr;
+        for (QLabel *l : screen->errorCard()->findChildren<QLabel *>())
+            if (l->text() == screen->errorText())
+                label = l;
         QVERIFY(label);
-        QTRY_COMPARE(label->shownLines(label->width()).join(u' '), screen->errorText());
-        QTRY_VERIFY(label->height() >= label->heightForWidth(label->width()));
+        QTRY_VERIFY(label->isVisible() && label->height() >= label->heightForWidth(label->width()));
+        auto *failure = qobject_cast<ListLoadFailure *>(screen->errorCard());
+        QVERIFY(failure && failure->retryButton() && failure->retryButton()->isVisible());
         // Nothing of the failed load was stored.
         QCOMPARE(screen->vm().overview()->stock.itemsTotal, qint64(1234));
         saveTestShot(stack.get(), QStringLiteral("dashboard_error"));

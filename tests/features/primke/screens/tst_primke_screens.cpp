@@ -499,7 +499,7 @@ private slots:
         screen.show();
         QTRY_COMPARE(screen.bodyShows(), QStringLiteral("list"));
         QCOMPARE(screen.titleText(), QStringLiteral("Kabel d.o.o."));
-        QCOMPARE(screen.countText(), QStringLiteral("41 artikala • Stranica 1"));
+        QCOMPARE(screen.countText(), QStringLiteral("41 artikl • Stranica 1"));
         QVERIFY(screen.pager()->isVisible());
         QCOMPARE(screen.tiles().size(), 40);
         QVERIFY(screen.vm()->hasNext());

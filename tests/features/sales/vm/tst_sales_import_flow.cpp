@@ -95,7 +95,7 @@ private slots:
                                  title + QStringLiteral(" | ") + message;
             co_return;
         };
-        ui.confirm = [this](QString title, QString message, QString label) -> QCoro::Task<bool> {
+        ui.confirm = [this](QString title, QString message, QString label, imports::ImportUi::Yes) -> QCoro::Task<bool> {
             shown.dialogs << QStringLiteral("confirm: ") + title + QStringLiteral(" | ") + message +
                                  QStringLiteral(" | ") + label;
             co_return bool(shown.confirmAnswer);

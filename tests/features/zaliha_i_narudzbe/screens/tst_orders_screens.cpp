@@ -99,12 +99,18 @@ struct Backend
                                                                      {"line_value", 10.0}}})}}}});
         });
         server.post("/public/order_update.php", [this](const httplib::Request &, httplib::Response &res) {
+            if (refuseNote)
+                return TestServer::json(
+                    res, Json{{"ok", false}, {"data", nullptr}, {"error", "Napomena je preduga: najviše 2.000 znakova."}},
+                    400);
             if (acceptUpdates)
                 return TestServer::json(res, Json{{"ok", true}, {"data", {{"id", 7}}}});
             TestServer::json(res, Json{{"ok", false}, {"error", "Količina ne može biti negativna"}});
         });
     }
     std::atomic<bool> acceptUpdates{false};
+    // The note refused as a server with a shorter limit would.
+    std::atomic<bool> refuseNote{false};
 };
 
 // The quick order screen over the Backend, without a preset, 1300 × 900.
@@ -635,6 +641,46 @@ private slots:
         QVERIFY(screen.detailPanel()->height() > screen.listPanel()->height());
         QCOMPARE(screen.listPanel()->width(), screen.detailPanel()->width());
         saveTestShot(&screen, QStringLiteral("orders_admin_narrow"));
+    }
+
+    // A note whose save is refused stays as typed, with the order list and
+    // the order beside it, and the keyboard goes to the note to put it right
+    // ("Spremi napomenu" pressed from the keyboard).
+    void aRefusedNoteKeepsWhatWasTyped()
+    {
+        Backend b;
+        b.refuseNote = true;
+        TestEnv env;
+        env.prefs->setInt(QStringLiteral("user_id"), 2);
+        auto client = env.client(b.server.baseUrl());
+        StockApi api(*client);
+        StockOrdersAdminScreen screen(api, *env.prefs, true);
+        screen.resize(1300, 860);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QTRY_VERIFY(screen.vm().list().has_value() && !screen.vm().listLoading());
+        QWidget *entry = screen.listPanel()->findChild<QWidget *>(QStringLiteral("OrderEntry"));
+        QVERIFY(entry);
+        QTRY_VERIFY(entry->isVisible());
+        userClickCentre(entry, QRectF(entry->rect()));
+        QTRY_VERIFY(screen.noteField());
+        QTRY_COMPARE(screen.noteField()->text(), QStringLiteral("Hitno"));
+        const QString typed = QStringLiteral("Dostava u petak,\nna gradilište");
+        userPaste(screen.noteField()->editor(), typed);
+        QCOMPARE(screen.vm().noteText(), typed);
+        auto *save = named<TesmorPrimaryButton>(screen.detailPanel(), "SaveNote");
+        QVERIFY(save);
+        save->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(save->hasFocus());
+        userKey(save, Qt::Key_Space);
+        QTRY_VERIFY(screen.findChild<NeuSnackBar *>());
+        QCOMPARE(screen.findChild<NeuSnackBar *>()->message(),
+                 QString::fromUtf8("Greška: Napomena je preduga: najviše 2.000 znakova."));
+        QTRY_VERIFY(screen.noteField() && screen.noteField()->editor()->hasFocus());
+        QCOMPARE(screen.noteField()->text(), typed);
+        QVERIFY(!screen.findChild<QWidget *>(QStringLiteral("RetryButton")));
+        QVERIFY(screen.listPanel()->findChild<QWidget *>(QStringLiteral("OrderEntry")));
+        QVERIFY(screen.vm().hasUnsavedWork());
     }
 
     // "Upit dobavljaču": an address typed by hand that is refused ("Dodaj"
