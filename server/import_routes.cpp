@@ -1715,7 +1715,7 @@ Replacement replacementOf(Db &db, const LineImport &kind, long long id, const st
     for (const long long w : whole)
         wholeIds += (wholeIds.empty() ? "" : ", ") + std::to_string(w);
     // Its replaced lines: those marked, and every seen line of the whole ones.
-    const std::string replaced = "SELECT import_id, " + kind.docKey + " FROM " + kind.lineRows() +
+    const std::string replaced = "SELECT DISTINCT import_id, " + kind.docKey + " FROM " + kind.lineRows() +
                                  " WHERE replaced_by = ?" +
                                  (whole.empty() ? std::string()
                                                 : " UNION SELECT import_id, " + kind.docKey + " FROM " + kind.lineRows() +
