@@ -1625,12 +1625,11 @@ long long markReplaced(Db &db, const LineImport &kind, long long id, const Json 
                   {id, from, to, id, id, id, from, to});
 }
 
-// The days of import `id`'s lines with their count of lines ("day", "n"),
-// for markReplaced in steps of days; none when no finished import holds a
-// line on its days (most files follow on from the stored days). `summary`:
-// the import's figures, whose period is that of every line when the kind
-// keeps every line.
-std::vector<Db::Row> markingDays(Db &db, const LineImport &kind, long long id, const Db::MaybeRow &summary)
+// The first and last day of import `id`'s lines ("f", "t"), when a
+// finished import holds a line on those days (most files follow on from the
+// stored days: none). `summary`: the import's figures, whose period is that
+// of every line when the kind keeps every line.
+Db::MaybeRow heldPeriod(Db &db, const LineImport &kind, long long id, const Db::MaybeRow &summary)
 {
     const auto period =
         summary && kind.keptLines == "1"
@@ -1639,7 +1638,14 @@ std::vector<Db::Row> markingDays(Db &db, const LineImport &kind, long long id, c
     if (!period.value("f", Json()).is_string() ||
         !db.one("SELECT 1 AS held FROM " + kind.lines() + " WHERE date BETWEEN ? AND ? LIMIT 1",
                 {period.value("f", Json()), period.value("t", Json())}))
-        return {};
+        return Db::MaybeRow();
+    return period;
+}
+
+// The days of import `id`'s lines with their count of lines ("day", "n"),
+// for markReplaced in steps of days.
+std::vector<Db::Row> markingDays(Db &db, const LineImport &kind, long long id)
+{
     return db.query("SELECT date AS day, COUNT(*) AS n FROM " + kind.lineRows() +
                         " WHERE import_id = ? GROUP BY date ORDER BY date",
                     {id});
@@ -1668,7 +1674,7 @@ std::vector<long long> wholeReplaced(Db &db, const LineImport &kind, long long i
     othersHeld = false;
     const std::string numbered = kind.numberless.empty() ? std::string("1") : "NOT (" + kind.numberless + ")";
     const std::string uncovered =
-        "(" + kind.docKey + ") NOT IN (SELECT " + kind.docKey + " FROM " + kind.lineRows() + " WHERE +import_id = ? AND " +
+        "(" + kind.docKey + ") NOT IN (SELECT " + kind.docKey + " FROM " + kind.lineRows() + " WHERE import_id = ? AND " +
         numbered + ")";
     // (A period of kept lines only, or none, may not hold every line.)
     const bool periodsWhole = kind.keptLines == "1";
@@ -1720,14 +1726,19 @@ Replacement replacementOf(Db &db, const LineImport &kind, long long id, const st
                                  (whole.empty() ? std::string()
                                                 : " UNION SELECT import_id, " + kind.docKey + " FROM " + kind.lineRows() +
                                                       " WHERE import_id IN (" + wholeIds + ") AND " + seenLine(kind));
-    r.documents = db.one("SELECT COUNT(*) AS n FROM (SELECT DISTINCT " + kind.docKey + " FROM (" + replaced + "))",
-                         {id})
-                      .value("n", 0)
-                      .get<long long>();
-    r.takenFrom = db.query("SELECT t.import_id AS from_import, i.doc_name AS from_name, i.uploaded_at_utc AS from_at, "
-                           "COUNT(*) AS documents FROM (" + replaced + ") t JOIN " + kind.imports() +
-                               " i ON i.id = t.import_id GROUP BY t.import_id ORDER BY t.import_id",
-                           {id});
+    // Read in one pass: per import its documents, and how many of them it
+    // is the one holder counted of (summed: each document once, though two
+    // imports held it).
+    for (Db::Row &from : db.query("SELECT t.import_id AS from_import, i.doc_name AS from_name, i.uploaded_at_utc AS "
+                                  "from_at, COUNT(*) AS documents, SUM(t.first) AS firsts, i.id IS NOT NULL AS known "
+                                  "FROM (SELECT import_id, ROW_NUMBER() OVER (PARTITION BY " + kind.docKey +
+                                      ") = 1 AS first FROM (" + replaced + ")) t LEFT JOIN " + kind.imports() +
+                                      " i ON i.id = t.import_id GROUP BY t.import_id ORDER BY t.import_id",
+                                  {id})) {
+        r.documents += from.at("firsts").get<long long>();
+        if (from.at("known") == Json(1))
+            r.takenFrom.push_back(std::move(from));
+    }
     for (const long long w : whole)
         r.touched.emplace_back(Json(w), Db::MaybeRow());
     const std::string finished = "SELECT id FROM " + kind.imports() + " WHERE state IN ('" + kDone + "', '" +
@@ -1953,14 +1964,15 @@ public:
     }
     std::vector<Db::Row> markingDays(Db &db) override
     {
-        std::vector<Db::Row> days = imports::markingDays(db, m_kind, m_id, m_summary);
+        const Db::MaybeRow period = heldPeriod(db, m_kind, m_id, m_summary);
+        if (!period)
+            return {};
         bool othersHeld = true;
-        if (!days.empty())
-            m_whole = wholeReplaced(db, m_kind, m_id, days.front().at("day"), days.back().at("day"), othersHeld);
-        // No line is left to mark one by one: the days are not read again.
+        m_whole = wholeReplaced(db, m_kind, m_id, period.value("f", Json()), period.value("t", Json()), othersHeld);
+        // No line is left to mark one by one: the days are not read.
         if (!othersHeld)
-            days.clear();
-        return days;
+            return {};
+        return imports::markingDays(db, m_kind, m_id);
     }
     void markReplaced(Db &db, const Json &from, const Json &to) override
     {
