@@ -1143,11 +1143,17 @@ void purgeReplacedAfter(ServerContext &ctx, const LineImport &kind, long long st
 // work meanwhile), so that those writes and the log's copy come first (the
 // finalize's steps then move the rest, as they would). Nothing is moved
 // while the disk would keep less than its reserve (each step claims its
-// room, StepSize): the finalize moves the rest.
+// room, StepSize): the finalize moves the rest. An import's first step is a
+// kFirstStepShare of the configured step, as its cost is not known yet: lines
+// going in beside a stored import of the same days and documents (a file that
+// replaces it) cost about twice as much, and a first step of the whole size
+// held others' writes for over a second on a loaded machine; the steps after
+// are sized by their time.
 class EarlyMoves : public std::enable_shared_from_this<EarlyMoves>
 {
 public:
     static constexpr long long kEarlyStepLines = 20000;
+    static constexpr long long kFirstStepShare = 4;
     static constexpr std::chrono::seconds kIdle{10};
     static constexpr std::chrono::seconds kGiveWay{1};
     EarlyMoves(ServerContext &ctx, LineImport kind, long long step, long long maxStep)
@@ -1166,7 +1172,7 @@ public:
                 it = it->first != id && now - it->second.lastChunk > kIdle && !m_ctx.work.pending(keyOf(it->first))
                          ? m_imports.erase(it)
                          : std::next(it);
-            Import &i = m_imports.try_emplace(id, m_step, m_maxStep, m_ctx.room).first->second;
+            Import &i = m_imports.try_emplace(id, firstStep(), m_maxStep, m_ctx.room).first->second;
             i.staged = std::max(i.staged, lastId);
             i.lastChunk = now;
             if (i.movedTo >= 0 && !i.enough())
@@ -1190,6 +1196,11 @@ private:
         long long stepLines; // its size after the last step
         bool enough() const { return staged - movedTo >= std::min(stepLines, kEarlyStepLines); }
     };
+    // (A size fixed for tests stays.)
+    long long firstStep() const
+    {
+        return m_step < m_maxStep ? std::max(StepSize::kLeast, m_step / kFirstStepShare) : m_step;
+    }
     std::string keyOf(long long id) const { return m_kind.name + " early moves " + std::to_string(id); }
     void post(long long id, std::chrono::milliseconds delay)
     {
