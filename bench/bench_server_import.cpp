@@ -96,8 +96,19 @@ void report(benchmark::State &state, const Timings &t, int lines)
     state.counters["lines_per_s"] = double(lines) / (t.wallMs / 1000.0);
 }
 
+// Waits (untimed) until the server has removed the lines of the imports
+// deleted or replaced before, so that a round does not pay for the last
+// one's removals beside it. Called with the timing paused.
+void awaitRemovals(const std::string &kind = "sales")
+{
+    DemoDb db(g_server->dbPath().toStdString());
+    while (db.number("SELECT COUNT(*) FROM " + kind + "_imports WHERE state = 'replaced'") > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+}
+
 // One retail or wholesale import: start, chunks, finalize; then the import
-// is deleted again (untimed) so that every round meets the same database.
+// is deleted again (untimed) and its removal waited for, so that every round
+// meets the same database.
 void importLines(benchmark::State &state, const char *kind, bool wholesale)
 {
     const int lines = int(state.range(0));
@@ -155,6 +166,7 @@ void importLines(benchmark::State &state, const char *kind, bool wholesale)
         state.PauseTiming();
         report(state, t, lines);
         client->Delete(prefix + "_import_delete.php", nlohmann::json{{"import_id", id}}.dump(), "application/json");
+        awaitRemovals(kind);
         state.ResumeTiming();
     }
 }
@@ -340,16 +352,6 @@ Imported importFile(httplib::Client &client, int lines, int seed, const std::str
         state.counters["other_write_max_ms_finalize"] = beside->phase();
     out.id = id;
     return out;
-}
-
-// Waits (untimed) until the server has removed the lines of the imports
-// deleted or replaced before, so that a round does not pay for the last
-// one's removals beside it. Called with the timing paused.
-void awaitRemovals()
-{
-    DemoDb db(g_server->dbPath().toStdString());
-    while (db.number("SELECT COUNT(*) FROM sales_imports WHERE state = 'replaced'") > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
 }
 
 // A retail file whose every document an earlier import holds (arg 1) against

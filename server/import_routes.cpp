@@ -28,7 +28,9 @@ namespace {
 // removed in steps after). A stored line of another import whose document a
 // finalize replaces is marked with that import's id ("replaced_by") in
 // steps while it moves its lines in, and is unseen once that import is done
-// (or replaced in turn); it is removed in steps after.
+// (or replaced in turn); it is removed in steps after. A stored import all
+// of whose seen lines it replaces is not marked line by line: its switch
+// makes that import "replaced" as a whole (wholeReplaced).
 constexpr const char *kOpen = "open";
 constexpr const char *kMoving = "moving";
 constexpr const char *kDone = "done";
