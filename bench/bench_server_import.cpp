@@ -10,6 +10,7 @@
 // with another user's small writes beside the upload and the finalize.
 #include "core/sales/sale_chunk_writer.h"
 #include "features/primke/data/primke_api.h"
+#include "support/demo_db.h"
 #include "support/demo_server.h"
 #include "support/process_cpu.h"
 #include "support/sale_fixtures.h"
@@ -95,8 +96,19 @@ void report(benchmark::State &state, const Timings &t, int lines)
     state.counters["lines_per_s"] = double(lines) / (t.wallMs / 1000.0);
 }
 
+// Waits (untimed) until the server has removed the lines of the imports
+// deleted or replaced before, so that a round does not pay for the last
+// one's removals beside it. Called with the timing paused.
+void awaitRemovals(const std::string &kind = "sales")
+{
+    DemoDb db(g_server->dbPath().toStdString());
+    while (db.number("SELECT COUNT(*) FROM " + kind + "_imports WHERE state = 'replaced'") > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+}
+
 // One retail or wholesale import: start, chunks, finalize; then the import
-// is deleted again (untimed) so that every round meets the same database.
+// is deleted again (untimed) and its removal waited for, so that every round
+// meets the same database.
 void importLines(benchmark::State &state, const char *kind, bool wholesale)
 {
     const int lines = int(state.range(0));
@@ -154,6 +166,7 @@ void importLines(benchmark::State &state, const char *kind, bool wholesale)
         state.PauseTiming();
         report(state, t, lines);
         client->Delete(prefix + "_import_delete.php", nlohmann::json{{"import_id", id}}.dump(), "application/json");
+        awaitRemovals(kind);
         state.ResumeTiming();
     }
 }
@@ -343,7 +356,7 @@ Imported importFile(httplib::Client &client, int lines, int seed, const std::str
 
 // A retail file whose every document an earlier import holds (arg 1) against
 // the same file imported new (arg 0), with another user's small saves beside
-// it. Both imports are deleted again (untimed).
+// it. Both imports are deleted again (untimed), and their removal waited for.
 void BM_ReplacingFinalize(benchmark::State &state)
 {
     const int lines = int(state.range(0));
@@ -366,6 +379,7 @@ void BM_ReplacingFinalize(benchmark::State &state)
                 return;
             }
         }
+        awaitRemovals();
         std::optional<SmallWrites> beside(std::in_place);
         state.ResumeTiming();
         const Imported now = importFile(*client, lines, s, digestOf(s + 1'000'000), &*beside, state);
@@ -383,10 +397,13 @@ void BM_ReplacingFinalize(benchmark::State &state)
             if (id)
                 client->Delete("/public/sales_import_delete.php", nlohmann::json{{"import_id", id}}.dump(),
                                "application/json");
+        awaitRemovals();
         state.ResumeTiming();
     }
 }
 BENCHMARK(BM_ReplacingFinalize)
+    ->Args({300'000, 0})
+    ->Args({300'000, 1})
     ->Args({2'400'000, 0})
     ->Args({2'400'000, 1})
     ->Iterations(1)

@@ -28,7 +28,9 @@ namespace {
 // removed in steps after). A stored line of another import whose document a
 // finalize replaces is marked with that import's id ("replaced_by") in
 // steps while it moves its lines in, and is unseen once that import is done
-// (or replaced in turn); it is removed in steps after.
+// (or replaced in turn); it is removed in steps after. A stored import all
+// of whose seen lines it replaces is not marked line by line: its switch
+// makes that import "replaced" as a whole (wholeReplaced).
 constexpr const char *kOpen = "open";
 constexpr const char *kMoving = "moving";
 constexpr const char *kDone = "done";
@@ -1143,11 +1145,17 @@ void purgeReplacedAfter(ServerContext &ctx, const LineImport &kind, long long st
 // work meanwhile), so that those writes and the log's copy come first (the
 // finalize's steps then move the rest, as they would). Nothing is moved
 // while the disk would keep less than its reserve (each step claims its
-// room, StepSize): the finalize moves the rest.
+// room, StepSize): the finalize moves the rest. An import's first step is a
+// kFirstStepShare of the configured step, as its cost is not known yet: lines
+// going in beside a stored import of the same days and documents (a file that
+// replaces it) cost about twice as much, and a first step of the whole size
+// held others' writes for over a second on a loaded machine; the steps after
+// are sized by their time.
 class EarlyMoves : public std::enable_shared_from_this<EarlyMoves>
 {
 public:
     static constexpr long long kEarlyStepLines = 20000;
+    static constexpr long long kFirstStepShare = 4;
     static constexpr std::chrono::seconds kIdle{10};
     static constexpr std::chrono::seconds kGiveWay{1};
     EarlyMoves(ServerContext &ctx, LineImport kind, long long step, long long maxStep)
@@ -1166,7 +1174,7 @@ public:
                 it = it->first != id && now - it->second.lastChunk > kIdle && !m_ctx.work.pending(keyOf(it->first))
                          ? m_imports.erase(it)
                          : std::next(it);
-            Import &i = m_imports.try_emplace(id, m_step, m_maxStep, m_ctx.room).first->second;
+            Import &i = m_imports.try_emplace(id, firstStep(), m_maxStep, m_ctx.room).first->second;
             i.staged = std::max(i.staged, lastId);
             i.lastChunk = now;
             if (i.movedTo >= 0 && !i.enough())
@@ -1190,6 +1198,11 @@ private:
         long long stepLines; // its size after the last step
         bool enough() const { return staged - movedTo >= std::min(stepLines, kEarlyStepLines); }
     };
+    // (A size fixed for tests stays.)
+    long long firstStep() const
+    {
+        return m_step < m_maxStep ? std::max(StepSize::kLeast, m_step / kFirstStepShare) : m_step;
+    }
     std::string keyOf(long long id) const { return m_kind.name + " early moves " + std::to_string(id); }
     void post(long long id, std::chrono::milliseconds delay)
     {
@@ -1602,28 +1615,34 @@ void numberTwins(Db &db, const LineImport &kind, long long id)
 // in, not yet seen) hold too, on the days [from, to], are marked as replaced
 // by it: unseen once it is done. Lines of the same file's earlier imports
 // are left (they go whole with their import), and so are lines another
-// finished import has replaced already. Answers how many it marked.
-long long markReplaced(Db &db, const LineImport &kind, long long id, const Json &from, const Json &to)
+// finished import has replaced already, and those of the imports in
+// `whole` (taken as a whole: wholeReplaced). Answers how many it marked.
+long long markReplaced(Db &db, const LineImport &kind, long long id, const Json &from, const Json &to,
+                       const std::vector<long long> &whole = {})
 {
+    std::string besides;
+    for (const long long w : whole)
+        besides += (besides.empty() ? " AND +import_id NOT IN (" : ", ") + std::to_string(w);
+    if (!besides.empty())
+        besides += ")";
     const std::string finished = "SELECT id FROM " + kind.imports() + " WHERE state IN ('" + kDone + "', '" +
                                  kReplaced + "')";
     // Both sides are found by their days ("+import_id" keeps the planner
     // on the date index: by the import it would read every line of it in
     // each step).
-    return db.run("UPDATE " + kind.lineRows() + " SET replaced_by = ? WHERE date BETWEEN ? AND ? AND +import_id <> ? "
-                  "AND +import_id IN (SELECT id FROM " + kind.imports() + " WHERE state = '" + kDone +
+    return db.run("UPDATE " + kind.lineRows() + " SET replaced_by = ? WHERE date BETWEEN ? AND ? AND +import_id <> ?" +
+                      besides + " AND +import_id IN (SELECT id FROM " + kind.imports() + " WHERE state = '" + kDone +
                       "' AND doc_sha256 IS NOT (SELECT doc_sha256 FROM " + kind.imports() +
                       " WHERE id = ?)) AND (replaced_by IS NULL OR replaced_by NOT IN (" + finished + ")) AND " +
                       replacedBy(kind, kind.lineRows(), id, " AND date BETWEEN ? AND ?"),
                   {id, from, to, id, id, id, from, to});
 }
 
-// The days of import `id`'s lines with their count of lines ("day", "n"),
-// for markReplaced in steps of days; none when no finished import holds a
-// line on its days (most files follow on from the stored days). `summary`:
-// the import's figures, whose period is that of every line when the kind
-// keeps every line.
-std::vector<Db::Row> markingDays(Db &db, const LineImport &kind, long long id, const Db::MaybeRow &summary)
+// The first and last day of import `id`'s lines ("f", "t"), when a
+// finished import holds a line on those days (most files follow on from the
+// stored days: none). `summary`: the import's figures, whose period is that
+// of every line when the kind keeps every line.
+Db::MaybeRow heldPeriod(Db &db, const LineImport &kind, long long id, const Db::MaybeRow &summary)
 {
     const auto period =
         summary && kind.keptLines == "1"
@@ -1632,10 +1651,67 @@ std::vector<Db::Row> markingDays(Db &db, const LineImport &kind, long long id, c
     if (!period.value("f", Json()).is_string() ||
         !db.one("SELECT 1 AS held FROM " + kind.lines() + " WHERE date BETWEEN ? AND ? LIMIT 1",
                 {period.value("f", Json()), period.value("t", Json())}))
-        return {};
+        return Db::MaybeRow();
+    return period;
+}
+
+// The days of import `id`'s lines with their count of lines ("day", "n"),
+// for markReplaced in steps of days.
+std::vector<Db::Row> markingDays(Db &db, const LineImport &kind, long long id)
+{
     return db.query("SELECT date AS day, COUNT(*) AS n FROM " + kind.lineRows() +
                         " WHERE import_id = ? GROUP BY date ORDER BY date",
                     {id});
+}
+
+// A line of an import that no finished import has replaced.
+std::string seenLine(const LineImport &kind)
+{
+    return "(replaced_by IS NULL OR replaced_by NOT IN (SELECT id FROM " + kind.imports() + " WHERE state IN ('" +
+           kDone + "', '" + kReplaced + "')))";
+}
+
+// The finished imports (of other files) whose every seen line import `id`
+// replaces: a document of its own on the same day, no line without a
+// document number (those go by their twins). Such an import is taken out
+// as a whole at the switch and removed by its id after, instead of each of
+// its lines marked (the marking's writes cost about twice the move). Read
+// outside a transaction; asked again in none: the switch marks line by line
+// whenever the stored imports changed meanwhile. `othersHeld`: whether
+// another finished import may hold lines of those days (one whose period is
+// not known to hold all its lines counts).
+std::vector<long long> wholeReplaced(Db &db, const LineImport &kind, long long id, const Json &from, const Json &to,
+                                     bool &othersHeld)
+{
+    std::vector<long long> whole;
+    othersHeld = false;
+    const std::string numbered = kind.numberless.empty() ? std::string("1") : "NOT (" + kind.numberless + ")";
+    const std::string uncovered =
+        "(" + kind.docKey + ") NOT IN (SELECT " + kind.docKey + " FROM " + kind.lineRows() + " WHERE import_id = ? AND " +
+        numbered + ")";
+    // (A period of kept lines only, or none, may not hold every line.)
+    const bool periodsWhole = kind.keptLines == "1";
+    for (const Db::Row &other : db.query("SELECT id, doc_sha256 IS (SELECT doc_sha256 FROM " + kind.imports() +
+                                             " WHERE id = ?) AS same FROM " + kind.imports() +
+                                             " WHERE state = ? AND id <> ? AND COALESCE(period_from <= ? AND period_to "
+                                             ">= ?, 1) ORDER BY id",
+                                         {id, kDone, id, to, from})) {
+        const long long otherId = other.at("id").get<long long>();
+        // (The same file's earlier import goes whole with it; its lines
+        // are not marked.)
+        if (other.at("same") == Json(1))
+            continue;
+        if (!db.one("SELECT 1 AS left FROM " + kind.lineRows() + " WHERE import_id = ? AND " + seenLine(kind) +
+                        " AND (NOT (" + numbered + ") OR " + uncovered + ") LIMIT 1",
+                    {otherId, id}) &&
+            db.one("SELECT 1 AS held FROM " + kind.lineRows() + " WHERE import_id = ? AND " + seenLine(kind) + " LIMIT 1",
+                   {otherId}))
+            whole.push_back(otherId);
+        else
+            othersHeld = true;
+    }
+    othersHeld = othersHeld || !periodsWhole;
+    return whole;
 }
 
 // What a finalize's switch writes of the imports whose lines it replaced:
@@ -1650,24 +1726,40 @@ struct Replacement
 };
 
 // The figures of the other imports that import `id` replaces lines of, as
-// they are once it is done.
-Replacement replacementOf(Db &db, const LineImport &kind, long long id)
+// they are once it is done; those in `whole` it replaces as a whole.
+Replacement replacementOf(Db &db, const LineImport &kind, long long id, const std::vector<long long> &whole = {})
 {
     Replacement r;
-    r.documents = db.one("SELECT COUNT(*) AS n FROM (SELECT DISTINCT " + kind.docKey + " FROM " + kind.lineRows() +
-                             " WHERE replaced_by = ?)",
-                         {id})
-                      .value("n", 0)
-                      .get<long long>();
-    r.takenFrom = db.query("SELECT t.import_id AS from_import, i.doc_name AS from_name, i.uploaded_at_utc AS from_at, "
-                           "COUNT(*) AS documents FROM (SELECT DISTINCT import_id, " + kind.docKey + " FROM " +
-                               kind.lineRows() + " WHERE replaced_by = ?) t JOIN " + kind.imports() +
-                               " i ON i.id = t.import_id GROUP BY t.import_id ORDER BY t.import_id",
-                           {id});
+    std::string wholeIds;
+    for (const long long w : whole)
+        wholeIds += (wholeIds.empty() ? "" : ", ") + std::to_string(w);
+    // Its replaced lines: those marked, and every seen line of the whole ones.
+    const std::string replaced = "SELECT DISTINCT import_id, " + kind.docKey + " FROM " + kind.lineRows() +
+                                 " WHERE replaced_by = ?" +
+                                 (whole.empty() ? std::string()
+                                                : " UNION SELECT import_id, " + kind.docKey + " FROM " + kind.lineRows() +
+                                                      " WHERE import_id IN (" + wholeIds + ") AND " + seenLine(kind));
+    // Read in one pass: per import its documents, and how many of them it
+    // is the one holder counted of (summed: each document once, though two
+    // imports held it).
+    for (Db::Row &from : db.query("SELECT t.import_id AS from_import, i.doc_name AS from_name, i.uploaded_at_utc AS "
+                                  "from_at, COUNT(*) AS documents, SUM(t.first) AS firsts, i.id IS NOT NULL AS known "
+                                  "FROM (SELECT import_id, ROW_NUMBER() OVER (PARTITION BY " + kind.docKey +
+                                      ") = 1 AS first FROM (" + replaced + ")) t LEFT JOIN " + kind.imports() +
+                                      " i ON i.id = t.import_id GROUP BY t.import_id ORDER BY t.import_id",
+                                  {id})) {
+        r.documents += from.at("firsts").get<long long>();
+        if (from.at("known") == Json(1))
+            r.takenFrom.push_back(std::move(from));
+    }
+    for (const long long w : whole)
+        r.touched.emplace_back(Json(w), Db::MaybeRow());
     const std::string finished = "SELECT id FROM " + kind.imports() + " WHERE state IN ('" + kDone + "', '" +
                                  kReplaced + "')";
     for (const auto &t : db.query("SELECT DISTINCT import_id FROM " + kind.lineRows() + " WHERE replaced_by = ?", {id})) {
         const Json other = t.at("import_id");
+        if (std::find(whole.begin(), whole.end(), other.get<long long>()) != whole.end())
+            continue;
         // Its lines that stay seen: neither replaced now nor before.
         const std::string staying = "import_id = ? AND (replaced_by IS NULL OR (replaced_by <> ? AND replaced_by "
                                     "NOT IN (" + finished + ")))";
@@ -1883,16 +1975,27 @@ public:
     {
         return imports::replacementRefusal(db, m_kind, m_id, m_userId, nameOf(db, m_kind, m_id), m_kind.lineRows());
     }
-    std::vector<Db::Row> markingDays(Db &db) override { return imports::markingDays(db, m_kind, m_id, m_summary); }
+    std::vector<Db::Row> markingDays(Db &db) override
+    {
+        const Db::MaybeRow period = heldPeriod(db, m_kind, m_id, m_summary);
+        if (!period)
+            return {};
+        bool othersHeld = true;
+        m_whole = wholeReplaced(db, m_kind, m_id, period.value("f", Json()), period.value("t", Json()), othersHeld);
+        // No line is left to mark one by one: the days are not read.
+        if (!othersHeld)
+            return {};
+        return imports::markingDays(db, m_kind, m_id);
+    }
     void markReplaced(Db &db, const Json &from, const Json &to) override
     {
-        imports::markReplaced(db, m_kind, m_id, from, to);
+        imports::markReplaced(db, m_kind, m_id, from, to, m_whole);
     }
     // What its switch writes of the imports it replaced lines of is read
     // before it, and its summary written.
     bool beforeSwitch(Db &db) override
     {
-        m_replacement = replacementOf(db, m_kind, m_id);
+        m_replacement = replacementOf(db, m_kind, m_id, m_whole);
         return inStep(db, [&] {
             if (!stillMoving(db))
                 return false;
@@ -1934,6 +2037,7 @@ public:
         // too: marked again here, whole (seldom).
         const Json &from = m_summary.value("period_from", Json()), &to = m_summary.value("period_to", Json());
         if (!m_replacement || changed || marksOverlapped(db, m_kind, m_id, from, to)) {
+            m_whole.clear();
             imports::markReplaced(db, m_kind, m_id, from, to);
             m_replacement = replacementOf(db, m_kind, m_id);
         }
@@ -1977,6 +2081,7 @@ private:
     std::future<Db::MaybeRow> m_stagedSummary;
     Db::MaybeRow m_summary;
     std::optional<Replacement> m_replacement;
+    std::vector<long long> m_whole; // the imports it replaces as a whole (wholeReplaced)
     bool m_summaryWritten = false;
 };
 

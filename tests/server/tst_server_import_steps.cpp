@@ -3,7 +3,8 @@
 // refused for a reason of the moment) leaves its upload under way, listed
 // with its staged lines, to be finished or discarded; a discard that comes
 // while a step of work beside the requests runs is taken, and the step
-// ends without harm.
+// ends without harm; a file that replaces stored documents takes what it
+// holds of them, whole imports at once, and nothing more.
 #include "support/demo_answer.h"
 #include "support/demo_db.h"
 #include "support/demo_server.h"
@@ -281,8 +282,11 @@ private slots:
         auto c = sessionClient(server, cookie);
         const std::string month = freshMonth();
         constexpr int kDocuments = 150;
-        // What is stored before: the documents a replacing file marks.
-        const Answer stored = importFile(*c, k, freshDigest(), "ranije.csv", documentsOf(k, month, 0, kDocuments));
+        // What is stored before: the documents a replacing file marks (one
+        // more, so that the file takes part of the import, line by line,
+        // not the whole of it).
+        const Answer stored =
+            importFile(*c, k, freshDigest(), "ranije.csv", documentsOf(k, month, 0, kDocuments + 1));
         QVERIFY2(stored.status == 200, stored.body.dump().c_str());
         const std::string before = figuresOf(server, *c, k, month);
         Upload upload(k);
@@ -329,6 +333,160 @@ private slots:
         // The server goes on: the same documents again, in a file of their own.
         const Answer again = importFile(*c, k, freshDigest(), "ponovno.csv", documentsOf(k, month, 0, kDocuments, 2.0));
         QVERIFY2(again.status == 200, again.body.dump().c_str());
+        server.stop();
+    }
+
+    // A file holding every document of a stored import takes that import
+    // as a whole, and no more than it holds of any other: a stored import
+    // with a document the file lacks, or a line without a number that has
+    // no twin in the file, keeps it; a third import of the same days stays
+    // whole. What it took is named and counted once, goes with a later
+    // deletion of it, and nothing is taken when its finalize ends
+    // otherwise (discarded, the server stopped) or the stored imports
+    // changed before its switch.
+    void aReplacingFileTakesWhatItHoldsAndNoMore_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("event");
+        // The stored import's extra documents (beyond the file's ten).
+        QTest::addColumn<int>("extra");
+        QTest::addColumn<bool>("numberless");
+        // The month's figures ("documents|quantity|revenue") once all is done,
+        // and its stored lines once the removals beside have run.
+        QTest::addColumn<QString>("figures");
+        QTest::addColumn<int>("lines");
+        const struct
+        {
+            const char *name, *event;
+            int extra;
+            bool numberless;
+            const char *figures;
+            int lines;
+        } rows[] = {
+            {"wholly replaced", "", 0, false, "13|66|132", 26},
+            {"partly replaced", "", 1, false, "14|68|136", 28},
+            {"lines without a document number", "", 0, true, "14|68|136", 28},
+            {"the new import deleted later", "delete new", 0, false, "3|6|12", 6},
+            {"the old import deleted later", "delete old", 1, false, "13|66|132", 26},
+            {"discarded before its switch", "discard", 0, false, "13|26|52", 26},
+            {"the server stopped before its switch", "restart", 0, false, "13|66|132", 26},
+            {"a document taken by another file meanwhile", "meanwhile", 0, false, "13|66|132", 26},
+        };
+        for (const std::string k : {"sales", "wholesale"})
+            for (const auto &r : rows)
+                QTest::newRow((k + " " + r.name).c_str()) << QString::fromStdString(k) << QString(r.event) << r.extra
+                                                          << r.numberless << QString(r.figures) << r.lines;
+    }
+    void aReplacingFileTakesWhatItHoldsAndNoMore()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, event);
+        QFETCH(int, extra);
+        QFETCH(bool, numberless);
+        QFETCH(QString, figures);
+        QFETCH(int, lines);
+        const std::string k = kind.toStdString(), e = event.toStdString();
+        QTemporaryDir pauses;
+        DemoServer server;
+        const QStringList args{QStringLiteral("--test-pauses"), pauses.path()};
+        QVERIFY(server.start(args));
+        const std::string cookie = server.sessionCookie("admin");
+        auto c = sessionClient(server, cookie);
+        const std::string month = freshMonth();
+        constexpr int kDocuments = 10;
+        // Two lines without a document number on the third, one of which
+        // (the first) the file holds too.
+        const auto unnumbered = [&](int n) {
+            return Json{{"date", month + "-03"}, {"sku", "N-" + std::to_string(n)}, {"productName", "Artikl"},
+                        {"customerCode", "K1"}, {"customerName", "Kupac"}, {"quantity", 1.0}, {"revenue", 2.0}};
+        };
+        Json earlierLines = documentsOf(k, month, 0, kDocuments + extra);
+        Json fileLines = documentsOf(k, month, 0, kDocuments, 3.0);
+        if (numberless) {
+            earlierLines.push_back(unnumbered(1));
+            earlierLines.push_back(unnumbered(2));
+            fileLines.push_back(unnumbered(1));
+        }
+        const std::string earlier = freshDigest();
+        QCOMPARE(importFile(*c, k, earlier, "ranije.csv", earlierLines).status, 200);
+        // Another file of the same days, none of whose documents the file holds.
+        QCOMPARE(importFile(*c, k, freshDigest(), "drugi.csv", documentsOf(k, month, 30, 3)).status, 200);
+        const std::string before = figuresOf(server, *c, k, month);
+        Upload upload(k, "ispravak.csv");
+        const Answer begun = upload.begin(*c, fileLines);
+        QVERIFY2(begun.status == 200, begun.body.dump().c_str());
+        Answer done;
+        if (e == "discard" || e == "restart" || e == "meanwhile") {
+            HeldRequest<Answer> finishing(pauses, upload.point("finalize"), [&] { return upload.finish(*c); });
+            QVERIFY(finishing.held());
+            QTRY_VERIFY_WITH_TIMEOUT(finishing.reached(), 20000);
+            if (e == "discard") {
+                auto other = sessionClient(server, cookie);
+                QCOMPARE(upload.discard(*other).status, 200);
+            } else if (e == "restart") {
+                server.stop();
+            } else {
+                auto other = sessionClient(server, cookie);
+                QCOMPARE(importFile(*other, k, freshDigest(), "umetnuti.csv", documentsOf(k, month, 5, 1, 2.0)).status,
+                         200);
+            }
+            done = finishing.release();
+            if (e == "restart") {
+                QVERIFY(server.start(args));
+                c = sessionClient(server, cookie);
+                QCOMPARE(figuresOf(server, *c, k, month), before);
+                done = upload.finish(*c);
+            }
+        } else {
+            done = upload.finish(*c);
+        }
+        if (e == "discard") {
+            QVERIFY2(done.status == 409 && contains(done, "obrisan"), done.body.dump().c_str());
+            const std::vector<Json> kept = listed(*c, k, earlier);
+            QCOMPARE(kept.size(), size_t(1));
+            QCOMPARE(kept.front()["line_count"], Json(2 * kDocuments));
+        } else {
+            QVERIFY2(done.status == 200, done.body.dump().c_str());
+            // Its documents, the twin without a number among them, each once.
+            QCOMPARE(done.body["data"]["stats"]["replaced_documents"], Json(kDocuments + (numberless ? 1 : 0)));
+            // What it took, by import, as the list and its deletion name it.
+            Json taken = Json::array();
+            taken.push_back(Json{{"ranije.csv", kDocuments - (e == "meanwhile" ? 1 : 0) + (numberless ? 1 : 0)}});
+            if (e == "meanwhile")
+                taken.push_back(Json{{"umetnuti.csv", 1}});
+            const auto named = [](const Json &from) {
+                Json out = Json::array();
+                for (const Json &f : from)
+                    out.push_back(Json{{f["doc_name"].get<std::string>(), f["documents"]}});
+                return out;
+            };
+            const std::vector<Json> mine = listed(*c, k, upload.digest());
+            QCOMPARE(mine.size(), size_t(1));
+            QVERIFY2(named(mine.front()["replaced_from"]) == taken, mine.front().dump().c_str());
+            // The stored import keeps what the file does not hold, and only that.
+            const std::vector<Json> left = listed(*c, k, earlier);
+            QCOMPARE(left.size(), size_t(extra || numberless ? 1 : 0));
+            if (!left.empty())
+                QCOMPARE(left.front()["line_count"], Json(2 * extra + (numberless ? 1 : 0)));
+            if (e == "delete new") {
+                const Answer gone = answerOf(c->Delete(("/public/" + k + "_import_delete.php").c_str(),
+                                                       Json{{"import_id", upload.id()}}.dump(), "application/json"));
+                QVERIFY2(gone.status == 200, gone.body.dump().c_str());
+                QCOMPARE(named(gone.body["data"]["replaced_from"]), taken);
+            } else if (e == "delete old") {
+                const Answer gone = answerOf(c->Delete(("/public/" + k + "_import_delete.php").c_str(),
+                                                       Json{{"import_id", left.front()["id"]}}.dump(), "application/json"));
+                QVERIFY2(gone.status == 200, gone.body.dump().c_str());
+                const std::vector<Json> still = listed(*c, k, upload.digest());
+                QCOMPARE(still.size(), size_t(1));
+                QCOMPARE(named(still.front()["replaced_from"]), taken);
+            }
+        }
+        QCOMPARE(QString::fromStdString(figuresOf(server, *c, k, month)), figures);
+        DemoDb db(server.dbPath().toStdString());
+        QTRY_COMPARE_WITH_TIMEOUT(db.number("SELECT COUNT(*) FROM " + k + "_line_rows WHERE date LIKE '" + month + "-%'"),
+                                  (long long)lines, 30000);
+        QCOMPARE(QString::fromStdString(figuresOf(server, *c, k, month)), figures);
         server.stop();
     }
 };

@@ -979,9 +979,9 @@ private slots:
             QTest::newRow(kind) << QString(kind);
     }
     // A file that replaces another file's documents takes them out in steps
-    // that others' writes come between: held between two of them, the
-    // earlier figures are still what everyone sees and another user's save
-    // is answered; once done, the new figures are seen, the earlier import,
+    // that others' writes come between (a file it replaces whole, in none):
+    // held after its steps, before its switch, the earlier figures are
+    // still what everyone sees and another user's save is answered; once done, the new figures are seen, the earlier import,
     // left without documents, is gone, and its lines are removed.
     void replacedDocumentsGoInSteps()
     {
@@ -1024,7 +1024,7 @@ private slots:
                 return get(*admin, "/" + k + "_import_finalize.php?import_id=" + std::to_string(id));
             };
         }
-        HeldFinalize finalize(pauses, k + "_marking_" + std::to_string(id), finalizing);
+        HeldFinalize finalize(pauses, k + "_finalize_" + std::to_string(id), finalizing);
         QVERIFY(finalize.held());
         QTRY_VERIFY_WITH_TIMEOUT(finalize.reached(), 60000);
         QCOMPARE(figuresOf(server, *other, k, month), std::string("12|24|48"));
