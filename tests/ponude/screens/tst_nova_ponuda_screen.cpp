@@ -89,6 +89,9 @@ struct Fixture
         screen->resize(size);
         screen->show();
         QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
+        // A click gives the keyboard only to a control of the active window;
+        // a loaded machine activates the new window after it is exposed.
+        QVERIFY(QTest::qWaitForWindowActive(screen.get()));
         QTRY_COMPARE(screen->state()->minimalnaMarza(), minimum);
     }
     void answer(const std::string &path, const Json &body) { canned.answer(path, body); }
