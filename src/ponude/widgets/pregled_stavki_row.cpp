@@ -138,9 +138,9 @@ FrozenLead::FrozenLead(QWidget *row, const QList<QWidget *> &cells, int leftMarg
     for (QWidget *c : cells)
         h->addWidget(c);
     m_width = h->sizeHint().width();
-    // Its place in the row's layout, where its cells would stand.
-    // It holds the row as high as its cells need: the edit button's shadow
-    // was squeezed in a row of number cells.
+    // Its place in the row's layout, where its cells would stand; it holds
+    // the row as high as they need (the edit button's shadow was squeezed in
+    // a row of number cells).
     m_placeholder = new QWidget(row);
     m_placeholder->setFixedSize(m_width - leftMargin, h->minimumSize().height());
     row->installEventFilter(this);
