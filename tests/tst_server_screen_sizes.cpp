@@ -15,9 +15,12 @@
 #include "app/theme/theme_controller.h"
 #include "app/widgets/ds_spinner.h"
 #include "app/widgets/ds_text.h"
+#include "app/widgets/neu_icon_action.h"
 #include "app/widgets/neu_progress_indeterminate.h"
+#include "app/widgets/neu_snack_bar.h"
 #include "app/widgets/tesmor_list_skeleton.h"
 #include "app/widgets/tesmor_skeleton_card.h"
+#include "app/widgets/whole_texts.h"
 #include "core/preferences.h"
 #include "db/user_activity_logger.h"
 #include "db/auth_service.h"
@@ -27,16 +30,25 @@
 #include "glavni.h"
 #include "app/widgets/page_stack.h"
 #include "ponude/screens/pdf_ponude_settings_screen.h"
+#include "ponude/screens/pregled_ponuda_screen.h"
+#include "ponude/screens/pregled_stavki_screen.h"
+#include "ponude/widgets/neu_ponuda_card.h"
+#include "ponude/widgets/pregled_stavki_row.h"
 #include "servisni_obrazac/screens/pdf_settings_screen.h"
 #include "screen_table.h"
+#include "support/import_screens.h"
 #include "support/widgets/demo_app.h"
 #include "support/test_env.h"
 #include "support/widgets/test_shots.h"
+#include "support/widgets/user_input.h"
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QDate>
+#include <QFile>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QLayout>
 #include <QLabel>
@@ -125,6 +137,20 @@ int usableHeight(QAbstractScrollArea *area, QWidget *window)
     return rows * step;
 }
 
+// The part of `w` its nearest area scrolling sideways shows; null outside one.
+QRect seenInStrip(const QWidget *w)
+{
+    for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget())
+        if (auto *area = qobject_cast<const QAbstractScrollArea *>(p)) {
+            if (area->horizontalScrollBar()->maximum() == 0)
+                continue;
+            const QWidget *view = area->viewport();
+            const QRect on(w->mapTo(view, QPoint(0, 0)), w->size());
+            return on.intersected(QRect(0, on.top(), view->width(), on.height()));
+        }
+    return {};
+}
+
 // What makes `screen` hard to use in `window`; empty when nothing does.
 // The columns of `table` that cut their heading or one of their texts. A
 // column of long texts capped at kLongTextColumn or wider may cut them (its
@@ -144,12 +170,13 @@ QStringList cutColumns(QTableView *table)
             continue;
         const int width = table->columnWidth(c);
         const QString heading = model->headerData(c, Qt::Horizontal).toString();
+        // A text is cut by a part of a pixel too (its width rounded down).
         if (header->isVisible() && width + 1 < header->sectionSizeHint(c))
             out << QStringLiteral("%1 cuts the heading \"%2\" (%3 of %4 px)")
                        .arg(nameOf(table), heading)
                        .arg(width)
                        .arg(header->sectionSizeHint(c));
-        else if (width < kLongTextColumn && width + 1 < view->sizeHintForColumn(c))
+        else if (width < kLongTextColumn && width < view->sizeHintForColumn(c))
             out << QStringLiteral("%1 cuts the texts of \"%2\" (%3 of %4 px)")
                        .arg(nameOf(table), heading)
                        .arg(width)
@@ -168,8 +195,9 @@ QStringList faults(QWidget *screen, QWidget *window)
         const QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
         // A list inside a scrolling page is reached by scrolling the page;
         // the screen's own lists must show enough of themselves.
-        if (auto *area = qobject_cast<QAbstractScrollArea *>(w);
-            area && !isTextArea(w) && !qobject_cast<QHeaderView *>(w) && !insideScrolling(w, screen)) {
+        // (A row that scrolls only sideways is no list.)
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(w); area && !isTextArea(w) && !qobject_cast<QHeaderView *>(w)
+            && !insideScrolling(w, screen) && area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff) {
             const int usable = usableHeight(area, window);
             // A list that holds little needs little room: the limit is its content's.
             const int needed = std::min(kUsableListHeight, area->viewport()->height() > 0 && qobject_cast<QScrollArea *>(w)
@@ -188,6 +216,20 @@ QStringList faults(QWidget *screen, QWidget *window)
                 out << cutColumns(table);
             }
         }
+        // A table in a page that scrolls is reached by scrolling the page; its
+        // columns still show their texts whole.
+        if (auto *table = qobject_cast<QTableView *>(w); table && insideScrolling(w, screen))
+            out << cutColumns(table);
+        if (auto *painter = dynamic_cast<const PaintsWholeTexts *>(w))
+            for (const WholeText &t : painter->wholeTexts())
+                if (const double needed = QFontMetricsF(t.font).horizontalAdvance(t.text); t.room + 0.5 < needed)
+                    out << QStringLiteral("%1 paints \"%2\" in %3 of %4 px").arg(nameOf(w), t.text).arg(t.room).arg(needed);
+        // A record's icon button (its delete button) at the side of a strip
+        // that scrolls sideways shows whole or not at all: half hidden, its
+        // record reads as cut.
+        if (qobject_cast<NeuIconAction *>(w))
+            if (const QRect seen = seenInStrip(w); !seen.isNull() && seen.width() > 0 && seen.width() < w->width())
+                out << QStringLiteral("%1 shows %2 of its %3 px at the side of its strip").arg(nameOf(w)).arg(seen.width()).arg(w->width());
         if (auto *line = qobject_cast<QLineEdit *>(w); line && line->isEnabled() && !line->isReadOnly()
             && !qobject_cast<QAbstractSpinBox *>(w->parentWidget()) && !qobject_cast<QComboBox *>(w->parentWidget())
             && line->width() < (isNumberField(line) ? kUsableNumberWidth : kUsableFieldWidth))
@@ -255,12 +297,92 @@ QStringList faults(QWidget *screen, QWidget *window)
     return out;
 }
 
+// The imports a shop holds after some years, larger than the demo's: a month
+// of till lines with thousands of lines and articles, some left out, and
+// goods receipts of several years, one document of a large value. Stored
+// through the import screens' own flows; false when one failed.
+bool importLargerHistories(const QString &base)
+{
+    ImportScreens screens(base, "admin");
+    if (!screens.files.isValid() || !screens.cache.isValid())
+        return false;
+    screens.open();
+    imports::ImportUi ui;
+    ui.confirm = [](QString, QString, QString, imports::ImportUi::Yes) -> QCoro::Task<bool> { co_return true; };
+    ui.info = [](QString, QString, imports::ImportUi::Kind) -> QCoro::Task<void> { co_return; };
+    ui.snack = [](QString, bool, int) {};
+    const auto write = [&screens](const QString &name, const QByteArray &bytes) {
+        QFile f(screens.files.filePath(name));
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() ? f.fileName() : QString();
+    };
+    // 2,030 lines on the 29 days of February 2020, 1,500 articles; 30 lines
+    // of no quantity are left out.
+    QByteArray till = "BROJ;DATUM;SIFRA;NAZIV;JMJ;KOLICINA;MPC;UKUPNO\n";
+    for (int i = 0; i < 2030; ++i)
+        till += QStringLiteral("%1;%2.02.2020;VEL-%3;Artikl %3;kom;%4;10,00;10,00\n")
+                    .arg(7000 + i / 10)
+                    .arg(1 + i % 29, 2, 10, QLatin1Char('0'))
+                    .arg(i % 1500)
+                    .arg(i % 70 == 69 ? 0 : 1)
+                    .toUtf8();
+    // A file of receipts for each of the five years before the demo's (a
+    // tile each), three rows whose number is no number in one of them; and a
+    // document of today (the first of the documents' list) worth millions,
+    // its value a part of a pixel wider than a whole number of pixels.
+    const auto receipts = [](const QDate &day, int documents, const QString &quantity, const QString &price) {
+        QByteArray out = "BROJ;DATUM;NAZIV_DOBAVLJACA;MJESTO;PDV_ID_BR_OIB;SIFRA_ROBE;NAZIV_ROBE_USLUGE;JMJ;KOLICINA;NABCIJENA;MPC\n";
+        for (int doc = 0; doc < documents; ++doc)
+            out += QStringLiteral("%1;%2;Kabel-Trade d.o.o.;Zagreb;12345678903;A-%3;Kabel PP-Y;m;%4;%5;%5\n")
+                       .arg(day.year() * 10 + doc)
+                       .arg(day.addDays(doc).toString(QStringLiteral("dd.MM.yyyy")))
+                       .arg(doc)
+                       .arg(quantity, price)
+                       .toUtf8();
+        if (day.year() == 2023)
+            for (int i = 0; i < 3; ++i)
+                out += "abc;15.03.2023;Kabel-Trade d.o.o.;Zagreb;12345678903;A-9;Kabel PP-Y;m;1;1,00;1,25\n";
+        return out;
+    };
+    const struct
+    {
+        imports::ImportFlow &flow;
+        const std::optional<QString> &error;
+        QString name;
+        QByteArray bytes;
+    } files[] = {{screens.flow(QStringLiteral("mp")), screens.error(QStringLiteral("mp")), QStringLiteral("blagajna_2020_02.csv"), till},
+                 {screens.flow(QStringLiteral("pr")), screens.error(QStringLiteral("pr")), QStringLiteral("primke_2019.csv"),
+                  receipts(QDate(2019, 3, 15), 3, QStringLiteral("12"), QStringLiteral("3,20"))},
+                 {screens.flow(QStringLiteral("pr")), screens.error(QStringLiteral("pr")), QStringLiteral("primke_2020.csv"),
+                  receipts(QDate(2020, 3, 15), 3, QStringLiteral("12"), QStringLiteral("3,20"))},
+                 {screens.flow(QStringLiteral("pr")), screens.error(QStringLiteral("pr")), QStringLiteral("primke_2021.csv"),
+                  receipts(QDate(2021, 3, 15), 3, QStringLiteral("12"), QStringLiteral("3,20"))},
+                 {screens.flow(QStringLiteral("pr")), screens.error(QStringLiteral("pr")), QStringLiteral("primke_2022.csv"),
+                  receipts(QDate(2022, 3, 15), 3, QStringLiteral("12"), QStringLiteral("3,20"))},
+                 {screens.flow(QStringLiteral("pr")), screens.error(QStringLiteral("pr")), QStringLiteral("primke_2023.csv"),
+                  receipts(QDate(2023, 3, 15), 3, QStringLiteral("12"), QStringLiteral("3,20"))},
+                 {screens.flow(QStringLiteral("pr")), screens.error(QStringLiteral("pr")), QStringLiteral("primke_danas.csv"),
+                  receipts(QDate::currentDate(), 1, QStringLiteral("9000"), QStringLiteral("1371,61"))}};
+    for (const auto &file : files) {
+        file.flow.setUi(ui);
+        const QString path = write(file.name, file.bytes);
+        if (path.isEmpty())
+            return false;
+        await(file.flow.uploadOne(file.name, path));
+        if (file.error) {
+            qWarning() << "import failed:" << *file.error;
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 class TstServerScreenSizes : public QObject
 {
     Q_OBJECT
     DemoApp m_app;
+    bool m_largerHistories = false;
 
     // Loaded: every request answered, nothing turning or shimmering, no
     // animation running; and still so once the events its answers queued ran.
@@ -380,6 +502,78 @@ private slots:
         const QStringList found = faults(shown, &app);
         if (!found.isEmpty())
             saveTestShot(&app, QStringLiteral("sizes_%1_%2").arg(page).arg(size.width()));
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QStringLiteral("\n"))));
+    }
+
+    // The import screens with the larger histories: each import's figures
+    // show whole on its tile, every year's tile whole with its delete
+    // button, the receipts' figures whole in their table.
+    void largerHistories_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QSize>("size");
+        for (const QString &key : {QStringLiteral("analysis"), QStringLiteral("primke")})
+            for (const QSize size : {QSize(1100, 800), QSize(1366, 768), QSize(1920, 1080)})
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2x%3").arg(key).arg(size.width()).arg(size.height())))
+                    << key << size;
+    }
+    void largerHistories()
+    {
+        QFETCH(QString, key);
+        QFETCH(QSize, size);
+        if (!m_largerHistories)
+            QVERIFY(m_largerHistories = importLargerHistories(m_app.server.base()));
+        TesmorApp app(m_app.theme.get());
+        QWidget *screen = showMain(app, key, size);
+        QVERIFY(screen);
+        const QStringList found = faults(screen, &app);
+        if (!found.isEmpty())
+            saveTestShot(&app, QStringLiteral("sizes_larger_%1_%2").arg(key).arg(size.width()));
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QStringLiteral("\n"))));
+    }
+
+    // The first offer's details, opened from its card and unlocked, with a
+    // quantity typed that makes its item's figures large: the computed
+    // columns take the width of their widest figure.
+    void offerDetails_data()
+    {
+        QTest::addColumn<QSize>("size");
+        for (const QSize size : {QSize(1100, 800), QSize(1366, 768), QSize(1920, 1080)})
+            QTest::newRow(qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()))) << size;
+    }
+    void offerDetails()
+    {
+        QFETCH(QSize, size);
+        TesmorApp app(m_app.theme.get());
+        auto *list = qobject_cast<PregledPonudaScreen *>(showMain(app, QStringLiteral("ponude_list"), size));
+        QVERIFY(list);
+        QTRY_VERIFY_WITH_TIMEOUT(!list->cards().isEmpty(), 15000);
+        QWidget *face = list->cards().first()->face();
+        face->setFocus(Qt::TabFocusReason);
+        userKey(face, Qt::Key_Space);
+        PregledStavkiScreen *details = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((details = app.findChild<PregledStavkiScreen *>()) && details->isVisible()
+                                     && !details->rows().isEmpty(),
+                                 15000);
+        QVERIFY(settle(&app));
+        details->lockButton()->setFocus(Qt::TabFocusReason);
+        userKey(details->lockButton(), Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(details->unlocked(), 15000);
+        // Its message put away with a click, as a user reading on would.
+        for (NeuSnackBar *snack : app.findChildren<NeuSnackBar *>())
+            if (snack->isVisible())
+                userClickCentre(snack, snack->cardRect().toRect());
+        QTRY_VERIFY(std::none_of(app.findChildren<NeuSnackBar *>().cbegin(), app.findChildren<NeuSnackBar *>().cend(),
+                                 [](const NeuSnackBar *b) { return b->isVisible(); }));
+        QLineEdit *quantity = details->rows().first()->cell(PregledStavkiRow::kolicina);
+        quantity->setFocus(Qt::TabFocusReason);
+        userKey(quantity, Qt::Key_A, Qt::ControlModifier);
+        userType(quantity, QStringLiteral("2500000000"));
+        QTRY_VERIFY(details->rows().first()->mpcTotalText().size() >= 18);
+        QVERIFY(settle(&app));
+        const QStringList found = faults(details, &app);
+        if (!found.isEmpty())
+            saveTestShot(&app, QStringLiteral("sizes_offer_details_%1").arg(size.width()));
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QStringLiteral("\n"))));
     }
 

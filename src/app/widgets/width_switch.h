@@ -1,4 +1,5 @@
 #pragma once
+#include <QBoxLayout>
 #include <QWidget>
 #include <algorithm>
 #include <functional>
@@ -58,4 +59,18 @@ inline int rowWidthNeeded(std::initializer_list<std::variant<int, const QWidget 
         ++n;
     }
     return sum + std::max(0, n - 1) * spacing;
+}
+
+// The same for the widgets of `row`, with its spacing; its stretches count
+// nothing. Asked before the row is shown too, when its layout still counts
+// its hidden widgets as empty.
+inline int rowWidthNeeded(const QBoxLayout *row)
+{
+    int sum = 0, n = 0;
+    for (int i = 0; i < row->count(); ++i)
+        if (const QWidget *widget = row->itemAt(i)->widget()) {
+            sum += std::max(widget->sizeHint().width(), widget->minimumSizeHint().width());
+            ++n;
+        }
+    return sum + std::max(0, n - 1) * row->spacing();
 }

@@ -220,7 +220,8 @@ void PregledStavkiScreen::build()
     auto *tv = new QVBoxLayout(table);
     tv->setContentsMargins(0, 0, 0, 0);
     tv->setSpacing(2);
-    tv->addWidget(PregledStavkiRow::headerRow());
+    m_header = PregledStavkiRow::headerRow();
+    tv->addWidget(m_header);
     auto *rowsHost = new QWidget;
     m_tableRows = new QVBoxLayout(rowsHost);
     m_tableRows->setContentsMargins(0, 0, 0, 0);
@@ -362,6 +363,7 @@ void PregledStavkiScreen::refresh()
 {
     for (int i = 0; i < m_rows.size() && i < m_offer.stavke.size(); ++i)
         m_rows[i]->refresh(m_offer.stavke[i]);
+    PregledStavkiRow::fitTotals(m_header, m_rows);
 
     const PonudaTotals t = totalsOf(m_offer.stavke);
     m_totalTexts = {stavkeMoney(t.bezPdv), stavkeMoney(t.sPdv), stavkeMoney(t.ruc)};

@@ -118,6 +118,7 @@ private:
     QWidget *m_noteText = nullptr;
     QVBoxLayout *m_tableRows = nullptr;
     QWidget *m_table = nullptr;
+    QWidget *m_header = nullptr;
     QScrollArea *m_tableScroll = nullptr;
     QList<PregledStavkiRow *> m_rows;
     QWidget *m_buttonsSlot = nullptr;

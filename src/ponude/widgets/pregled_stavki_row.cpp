@@ -123,6 +123,10 @@ QLabel *plainLabel(const QString &text, int width, const QWidget *ref, int alpha
 
 // Uredi, Šifra and Naziv stay in view.
 constexpr int kLeadColumns = 3;
+// The computed columns, whose figures grow with the quantities typed.
+constexpr int kMpcTotalColumn = 9, kRucTotalColumn = 11;
+
+QString headName(int column) { return QStringLiteral("columnHead%1").arg(column); }
 } // namespace
 
 FrozenLead::FrozenLead(QWidget *row, const QList<QWidget *> &cells, int leftMargin, int spacing) : QWidget(row)
@@ -134,9 +138,11 @@ FrozenLead::FrozenLead(QWidget *row, const QList<QWidget *> &cells, int leftMarg
     for (QWidget *c : cells)
         h->addWidget(c);
     m_width = h->sizeHint().width();
-    // Its place in the row's layout, where its cells would stand.
+    // Its place in the row's layout, where its cells would stand; it holds
+    // the row as high as they need (the edit button's shadow was squeezed in
+    // a row of number cells).
     m_placeholder = new QWidget(row);
-    m_placeholder->setFixedSize(m_width - leftMargin, 1);
+    m_placeholder->setFixedSize(m_width - leftMargin, h->minimumSize().height());
     row->installEventFilter(this);
     place();
 }
@@ -240,12 +246,12 @@ PregledStavkiRow::PregledStavkiRow(const leave_guard::GuardedPage &, const Ponud
     numberCell(pdv, cols[6].width);
     numberCell(marza, cols[7].width);
     numberCell(kupcevRabat, cols[8].width);
-    auto *mpcTotal = plainLabel(QString(), cols[9].width, this, 230, true);
+    auto *mpcTotal = plainLabel(QString(), cols[kMpcTotalColumn].width, this, 230, true);
     mpcTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_mpcTotal = mpcTotal;
     h->addWidget(mpcTotal);
     numberCell(ruc, cols[10].width);
-    auto *rucTotal = plainLabel(QString(), cols[11].width, this, 230, true);
+    auto *rucTotal = plainLabel(QString(), cols[kRucTotalColumn].width, this, 230, true);
     rucTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_rucTotal = rucTotal;
     h->addWidget(rucTotal);
@@ -318,8 +324,10 @@ QWidget *PregledStavkiRow::headerRow()
     hh->setContentsMargins(6, 0, 6, 4);
     hh->setSpacing(6);
     QList<QWidget *> lead;
-    for (const ColumnSpec &c : columns()) {
+    for (int i = 0; i < columns().size(); ++i) {
+        const ColumnSpec &c = columns()[i];
         auto *l = plainLabel(c.title, c.width, head, 170, true);
+        l->setObjectName(headName(i));
         l->setWordWrap(true);
         if (lead.size() < kLeadColumns)
             lead << l;
@@ -330,4 +338,22 @@ QWidget *PregledStavkiRow::headerRow()
     hh->insertWidget(0, frozen->placeholder());
     hh->addStretch(1);
     return head;
+}
+
+void PregledStavkiRow::fitTotals(QWidget *header, const QList<PregledStavkiRow *> &rows)
+{
+    const auto fit = [&](int column, QWidget *PregledStavkiRow::*cell) {
+        int width = columns()[column].width;
+        for (const PregledStavkiRow *r : rows) {
+            auto *label = static_cast<QLabel *>(r->*cell);
+            width = std::max(width, label->fontMetrics().horizontalAdvance(label->text()) + 2 * label->margin() + 4);
+        }
+        for (PregledStavkiRow *r : rows)
+            if (r->*cell && (r->*cell)->width() != width)
+                (r->*cell)->setFixedWidth(width);
+        if (auto *head = header ? header->findChild<QWidget *>(headName(column)) : nullptr)
+            head->setFixedWidth(width);
+    };
+    fit(kMpcTotalColumn, &PregledStavkiRow::m_mpcTotal);
+    fit(kRucTotalColumn, &PregledStavkiRow::m_rucTotal);
 }

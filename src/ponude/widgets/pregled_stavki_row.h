@@ -57,6 +57,9 @@ public:
     QString rucTotalText() const;
     // The column titles above the rows, in the rows' widths.
     static QWidget *headerRow();
+    // Sizes the computed columns (MPC and RUC in all) of `header` and every
+    // row alike to the widest of their figures, never below their own width.
+    static void fitTotals(QWidget *header, const QList<PregledStavkiRow *> &rows);
     // Rewrites the cells from the item's texts, except the one with focus.
     void refresh(const PonudaStavka &item);
 

@@ -11,6 +11,8 @@
 #include "app/widgets/ds_icon.h"
 #include "app/widgets/ds_surfaces.h"
 #include "app/widgets/ds_text.h"
+#include "app/widgets/ds_wrap.h"
+#include "app/widgets/width_switch.h"
 #include "app/widgets/icon_tile.h"
 #include "app/widgets/neu_icon_action.h"
 #include "app/widgets/neu_surface.h"
@@ -28,9 +30,9 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
-#include <QScrollArea>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -201,10 +203,13 @@ QWidget *SalesImportCard::tile(const Tile &t)
         skipped->setObjectName(QStringLiteral("skippedLines"));
         badges->addWidget(skipped);
     }
+    const int badgesWidth = rowWidthNeeded(badges);
     badges->addStretch(1);
     col->addLayout(badges);
     auto *frame = TesmorNeuPlus::frame(body, this, QMargins(12, 10, 12, 10), NeuState::raised, 14);
-    frame->setFixedSize(300, 104);
+    // The figures show whole: a tile whose badges need more than its width
+    // grows to them.
+    frame->setFixedSize(std::max(300, badgesWidth + 24 + 2 * frame->shadowExtent()), 104);
     return frame;
 }
 
@@ -325,25 +330,19 @@ void SalesImportCard::rebuild()
         heading->addWidget(new DsText(QStringLiteral("Uvezeni dokumenti"), 13.5, 600, onSurface(220, 210)), 1);
         heading->addWidget(new DsText(counterText(), 12.5, 600, onSurface(170, 160)));
         col->addLayout(heading);
+        // The tiles go on in further rows where the card is narrower than
+        // them: in a strip scrolling sideways the last one was cut, its
+        // delete button half hidden.
         auto *strip = new QWidget;
-        auto *h = new QHBoxLayout(strip);
+        auto *h = new QVBoxLayout(strip);
         h->setContentsMargins(4, 4, 4, 4);
-        h->setSpacing(10);
+        auto *tiles = new DsWrap(10, 10);
         for (const Tile &t : real.mid(0, kMaxTiles)) {
-            h->addWidget(tile(t));
+            tiles->addWidget(tile(t));
             ++m_tileCount;
         }
-        h->addStretch(1);
-        auto *scroll = new QScrollArea;
-        scroll->setWidget(strip);
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setFixedHeight(112 + 16);
-        scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
-        scroll->viewport()->setAutoFillBackground(false);
-        strip->setAutoFillBackground(false);
-        col->addWidget(scroll);
+        h->addWidget(tiles);
+        col->addWidget(strip);
     }
 }
 

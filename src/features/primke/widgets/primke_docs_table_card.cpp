@@ -17,13 +17,14 @@
 #include "utils/text_utils.h"
 
 #include <QHBoxLayout>
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QStackedLayout>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 const int PrimkeDocsModel::kWidths[7] = {70, 240, 100, 90, 50, 90, 110};
 
@@ -259,11 +260,13 @@ void PrimkeDocsTableCard::fitColumns()
     // The figures (the receipt number, the counts and the value) are shown
     // whole: each column as wide as its widest shown figure or its heading,
     // whichever is wider; the supplier gives way.
-    const QFontMetrics numbers(TesmorMaterialTheme::font(13, 600));
+    // A figure's width is rounded up: the view cuts a text wider than its
+    // room by a part of a pixel.
+    const QFontMetricsF numbers(TesmorMaterialTheme::font(13, 600));
     for (int c : {0, 4, 5, 6}) {
-        int width = PrimkeDocsModel::kWidths[c];
+        int width = std::max(PrimkeDocsModel::kWidths[c], head->sectionSizeHint(c));
         for (int row = 0; row < m_model->rowCount(); ++row)
-            width = std::max(width, numbers.horizontalAdvance(m_model->index(row, c).data().toString()) + 2 * 8 + 6);
+            width = std::max(width, int(std::ceil(numbers.horizontalAdvance(m_model->index(row, c).data().toString()))) + 2 * 8 + 6);
         if (head->sectionSize(c) != width)
             head->resizeSection(c, width);
     }

@@ -9,6 +9,8 @@
 #include "app/widgets/ds_icon.h"
 #include "app/widgets/ds_surfaces.h"
 #include "app/widgets/ds_text.h"
+#include "app/widgets/ds_wrap.h"
+#include "app/widgets/width_switch.h"
 #include "app/widgets/neu_dialog.h"
 #include "app/widgets/neu_icon_action.h"
 #include "app/widgets/neu_surface.h"
@@ -23,9 +25,9 @@
 #include <QHBoxLayout>
 #include <QMimeData>
 #include <QPointer>
-#include <QScrollArea>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -174,10 +176,14 @@ void PrimkeImportCard::setInputs(Inputs in)
     hh->addWidget(new DsText(m_countText, 13, 500, primke_ui::mutedText()));
     m_yearsLayout->addWidget(head);
 
+    // The tiles go on in further rows where the card is narrower than them:
+    // in a strip scrolling sideways the last one was cut, its delete button
+    // half hidden.
     auto *strip = new QWidget;
-    auto *sh = new QHBoxLayout(strip);
-    sh->setContentsMargins(4, 4, 4, 4);
-    sh->setSpacing(10);
+    auto *stripCol = new QVBoxLayout(strip);
+    stripCol->setContentsMargins(4, 4, 4, 4);
+    auto *sh = new DsWrap(10, 10);
+    stripCol->addWidget(sh);
     QPointer<PrimkeImportCard> self(this);
     for (const primke::YearTile &t : tiles.shown) {
         const QString tileTitle = QStringLiteral("Godina %1").arg(t.year);
@@ -236,22 +242,17 @@ void PrimkeImportCard::setInputs(Inputs in)
             skipped->setObjectName(QStringLiteral("skippedLines%1").arg(t.year));
             badges->addWidget(skipped);
         }
+        const int badgesWidth = rowWidthNeeded(badges);
         badges->addStretch(1);
         tv->addLayout(badges);
         auto *face = TesmorNeuPlus::frame(tile, this, QMargins(12, 10, 12, 10), NeuState::raised, 14);
-        face->setFixedWidth(300 + 2 * face->shadowExtent());
+        // The figures show whole: a tile whose badges need more than its
+        // width grows to them.
+        face->setFixedWidth(std::max(300, badgesWidth + 24) + 2 * face->shadowExtent());
         face->setFixedHeight(112);
         sh->addWidget(face);
     }
-    sh->addStretch(1);
-    auto *scroll = new QScrollArea;
-    scroll->setWidget(strip);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFixedHeight(112 + 16 + 14);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    m_yearsLayout->addWidget(scroll);
+    m_yearsLayout->addWidget(strip);
 }
 
 // ---------------------------------------------------------------- upload row

@@ -18,6 +18,7 @@
 #include "app/widgets/tesmor_primary_button.h"
 #include "app/widgets/tesmor_screen_shell.h"
 #include "app/widgets/tesmor_soft_background.h"
+#include "app/widgets/whole_texts.h"
 #include "core/preferences.h"
 #include "core/stock/stock_to_order.h"
 #include "features/zaliha_i_narudzbe/screens/draft_submit_dialog.h"
@@ -38,6 +39,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <algorithm>
+#include <cmath>
 #include <QShortcut>
 #include <QStackedWidget>
 
@@ -76,7 +78,7 @@ QColor priorityColorOf(const QWidget *w, const std::optional<QString> &priority)
 
 // One stock row: tick box, badges, SKU, name, supplier and the figures; a
 // press anywhere on it, Space or Enter selects or unselects the row.
-class LiteRowCard : public TesmorPressable
+class LiteRowCard : public TesmorPressable, public PaintsWholeTexts
 {
 public:
     LiteRowCard(StockRow row, bool selected, std::function<void()> onToggle, QWidget *parent = nullptr)
@@ -117,13 +119,19 @@ public:
                 QStringLiteral("Primka: ") + StockCalc::hrDateFromIso(m_row.lastPrimkaDate)};
     }
 
+    QList<WholeText> wholeTexts() const override
+    {
+        const Top top = topAt(cardRect());
+        return {{m_row.sku, skuFont(), top.sku.width()}};
+    }
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QColor pc = priorityColorOf(this, m_row.priority);
-        const QRectF card = QRectF(rect()).adjusted(2, 2, -2, -2);
+        const QRectF card = cardRect();
         const QColor fill = m_selected ? TesmorTokens::tint(this, pc, 40, 30) : TesmorTokens::surface(this);
         if (m_selected) {
             QColor shadow(0, 0, 0, TesmorTokens::isDark(this) ? 110 : 40);
@@ -140,36 +148,33 @@ protected:
         double x = card.left() + 12, y = card.top() + 10;
         drawIcon(p, QRectF(x, y, 22, 22), m_selected ? QStringLiteral("check_box") : QStringLiteral("check_box_outline_blank"),
                  20, m_selected ? pc : muted);
-        x += 30;
+        const Top top = topAt(card);
         const QFont badgeFont = typeface(11.5, 700);
-        auto badge = [&](const QString &label, const QString &icon, const QColor &c) {
-            const double w = tesmor::ui::textWidth(label, badgeFont) + 34;
-            const QRectF r(x, y, w, 22);
+        auto badge = [&](int i, const QString &icon, const QColor &c) {
+            const QRectF &r = top.badges[i];
             p.setPen(QPen(c, 1));
             p.setBrush(TesmorTokens::tint(this, c, 34, 26));
             p.drawRoundedRect(r, 11, 11);
             drawIcon(p, QRectF(r.left() + 6, r.top() + 3, 16, 16), icon, 14, c);
-            drawElided(p, r.adjusted(24, 0, -6, 0), label, badgeFont, c);
-            x += w + 6;
+            drawElided(p, r.adjusted(24, 0, -6, 0), top.labels[i], badgeFont, c);
         };
-        const QStringList b = badges();
-        badge(b[0], QStringLiteral("flag"), pc);
-        for (int i = 1; i < b.size(); ++i) {
-            if (b[i].startsWith(u'A'))
-                badge(b[i], QStringLiteral("category"), kClass);
-            else if (b[i] == u"HITNO")
-                badge(b[i], QStringLiteral("bolt"), kUrgent);
+        badge(0, QStringLiteral("flag"), pc);
+        for (int i = 1; i < top.labels.size(); ++i) {
+            if (top.labels[i].startsWith(u'A'))
+                badge(i, QStringLiteral("category"), kClass);
+            else if (top.labels[i] == u"HITNO")
+                badge(i, QStringLiteral("bolt"), kUrgent);
             else
-                badge(b[i], QStringLiteral("shopping_cart"), kReorder);
+                badge(i, QStringLiteral("shopping_cart"), kReorder);
         }
-        const QRectF skuRect(x, y, card.right() - 12 - x, 22);
-        drawElided(p, skuRect, m_row.sku, typeface(12.5, 600), muted, Qt::AlignRight | Qt::AlignVCenter);
+        drawElided(p, top.sku, m_row.sku, skuFont(), muted, Qt::AlignRight | Qt::AlignVCenter);
         y += 30;
         drawWrapped(p, QRectF(card.left() + 12, y, card.width() - 24, 40), m_row.naziv, typeface(14, 700), text, 2);
         y += 42;
         const QString supplier = tesmor::trim(m_row.supplierName.value_or(QString()));
-        drawElided(p, QRectF(card.left() + 12, y, card.width() - 24, 18), supplier.isEmpty() ? QStringLiteral("-") : supplier,
-                   typeface(12.5, 500), muted);
+        const double supplierRight = top.skuBelow ? top.sku.left() - 12 : card.right() - 12;
+        drawElided(p, QRectF(card.left() + 12, y, supplierRight - card.left() - 12, 18),
+                   supplier.isEmpty() ? QStringLiteral("-") : supplier, typeface(12.5, 500), muted);
         y += 24;
         const QFont pillFont = typeface(12, 600);
         double px = card.left() + 12;
@@ -187,6 +192,37 @@ protected:
     }
 
 private:
+    // The top line: the badges after the tick box and the SKU at the right;
+    // where both do not fit, the SKU goes to the supplier's line, whose name
+    // gives way: an article number cut reads as another article's.
+    struct Top
+    {
+        QStringList labels;
+        QList<QRectF> badges;
+        QRectF sku;
+        bool skuBelow = false;
+    };
+    QRectF cardRect() const { return QRectF(rect()).adjusted(2, 2, -2, -2); }
+    static QFont skuFont() { return typeface(12.5, 600); }
+    Top topAt(const QRectF &card) const
+    {
+        Top out;
+        out.labels = badges();
+        const QFont badgeFont = typeface(11.5, 700);
+        double x = card.left() + 12 + 30;
+        const double y = card.top() + 10;
+        for (const QString &label : out.labels) {
+            const double w = tesmor::ui::textWidth(label, badgeFont) + 34;
+            out.badges << QRectF(x, y, w, 22);
+            x += w + 6;
+        }
+        const double skuWidth = std::ceil(tesmor::ui::textWidth(m_row.sku, skuFont()));
+        const double right = card.right() - 12;
+        out.skuBelow = x + skuWidth > right;
+        out.sku = out.skuBelow ? QRectF(right - skuWidth, y + 30 + 42, skuWidth, 18) : QRectF(x, y, right - x, 22);
+        return out;
+    }
+
     StockRow m_row;
     bool m_selected;
 };
