@@ -146,6 +146,11 @@ QString countHr(qint64 n, const QString &one, const QString &few, const QString 
     return formatIntHr(n) + u' ' + countWordsHr(n, one, few, many);
 }
 
+QString itemsHr(qint64 n)
+{
+    return countHr(n, QStringLiteral("stavka"), QStringLiteral("stavke"), QStringLiteral("stavki"));
+}
+
 QString articlesHr(qint64 n)
 {
     return countHr(n, QStringLiteral("artikl"), QStringLiteral("artikla"), QStringLiteral("artikala"));

@@ -58,6 +58,7 @@ QString countHr(qint64 n, const QString &one, const QString &few, const QString 
 // The counts the screens name most.
 QString articlesHr(qint64 n);  // 1 artikl, 2 artikla, 5 artikala
 QString customersHr(qint64 n); // 1 kupac, 2 kupca, 5 kupaca
+QString itemsHr(qint64 n);     // 1 stavka, 2 stavke, 5 stavki
 // A real with exactly `decimals` decimals, grouped, decimal comma, rounded
 // as formatMoneyHr rounds, no "-0" (12,5 with 1; 1.234,000 with 3); a value
 // that is not finite shows 0.

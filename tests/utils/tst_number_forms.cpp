@@ -59,22 +59,25 @@ private slots:
         QTest::addColumn<qint64>("n");
         QTest::addColumn<QString>("articles");
         QTest::addColumn<QString>("customers");
-        QTest::newRow("one") << qint64(1) << "1 artikl" << "1 kupac";
-        QTest::newRow("two") << qint64(2) << "2 artikla" << "2 kupca";
-        QTest::newRow("four") << qint64(4) << "4 artikla" << "4 kupca";
-        QTest::newRow("five") << qint64(5) << "5 artikala" << "5 kupaca";
-        QTest::newRow("none") << qint64(0) << "0 artikala" << "0 kupaca";
-        QTest::newRow("eleven to fourteen") << qint64(12) << "12 artikala" << "12 kupaca";
-        QTest::newRow("twenty-one") << qint64(21) << "21 artikl" << "21 kupac";
-        QTest::newRow("grouped") << qint64(1002) << "1.002 artikla" << "1.002 kupca";
+        QTest::addColumn<QString>("items");
+        QTest::newRow("one") << qint64(1) << "1 artikl" << "1 kupac" << "1 stavka";
+        QTest::newRow("two") << qint64(2) << "2 artikla" << "2 kupca" << "2 stavke";
+        QTest::newRow("four") << qint64(4) << "4 artikla" << "4 kupca" << "4 stavke";
+        QTest::newRow("five") << qint64(5) << "5 artikala" << "5 kupaca" << "5 stavki";
+        QTest::newRow("none") << qint64(0) << "0 artikala" << "0 kupaca" << "0 stavki";
+        QTest::newRow("eleven to fourteen") << qint64(12) << "12 artikala" << "12 kupaca" << "12 stavki";
+        QTest::newRow("twenty-one") << qint64(21) << "21 artikl" << "21 kupac" << "21 stavka";
+        QTest::newRow("grouped") << qint64(1002) << "1.002 artikla" << "1.002 kupca" << "1.002 stavke";
     }
     void countsWithTheirWords()
     {
         QFETCH(qint64, n);
         QFETCH(QString, articles);
         QFETCH(QString, customers);
+        QFETCH(QString, items);
         QCOMPARE(tesmor::articlesHr(n), articles);
         QCOMPARE(tesmor::customersHr(n), customers);
+        QCOMPARE(tesmor::itemsHr(n), items);
     }
 
     // An import's outcome counts in the same form.

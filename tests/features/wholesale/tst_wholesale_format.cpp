@@ -78,18 +78,18 @@ private slots:
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("second");
         QTest::newRow("no summary") << "" << "05.03.2024. - Kupac d.o.o. (K01)"
-                                    << QString::fromUtf8("2 stavki - 80,00\u00a0€");
+                                    << QString::fromUtf8("2 stavke - 80,00\u00a0€");
         QTest::newRow("summary values") << R"({"docNoLabel":"VP-9","lineCount":3,"totalNet":150.5,"customerName":"Drugi"})"
-                                        << "05.03.2024. - Drugi (K01)" << QString::fromUtf8("3 stavki - 150,50\u00a0€");
+                                        << "05.03.2024. - Drugi (K01)" << QString::fromUtf8("3 stavke - 150,50\u00a0€");
         QTest::newRow("unreadable total and count") << R"({"totalNet":"abc","lineCount":"3.0"})"
                                                     << "05.03.2024. - Kupac d.o.o. (K01)"
-                                                    << QString::fromUtf8("2 stavki - 80,00\u00a0€");
+                                                    << QString::fromUtf8("2 stavke - 80,00\u00a0€");
         QTest::newRow("text total reads") << R"({"totalNet":"12.5","lineCount":"4"})"
                                           << "05.03.2024. - Kupac d.o.o. (K01)"
-                                          << QString::fromUtf8("4 stavki - 12,50\u00a0€");
+                                          << QString::fromUtf8("4 stavke - 12,50\u00a0€");
         QTest::newRow("nulls fall back, empty code") << R"({"customerName":null,"customerCode":""})"
                                                      << "05.03.2024. - Kupac d.o.o. (-)"
-                                                     << QString::fromUtf8("2 stavki - 80,00\u00a0€");
+                                                     << QString::fromUtf8("2 stavke - 80,00\u00a0€");
     }
     void documentHeading()
     {

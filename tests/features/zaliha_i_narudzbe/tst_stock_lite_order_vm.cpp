@@ -298,7 +298,7 @@ private slots:
         for (const char *s : {"S5", "SN", "SM"})
             f.vm->toggleSelected(QString::fromLatin1(s));
         f.vm->addSelectedSuggested();
-        QCOMPARE(f.snacks.last(), QStringLiteral("Dodano u skicu narudžbe: 3 stavki (bez prijedloga: 2 -> 1 kom)."));
+        QCOMPARE(f.snacks.last(), QStringLiteral("Dodano u skicu narudžbe: 3 stavke (bez prijedloga: 2 -> 1 kom)."));
         QCOMPARE(f.vm->draft().size(), 3);
         QCOMPARE(f.vm->draft()[0].qty, 5);
         QCOMPARE(f.vm->draft()[1].qty, 1);
@@ -312,7 +312,7 @@ private slots:
         // Again on one of them: its quantity grows, its place stays.
         f.vm->toggleSelected(QStringLiteral("S5"));
         f.vm->addSelectedSuggested();
-        QCOMPARE(f.snacks.last(), QStringLiteral("Dodano u skicu narudžbe: 1 stavki."));
+        QCOMPARE(f.snacks.last(), QStringLiteral("Dodano u skicu narudžbe: 1 stavka."));
         QCOMPARE(f.vm->draft()[0].sku, QStringLiteral("S5"));
         QCOMPARE(f.vm->draft()[0].qty, 10);
         // Nothing selected: nothing happens.
@@ -327,10 +327,10 @@ private slots:
         QTest::addColumn<QList<qint64>>("added");
         QTest::addColumn<QString>("snack");
         QTest::newRow("10 / 3.5 gives 7") << R"([{"sku":"T","wc_low_stock_amount":10,"wc_stock":3.5}])"
-                                          << QList<qint64>{7} << "Dodano (do cilja): 1 stavki.";
+                                          << QList<qint64>{7} << "Dodano (do cilja): 1 stavka.";
         QTest::newRow("2 / 5 takes the suggestion")
             << R"([{"sku":"T","wc_low_stock_amount":2,"wc_stock":5,"suggested_qty":4}])" << QList<qint64>{4}
-            << "Dodano (do cilja): 1 stavki.";
+            << "Dodano (do cilja): 1 stavka.";
         QTest::newRow("all zero") << R"([{"sku":"T","wc_low_stock_amount":2,"wc_stock":5},{"sku":"U","suggested_qty":0}])"
                                   << QList<qint64>{} << "Dodano (do cilja): 0 stavki.";
     }

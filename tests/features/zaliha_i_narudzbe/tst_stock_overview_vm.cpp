@@ -633,7 +633,7 @@ void TstStockOverviewVM::bulkAdd()
     QCOMPARE(f.draftTabShown, 0);
     await(f.vm->prevPage());
     f.vm->addSelectedToDraftMode(DraftQtyMode::suggested);
-    QCOMPARE(f.snacks.last(), QStringLiteral("Dodano u skicu narudžbe: 2 stavki (1 s količinom 1)."));
+    QCOMPARE(f.snacks.last(), QStringLiteral("Dodano u skicu narudžbe: 2 stavke (1 s količinom 1)."));
     QCOMPARE(f.draftTabShown, 1);
     QCOMPARE(f.vm->draft()[0].sku, QStringLiteral("B")); // selection order
     QCOMPARE(f.vm->draft()[1].qty, qint64(3));

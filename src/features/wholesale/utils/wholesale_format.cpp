@@ -88,7 +88,7 @@ QString docHeadingFirstLine(const DocHeading &h)
 
 QString docHeadingSecondLine(const DocHeading &h)
 {
-    return tesmor::formatIntHr(h.lineCount) + QStringLiteral(" stavki - ") + money(h.total);
+    return tesmor::itemsHr(h.lineCount) + QStringLiteral(" - ") + money(h.total);
 }
 
 QString lineQuantity(double quantity, const QString &jmj)

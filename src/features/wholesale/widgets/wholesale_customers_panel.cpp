@@ -343,7 +343,7 @@ QCoro::Task<void> showCustomerDetails(const QWidget *context, WholesaleCustomerS
     for (const auto &r : d.recentDocs)
         lc->addWidget(strip({text(sales_table::hrDate(r.date), 13, 600, standard()),
                              right(r.docNoLabel, 140, 700, secondary()),
-                             right(tesmor::formatIntHr(r.lineCount) + QStringLiteral(" stavki"), 90),
+                             right(tesmor::itemsHr(r.lineCount), 90),
                              right(money(r.totalNet), 130)}));
     lc->addStretch(1);
     col->addWidget(scrolling(lower), 1);

@@ -52,7 +52,7 @@ public:
         col->setSpacing(10);
         const auto &g = m_vm->group();
         col->addWidget(new DsText(g.name, 15, 700, onSurface(240, 225)));
-        col->addWidget(new DsText(QStringLiteral("%1 stavki • %2 kom").arg(tesmor::formatIntHr(g.lines.size())).arg(tesmor::formatIntHr(m_vm->totalQty())), 13, 500,
+        col->addWidget(new DsText(QStringLiteral("%1 • %2 kom").arg(tesmor::itemsHr(qint64(g.lines.size()))).arg(tesmor::formatIntHr(m_vm->totalQty())), 13, 500,
                                   onSurface(185, 165)));
         m_subject = new NeuField({.label = QStringLiteral("Predmet"),
                                   .onChanged = [vm](const QString &t) { vm->setSubject(t); },

@@ -328,10 +328,10 @@ void StockLiteOrderVM::addSelectedSuggested()
     safeNotify();
     showDraftTab();
     if (without == 0)
-        snack(QStringLiteral("Dodano u skicu narudžbe: %1 stavki.").arg(tesmor::formatIntHr(picked.size())), StockSnackKind::success);
+        snack(QStringLiteral("Dodano u skicu narudžbe: %1.").arg(tesmor::itemsHr(qint64(picked.size()))), StockSnackKind::success);
     else
-        snack(QStringLiteral("Dodano u skicu narudžbe: %1 stavki (bez prijedloga: %2 -> 1 kom).")
-                  .arg(tesmor::formatIntHr(picked.size()))
+        snack(QStringLiteral("Dodano u skicu narudžbe: %1 (bez prijedloga: %2 -> 1 kom).")
+                  .arg(tesmor::itemsHr(qint64(picked.size())))
                   .arg(tesmor::formatIntHr(without)),
               StockSnackKind::success);
 }
@@ -352,7 +352,7 @@ void StockLiteOrderVM::addSelectedToTarget()
     m_selected.clear();
     safeNotify();
     showDraftTab();
-    snack(QStringLiteral("Dodano (do cilja): %1 stavki.").arg(tesmor::formatIntHr(added)), StockSnackKind::success);
+    snack(QStringLiteral("Dodano (do cilja): %1.").arg(tesmor::itemsHr(added)), StockSnackKind::success);
 }
 
 QCoro::Task<void> StockLiteOrderVM::submitDraft()

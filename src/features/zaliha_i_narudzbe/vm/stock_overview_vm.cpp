@@ -612,10 +612,10 @@ void StockOverviewVM::addSelectedToDraftMode(DraftQtyMode mode)
     if (added == 0)
         snack(QStringLiteral("Nema odabranih stavki."), StockSnackKind::warning, 2000);
     else if (ones > 0)
-        snack(QStringLiteral("Dodano u skicu narudžbe: %1 stavki (%2 s količinom 1).").arg(tesmor::formatIntHr(added)).arg(tesmor::formatIntHr(ones)),
+        snack(QStringLiteral("Dodano u skicu narudžbe: %1 (%2 s količinom 1).").arg(tesmor::itemsHr(added)).arg(tesmor::formatIntHr(ones)),
               StockSnackKind::success, 2000);
     else
-        snack(QStringLiteral("Dodano u skicu narudžbe: %1 stavki.").arg(tesmor::formatIntHr(added)), StockSnackKind::success, 2000);
+        snack(QStringLiteral("Dodano u skicu narudžbe: %1.").arg(tesmor::itemsHr(added)), StockSnackKind::success, 2000);
     if (added > 0)
         showDraftTab();
 }

@@ -6,6 +6,7 @@
 #include "app/widgets/neu_pill.h"
 #include "app/widgets/tesmor_primary_button.h"
 #include "features/zaliha_i_narudzbe/utils/stock_format.h"
+#include "utils/hr_format.h"
 
 #include <QBoxLayout>
 #include <QPainter>
@@ -61,7 +62,7 @@ SelectionStickyBar::SelectionStickyBar(Callbacks cb, QWidget *parent) : QWidget(
 
 void SelectionStickyBar::setState(int selectedCount, int withSuggestion, int withoutSuggestion, bool loading)
 {
-    m_count->setText(stock_format::qty(selectedCount) + QStringLiteral(" stavki"));
+    m_count->setText(tesmor::itemsHr(selectedCount));
     m_with->set(QStringLiteral("S prijedlogom: ") + stock_format::qty(withSuggestion), QStringLiteral("lightbulb"),
                 [](const QWidget *w) { return TesmorTokens::accent(w); });
     m_without->set(QStringLiteral("Bez prijedloga: ") + stock_format::qty(withoutSuggestion), QStringLiteral("remove"),
