@@ -13,6 +13,7 @@
 #include "app/widgets/ds_text.h"
 #include "app/widgets/help_action_button.h"
 #include "app/widgets/neu_field.h"
+#include "app/widgets/neu_icon_action.h"
 #include "app/widgets/list_load_failure.h"
 #include "app/widgets/neu_soft_button.h"
 #include "app/widgets/page_stack.h"
