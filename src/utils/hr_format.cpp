@@ -245,4 +245,9 @@ QString weekdayShortHr(const QDate &d)
     return d.isValid() ? QString::fromUtf8(names[d.dayOfWeek() - 1]) : QString();
 }
 
+QString loadedFigure(bool loaded, const QString &figure)
+{
+    return loaded ? figure : QStringLiteral("\u2013");
+}
+
 } // namespace tesmor

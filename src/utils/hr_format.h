@@ -78,6 +78,9 @@ QString formatMoneyHr(double x);
 // zeros, halves away from zero (18.005,25; 24,8; -2; 0,125); no "-0"; a
 // value that is not finite shows 0.
 QString formatQtyHr(double x);
+// A figure as loaded, or "–" in its place while nothing was loaded (the load
+// failed or runs): a figure never loaded would read as a 0 of the shop's.
+QString loadedFigure(bool loaded, const QString &figure);
 
 // "Pon", "Uto", "Sri", "Čet", "Pet", "Sub" or "Ned" of a date.
 QString weekdayShortHr(const QDate &d);

@@ -1,5 +1,6 @@
 #include "app/widgets/list_load_failure.h"
 
+#include "app/widgets/neu_icon_action.h"
 #include "app/widgets/tesmor_empty_state.h"
 
 #include <QVBoxLayout>
@@ -37,3 +38,10 @@ void ListLoadFailure::setText(const QString &text)
 }
 
 QWidget *ListLoadFailure::retryButton() const { return m_panel ? m_panel->actionButton() : nullptr; }
+
+NeuIconAction *loadAgainAction(std::function<void()> retry, QWidget *parent)
+{
+    auto *again = new NeuIconAction(QStringLiteral("refresh"), QStringLiteral("Pokušaj ponovno"), std::move(retry), 32, parent);
+    again->setObjectName(QStringLiteral("loadAgain"));
+    return again;
+}

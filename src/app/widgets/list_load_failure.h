@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <functional>
 
+class NeuIconAction;
 class TesmorEmptyState;
 
 class ListLoadFailure : public QWidget
@@ -23,3 +24,8 @@ private:
     QString m_text;
     TesmorEmptyState *m_panel = nullptr;
 };
+
+// "Pokušaj ponovno" beside a failure said in a line or a card above a page,
+// where the panel above would not fit: loads again, and the load that comes
+// through takes the failure away.
+NeuIconAction *loadAgainAction(std::function<void()> retry, QWidget *parent = nullptr);

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <algorithm>
 #include <set>
+#include <utility>
 #include <QFile>
 #include <QFileInfo>
 
@@ -424,11 +425,11 @@ QCoro::Task<void> ImportFlow::run(ImportEntry entry, Source source)
             // An import whose end the server did not answer is no failure
             // either: it may be stored yet, which the list will show.
             if (isRefusal(e) || dynamic_cast<const chunked_upload::StillFinishing *>(&e)) {
-                m_host.importSetError(text);
+                sayError(text);
                 if (m_ui.snack)
                     m_ui.snack(text, true, std::max(texts.errorSnackMs, texts.successSnackMs));
             } else {
-                m_host.importSetError(QString::fromUtf8("Greška pri učitavanju: ") + text);
+                sayError(QString::fromUtf8("Greška pri učitavanju: ") + text);
                 if (m_ui.snack)
                     m_ui.snack(QString::fromUtf8("Greška: ") + text, true, texts.errorSnackMs);
             }
@@ -535,7 +536,7 @@ QCoro::Task<void> ImportFlow::uploadDroppedPaths(QStringList paths)
         if (acceptedEnding(p))
             kept << p;
     if (kept.isEmpty()) {
-        m_host.importSetError(QString::fromUtf8("Podržane su samo datoteke: .xlsx, .csv, .xls (Windows)."));
+        sayError(QString::fromUtf8("Podržane su samo datoteke: .xlsx, .csv, .xls (Windows)."));
         co_return;
     }
     for (const QString &p : kept) {
@@ -637,6 +638,18 @@ QCoro::Task<std::vector<UnfinishedImport>> UnfinishedImport::everyPage(
     co_return out;
 }
 
+void ImportFlow::sayError(const QString &text)
+{
+    m_saidError = text;
+    m_host.importSetError(text);
+}
+
+void ImportFlow::serverAnswered()
+{
+    if (const std::optional<QString> said = std::exchange(m_saidError, std::nullopt))
+        m_host.importDropError(*said);
+}
+
 QCoro::Task<void> ImportFlow::discardUnfinished()
 {
     QPointer<ImportFlow> self(this);
@@ -654,6 +667,7 @@ QCoro::Task<void> ImportFlow::discardUnfinished()
     }
     if (!self)
         co_return;
+    serverAnswered();
     if (unfinished.empty()) {
         if (m_ui.snack)
             m_ui.snack(QString::fromUtf8("Nema nedovršenih uvoza."), false, m_config.texts.successSnackMs);

@@ -207,6 +207,9 @@ public:
     // Every row sent: the server ends the import now (`text` says so).
     virtual void importSetFinishing(const QString &text) = 0;
     virtual void importSetError(const QString &text) = 0;
+    // The server answered a load again: the error an import set (`text`, as
+    // importSetError had it) goes, unless a later one has taken its place.
+    virtual void importDropError(const QString &text) = 0;
     // The imported period (both ends or none) and page 1.
     virtual void importShowPeriod(std::optional<QDate> from, std::optional<QDate> to) = 0;
     virtual QCoro::Task<void> importReload(ImportEntry entry) = 0;
@@ -307,6 +310,9 @@ public:
     // back (its own; every one to an administrator), asks, then takes them
     // back and says how many; with none, says so.
     QCoro::Task<void> discardUnfinished();
+    // A load of the screen came through (the history refreshed): the error
+    // the last import left, a lost server's or a refusal, goes.
+    void serverAnswered();
 
     // The folder and the file name of the settings (trimmed; none when blank).
     std::optional<QString> folderSetting() const;
@@ -328,6 +334,7 @@ private:
         std::optional<QByteArray> bytes; // … or these, from the chooser
     };
     QCoro::Task<void> run(ImportEntry entry, Source source);
+    void sayError(const QString &text);
     QCoro::Task<PreparedFile> prepareSource(ImportEntry entry, Source source);
     // Whether an import by this way is prepared as a dropped file is.
     bool likeADrop(ImportEntry entry) const
@@ -345,6 +352,8 @@ private:
     ImportConfig m_config;
     ImportUi m_ui;
     Away m_away;
+    // The error the flow set last, while it may still stand on the screen.
+    std::optional<QString> m_saidError;
 };
 
 // A legacy workbook (.xls) converted in a private folder of its own (the

@@ -16,6 +16,7 @@
 #include "app/widgets/neu_field.h"
 #include "app/widgets/neu_icon_action.h"
 #include "app/widgets/neu_slider.h"
+#include "app/widgets/list_load_failure.h"
 #include "app/widgets/neu_snack_bar.h"
 #include "app/widgets/neu_soft_button.h"
 #include "app/widgets/page_stack.h"
@@ -217,6 +218,14 @@ void PonudaSettingsScreen::build()
     sp->addStretch(2);
     m_stack->addWidget(spinnerHost);
     buildContent();
+    // A failed load in the form's place: fields of nothing loaded would read
+    // as the company's and a save would store them.
+    QPointer<PonudaSettingsScreen> self(this);
+    m_failure = new ListLoadFailure([self] {
+        if (self)
+            tesmor::fireAndForget(self->m_vm->boot(), "PonudaSettingsScreen: again");
+    });
+    m_stack->addWidget(m_failure);
 
     TesmorScreenShell::Params shell;
     shell.appBar = new TesmorNeuAppBar(bar);
@@ -558,7 +567,10 @@ void PonudaSettingsScreen::readForm()
 
 void PonudaSettingsScreen::rebuild()
 {
-    m_stack->setCurrentIndex(m_vm->loading() ? 0 : 1);
+    m_failure->setText(m_vm->loadFailure().value_or(QString()));
+    m_stack->setCurrentWidget(m_vm->loading()          ? m_stack->widget(0)
+                              : m_vm->loadFailure()    ? static_cast<QWidget *>(m_failure)
+                                                       : m_stack->widget(1));
     const bool edit = m_vm->canEdit();
     const bool saving = m_vm->saving();
     const HeaderStyle &st = m_vm->style();

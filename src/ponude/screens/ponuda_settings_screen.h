@@ -14,6 +14,7 @@ class CompanyProfileStore;
 class CompanyProfileVM;
 class DsText;
 class HeaderPreview;
+class ListLoadFailure;
 class NeuField;
 class NeuIconAction;
 class PonudaApi;
@@ -74,6 +75,7 @@ private:
     CompanyProfileVM *m_vm;
     LogoChooser m_chooser;
     QStackedLayout *m_stack = nullptr;
+    ListLoadFailure *m_failure = nullptr;
     NeuIconAction *m_save = nullptr;
     QWidget *m_content = nullptr;
     WidthSwitch *m_columns = nullptr;

@@ -43,6 +43,7 @@ bool CompanyProfileVM::hasUnsavedWork() const
 
 QCoro::Task<void> CompanyProfileVM::boot()
 {
+    m_loadFailure.reset();
     auto loads = [this]() -> QCoro::Task<void> {
         QCoro::Task<void> user = loadUser();
         QCoro::Task<void> settings = loadExtraSettings();
@@ -81,8 +82,10 @@ QCoro::Task<void> CompanyProfileVM::loadExtraSettings()
     QCoro::Task<std::optional<QString>> op =
         m_loads.attempt(QString::fromUtf8("Greška pri dohvaćanju postavki: "), load, {}, VmOperations::Busy::hidden);
     const std::optional<QString> failure = co_await op;
-    if (failure && self && !self->isDisposed())
+    if (failure && self && !self->isDisposed()) {
+        m_loadFailure = failure;
         emit message(*failure, true);
+    }
 }
 
 QCoro::Task<std::optional<QByteArray>> CompanyProfileVM::logoFor(std::optional<QString> url)
@@ -106,6 +109,7 @@ QCoro::Task<void> CompanyProfileVM::loadCompanyProfile()
         if (!self || self->isDisposed())
             co_return;
         m_profile = p;
+        m_profileUnreachable = false;
         m_logo = std::move(logo);
         m_form = CompanyForm::fromProfile(p);
         m_style = HeaderStyle::fromProfile(p);
@@ -120,7 +124,10 @@ QCoro::Task<void> CompanyProfileVM::loadCompanyProfile()
         // would replace the stored profile with an empty form. A server that
         // answers without a profile still lets the first one be created.
         m_profileUnreachable = dynamic_cast<const ApiException *>(&e) != nullptr;
-        emit message(QStringLiteral("Ne mogu dohvatiti profil tvrtke: ") + exceptionText(e), true);
+        const QString said = QStringLiteral("Ne mogu dohvatiti profil tvrtke: ") + exceptionText(e);
+        if (m_profileUnreachable)
+            m_loadFailure = said;
+        emit message(said, true);
     }
 }
 

@@ -62,6 +62,9 @@ public:
     // Why the last logo upload was refused, shown beside the logo until the
     // next upload; nothing after a stored one.
     const std::optional<QString> &logoRefusal() const { return m_logoRefusal; }
+    // Why the start-up load left the profile or the offer settings unread,
+    // until the next boot() starts: no field stands as if it were loaded.
+    const std::optional<QString> &loadFailure() const { return m_loadFailure; }
 
 signals:
     void message(const QString &text, bool error);
@@ -100,4 +103,5 @@ private:
     ponude::catalogue::HeaderStyle m_savedStyle;
     QStringList m_savedSettings{QString(), QString(), QString(), QString(), QString(), QString()};
     std::optional<QString> m_logoRefusal;
+    std::optional<QString> m_loadFailure;
 };

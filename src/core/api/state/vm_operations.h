@@ -39,6 +39,15 @@ public:
     const std::optional<QString> &error() const { return m_error; }
     // For failures found outside an operation ("nothing to send"); the caller notifies.
     void setError(std::optional<QString> text) { m_error = std::move(text); }
+    // Takes the error away while it still reads `text` (set outside an
+    // operation, not yet replaced); true when it did (the caller notifies).
+    bool dropError(const QString &text)
+    {
+        if (m_error != text)
+            return false;
+        m_error.reset();
+        return true;
+    }
 
     // One operation: the error cleared, busy, notify; then `body`. A failure
     // becomes `errorPrefix` and the exception's text. At the end, unless the

@@ -18,6 +18,7 @@
 #include "app/widgets/ds_neu_button.h"
 #include "app/widgets/ds_surfaces.h"
 #include "app/widgets/ds_text.h"
+#include "app/widgets/list_load_failure.h"
 #include "app/widgets/neu_error_strip.h"
 #include "features/daily_sales/widgets/reports/reports_tab.h"
 #include "features/daily_sales/widgets/unos/unos_tab.h"
@@ -102,6 +103,14 @@ DailySalesView::DailySalesView(const leave_guard::GuardedPage &form, DailySalesV
     m_reports = new ReportsTab(vm);
     m_tabStack->addWidget(m_unos);
     m_tabStack->addWidget(m_reports);
+    // Nothing loaded yet: the failure in the tabs' place, since a form and
+    // reports without their days would show 0,00 € for takings never read.
+    QPointer<DailySalesVM> model(vm);
+    m_failure = new ListLoadFailure([model] {
+        if (model)
+            tesmor::fireAndForget(model->refresh(true), "daily sales: again");
+    });
+    m_tabStack->addWidget(m_failure);
     col->addWidget(m_tabArea, 1);
 
     m_error = new NeuErrorStrip;
@@ -227,13 +236,19 @@ void DailySalesView::sync()
     hp.onOrders = m_onOrders;
     m_header->setParams(hp);
 
-    showTab(vm->tab(), m_shownTab != vm->tab());
+    const bool nothingLoaded = !vm->loaded() && !vm->loading() && vm->error();
+    m_failure->setText(nothingLoaded ? *vm->error() : QString());
+    if (nothingLoaded)
+        m_tabStack->setCurrentWidget(m_failure);
+    else
+        showTab(vm->tab(), m_shownTab != vm->tab());
     m_unos->sync();
     if (vm->tab() == DailySalesTab::dnevno)
         m_reports->sync();
 
-    // The error strip grows in and out (160 ms).
-    const bool hasError = vm->error().has_value();
+    // The error strip grows in and out (160 ms); a failure shown in the
+    // tabs' place is not said twice.
+    const bool hasError = vm->error().has_value() && !nothingLoaded;
     if (hasError) {
         m_error->setMessage(*vm->error());
         m_error->setContentsMargins(0, 12, 0, 0);

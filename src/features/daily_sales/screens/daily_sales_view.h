@@ -13,6 +13,7 @@
 
 class DailySalesHeaderBar;
 class DailySalesVM;
+class ListLoadFailure;
 class NeuErrorStrip;
 class QStackedLayout;
 class QVariantAnimation;
@@ -67,6 +68,7 @@ private:
     QStackedLayout *m_tabStack;
     UnosTabResponsive *m_unos;
     ReportsTab *m_reports;
+    ListLoadFailure *m_failure;
     NeuErrorStrip *m_error;
     QVariantAnimation *m_errorAnim;
     QWidget *m_loading;

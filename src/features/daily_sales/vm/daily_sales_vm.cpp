@@ -142,6 +142,7 @@ QCoro::Task<void> DailySalesVM::loadEverything(std::function<bool()> current)
     _loadForm();
     _recomputeAvailableFilters();
     _recomputePeriodStats();
+    m_loaded = true;
 }
 
 // --------------------------------------------------------------- realtime

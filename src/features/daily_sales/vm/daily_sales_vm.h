@@ -41,6 +41,9 @@ public:
     // ---- State read by the screens.
     DailySalesApi &api() const { return m_api; }
     bool loading() const { return m_loading; }
+    // Whether a full load ever came through: before, the screen has no day
+    // and no figure to show.
+    bool loaded() const { return m_loaded; }
     bool busy() const { return m_ops.busy(); }
     const std::optional<QString> &error() const { return m_ops.error(); }
     DailySalesTab tab() const { return m_tab; }
@@ -175,6 +178,7 @@ private:
 
     DailySalesApi &m_api;
     bool m_loading = true;
+    bool m_loaded = false;
     VmOperations m_ops{*this};
     DailySalesTab m_tab = DailySalesTab::unos;
     QDateTime m_selectedDate;

@@ -11,6 +11,7 @@
 #include "app/widgets/ds_text.h"
 #include "app/widgets/focus_in_view.h"
 #include "app/widgets/neu_field.h"
+#include "app/widgets/list_load_failure.h"
 #include "app/widgets/neu_icon_action.h"
 #include "app/widgets/neu_progress_indeterminate.h"
 #include "app/widgets/neu_search_field.h"
@@ -321,16 +322,23 @@ void PrimkeImportScreen::sync()
     m_card->setInputs(std::move(in));
 
     const PrimkeStats st = vm->stats().value_or(PrimkeStats{});
+    // Figures only of what was loaded: beside a failure they would read as
+    // a year without receipts.
+    const bool loaded = vm->stats().has_value();
+    const auto figure = [loaded](const QString &text) { return tesmor::loadedFigure(loaded, text); };
     m_kpis->setItems({
-        {QStringLiteral("Ukupno primki"), primke::hrInt(st.totalPrimke), QStringLiteral("receipt_long"), QColor(0x1D, 0xE9, 0xB6)},
-        {QStringLiteral("Ukupno artikala"), primke::hrInt(st.totalStavke), QStringLiteral("inventory"), QColor(0x40, 0xC4, 0xFF)},
-        {QStringLiteral("Ukupna nabavna vrijednost"), primke::hrEur(st.totalNabavnaValue), QStringLiteral("euro"),
+        {QStringLiteral("Ukupno primki"), figure(primke::hrInt(st.totalPrimke)), QStringLiteral("receipt_long"),
+         QColor(0x1D, 0xE9, 0xB6)},
+        {QStringLiteral("Ukupno artikala"), figure(primke::hrInt(st.totalStavke)), QStringLiteral("inventory"),
+         QColor(0x40, 0xC4, 0xFF)},
+        {QStringLiteral("Ukupna nabavna vrijednost"), figure(primke::hrEur(st.totalNabavnaValue)), QStringLiteral("euro"),
          QColor(0xFF, 0xD7, 0x40)},
-        {QStringLiteral("Maloprodajna vrijednost"), primke::hrEur(st.totalMpcValue), QStringLiteral("storefront"),
+        {QStringLiteral("Maloprodajna vrijednost"), figure(primke::hrEur(st.totalMpcValue)), QStringLiteral("storefront"),
          QColor(0xB3, 0x88, 0xFF)},
     });
     m_kpis->setLoading(vm->loading());
 
+    m_supplierCount->setVisible(loaded);
     m_supplierCount->setText(QStringLiteral("Prikazano %1 od %2. Suzi pretragom.")
                                  .arg(tesmor::formatIntHr(vm->filteredSuppliers().size()),
                                       tesmor::formatIntHr(vm->allSuppliers().size())));
@@ -358,10 +366,15 @@ void PrimkeImportScreen::sync()
 
 void PrimkeImportScreen::rebuildError()
 {
-    QLayout *l = m_errorHost->layout();
-    clearLayout(l);
     const auto &err = m_vm->error();
     m_errorHost->setVisible(bool(err));
+    const bool dark = TesmorTokens::isDark(this);
+    if (err == m_shownError && dark == m_shownDark && !m_errorHost->layout()->isEmpty())
+        return;
+    m_shownError = err;
+    m_shownDark = dark;
+    QLayout *l = m_errorHost->layout();
+    clearLayout(l);
     if (!err)
         return;
     auto *row = new QWidget;
@@ -376,6 +389,10 @@ void PrimkeImportScreen::rebuildError()
     text->setObjectName(QStringLiteral("errorText"));
     h->addWidget(text, 1);
     QPointer<PrimkeImportScreen> self(this);
+    h->addWidget(loadAgainAction([self] {
+        if (self)
+            tesmor::fireAndForget(self->m_vm->refreshAllWithCache(true), "primke: again");
+    }));
     auto *close = new NeuIconAction(QStringLiteral("close"), QStringLiteral("Zatvori"), [self] {
         if (self)
             self->m_vm->clearError();

@@ -1,7 +1,9 @@
 #pragma once
 #include "core/imports/import_screen.h"
 
+#include <QString>
 #include <QWidget>
+#include <optional>
 
 class NeuField;
 class NeuUploadOverlay;
@@ -57,6 +59,11 @@ private:
     QWidget *m_column;
     QWidget *m_content;
     QWidget *m_errorHost;
+    // The error the strip says and the theme it was tinted for: made again
+    // only when one changes, so a press on its buttons is not lost to a
+    // render in between.
+    std::optional<QString> m_shownError;
+    bool m_shownDark = false;
     PrimkeImportCard *m_card;
     TesmorKpiWrap *m_kpis;
     DsText *m_supplierCount;

@@ -422,6 +422,12 @@ void PrimkeImportVM::dropped(const QStringList &paths)
 
 // ---------------------------------------------------------------- the import flow's host
 
+void PrimkeImportVM::importDropError(const QString &text)
+{
+    if (m_ops.dropError(text))
+        safeNotify();
+}
+
 void PrimkeImportVM::importSetError(const QString &text)
 {
     if (gone())

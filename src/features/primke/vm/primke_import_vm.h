@@ -85,6 +85,7 @@ public:
     // ---- the import flow's host
     bool importLoading() const override { return loading(); }
     void importSetError(const QString &text) override;
+    void importDropError(const QString &text) override;
     // The summary holds no period and the imports come with it.
     void importShowPeriod(std::optional<QDate>, std::optional<QDate>) override {}
     QCoro::Task<void> importReload(imports::ImportEntry entry) override;

@@ -14,6 +14,7 @@
 #include "app/widgets/neu_dialog.h"
 #include "app/widgets/neu_field.h"
 #include "app/widgets/neu_search_field.h"
+#include "app/widgets/list_load_failure.h"
 #include "app/widgets/neu_icon_action.h"
 #include "app/widgets/neu_pill.h"
 #include "app/widgets/neu_snack_bar.h"
@@ -161,6 +162,10 @@ void SalesAnalysisScreen::build()
     m_errorText = new DsText(QString(), 13, 500, [](const QWidget *w) { return analysis_ui::errorColor(w); });
     m_errorText->setMaxLines(4);
     eh->addWidget(m_errorText, 1);
+    eh->addWidget(loadAgainAction([self] {
+        if (self)
+            tesmor::fireAndForget(self->m_vm->refreshAll(), "sales: again");
+    }));
     eh->addWidget(new NeuIconAction(QStringLiteral("close"), QStringLiteral("Zatvori"),
                                     [self] {
                                         if (self)
@@ -456,17 +461,20 @@ void SalesAnalysisScreen::rebuild()
     m_importCard->setParams(ip);
 
     m_kpis->setLoading(vm->loading());
+    const auto figure = [loaded = vm->statsLoaded()](const QString &text) { return tesmor::loadedFigure(loaded, text); };
     m_kpis->setItems({
-        {QStringLiteral("Ukupno prodano"), tesmor::formatQtyHr(stats.totalQuantity) + QStringLiteral(" kom"),
+        {QStringLiteral("Ukupno prodano"), figure(tesmor::formatQtyHr(stats.totalQuantity) + QStringLiteral(" kom")),
          QStringLiteral("shopping_bag"), QColor(0x1E, 0x88, 0xE5), {}, {}, {}, {}, {}},
-        {QString::fromUtf8("Broj različitih artikala"), tesmor::formatQtyHr(double(stats.uniqueProducts)),
+        {QString::fromUtf8("Broj različitih artikala"), figure(tesmor::formatQtyHr(double(stats.uniqueProducts))),
          QStringLiteral("inventory_2"), QColor(0x8E, 0x24, 0xAA), {}, {}, {}, {}, {}},
-        {QStringLiteral("Broj transakcija"), tesmor::formatQtyHr(double(stats.transactionCount)),
+        {QStringLiteral("Broj transakcija"), figure(tesmor::formatQtyHr(double(stats.transactionCount))),
          QStringLiteral("sell"), QColor(0x00, 0x89, 0x7B), {}, {}, {}, {}, {}},
-        {QStringLiteral("Broj radnih dana"), tesmor::formatQtyHr(double(stats.dayCount)),
+        {QStringLiteral("Broj radnih dana"), figure(tesmor::formatQtyHr(double(stats.dayCount))),
          QStringLiteral("calendar_month"), QColor(0xF4, 0x51, 0x1E), {}, {}, {}, {}, {}},
     });
 
+    // No chart nor top list of a period never loaded ("0", "Nema podataka.").
+    m_pair->setVisible(vm->loading() || vm->statsLoaded());
     rebuildChartAndTop();
 
     const bool hasError = vm->error().has_value();

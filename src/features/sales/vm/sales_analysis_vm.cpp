@@ -155,6 +155,7 @@ void SalesAnalysisVM::applyFive(const FiveAnswers &a, const VmOperations::Curren
                                 const VmOperations::Current &topCurrent)
 {
     m_stats = a.stats;
+    m_statsLoaded = true;
     m_daily = a.daily;
     if (topCurrent())
         m_top = a.top;
@@ -167,8 +168,10 @@ void SalesAnalysisVM::applyEntry(const SalesCacheEntry &entry, const VmOperation
                                  const VmOperations::Current &topCurrent)
 {
     m_ops.setError(std::nullopt);
-    if (entry.stats)
+    if (entry.stats) {
         m_stats = *entry.stats;
+        m_statsLoaded = true;
+    }
     m_daily = entry.daily;
     if (topCurrent())
         m_top = entry.top;
@@ -286,8 +289,10 @@ QCoro::Task<void> SalesAnalysisVM::refreshImports()
     auto load = [this]() -> QCoro::Task<void> {
         QPointer<SalesAnalysisVM> self(this);
         std::vector<SalesImport> list = co_await m_api.fetchImports();
-        if (self && alive())
+        if (self && alive()) {
             m_imports = std::move(list);
+            m_importFlow->serverAnswered();
+        }
     };
     QCoro::Task<void> op = m_importsOps.run(
         QString(), load,
@@ -574,6 +579,12 @@ SalesAnalysisVM::Article SalesAnalysisVM::articleFromList(const QString &sku) co
 
 
 
+
+void SalesAnalysisVM::importDropError(const QString &text)
+{
+    if (m_ops.dropError(text))
+        safeNotify();
+}
 
 void SalesAnalysisVM::importSetError(const QString &text)
 {

@@ -59,6 +59,9 @@ public:
     const QString &sortDir() const { return m_sortDir; }
     const QString &searchText() const { return m_searchText; }
     const SalesStats &stats() const { return m_stats; }
+    // Whether the figures came from the server or the cache (before, the
+    // screen has none to show).
+    bool statsLoaded() const { return m_statsLoaded; }
     const std::vector<DailyPoint> &daily() const { return m_daily; }
     const std::vector<TopProduct> &top() const { return m_top; }
     bool dragging() const { return m_dragging; }
@@ -147,6 +150,7 @@ public:
     // ---- The import flow's host.
     bool importLoading() const override { return loading(); }
     void importSetError(const QString &text) override;
+    void importDropError(const QString &text) override;
     void importShowPeriod(std::optional<QDate> from, std::optional<QDate> to) override;
     QCoro::Task<void> importReload(imports::ImportEntry entry) override;
     QCoro::Task<void> importRefreshHistory() override;
@@ -197,6 +201,7 @@ private:
     QString m_sortDir = QStringLiteral("desc");
     QString m_searchText;
     SalesStats m_stats;
+    bool m_statsLoaded = false;
     std::vector<DailyPoint> m_daily;
     std::vector<TopProduct> m_top;
     bool m_dragging = false;

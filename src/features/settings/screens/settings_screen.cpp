@@ -13,6 +13,8 @@
 #include "app/widgets/ds_text.h"
 #include "app/widgets/help_action_button.h"
 #include "app/widgets/neu_field.h"
+#include "app/widgets/neu_icon_action.h"
+#include "app/widgets/list_load_failure.h"
 #include "app/widgets/neu_soft_button.h"
 #include "app/widgets/page_stack.h"
 #include "core/daily_sales/daily_sales_api.h"
@@ -48,7 +50,8 @@ QWidget *loadingLine(const QString &text)
     return w;
 }
 
-QWidget *errorLine(DsText **text)
+// A card's failed load and, beside it, the load again.
+QWidget *errorLine(DsText **text, std::function<void()> retry)
 {
     auto *w = new QWidget;
     auto *h = new QHBoxLayout(w);
@@ -59,6 +62,7 @@ QWidget *errorLine(DsText **text)
     (*text)->setMaxLines(3);
     (*text)->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     h->addWidget(*text, 1);
+    h->addWidget(loadAgainAction(std::move(retry)), 0, Qt::AlignTop);
     return w;
 }
 
@@ -225,7 +229,10 @@ QWidget *SettingsScreen::buildScheduleCard()
     });
     m_schedulePanel = new QStackedWidget;
     m_schedulePanel->addWidget(loadingLine(QStringLiteral("Učitavam schedule…")));
-    m_schedulePanel->addWidget(errorLine(&m_scheduleError));
+    m_schedulePanel->addWidget(errorLine(&m_scheduleError, [vm] {
+        if (vm && !vm->scheduleLoading())
+            tesmor::fireAndForget(vm->loadScheduleSummary(), "settings schedule again");
+    }));
     auto *summary = new QWidget;
     auto *col = new QVBoxLayout(summary);
     col->setContentsMargins(0, 0, 0, 0);
@@ -270,7 +277,10 @@ QWidget *SettingsScreen::buildOrdersCard()
     col->setSpacing(4);
     m_recipientsLine = new QStackedWidget;
     m_recipientsLine->addWidget(loadingLine(QStringLiteral("Učitavam…")));
-    m_recipientsLine->addWidget(errorLine(&m_recipientsError));
+    m_recipientsLine->addWidget(errorLine(&m_recipientsError, [vm] {
+        if (vm && !vm->recipientsLoading())
+            tesmor::fireAndForget(vm->loadOrderRecipientsSummary(), "settings recipients again");
+    }));
     auto *countRow = new SettingsKvRow(QStringLiteral("Primatelji"));
     m_rows.insert(QStringLiteral("orders.Primatelji"), countRow);
     m_recipientsLine->addWidget(countRow);

@@ -21,6 +21,7 @@
 #include "app/widgets/ds_wrap.h"
 #include "app/widgets/neu_card.h"
 #include "app/widgets/neu_dialog.h"
+#include "app/widgets/list_load_failure.h"
 #include "app/widgets/neu_icon_action.h"
 #include "app/widgets/neu_progress_indeterminate.h"
 #include "app/widgets/neu_search_field.h"
@@ -140,6 +141,10 @@ WholesaleAnalysisScreen::WholesaleAnalysisScreen(WholesaleApi &api, std::unique_
     errorRow->addWidget(new DsIcon(QStringLiteral("error_outline"), 22, errorColour()), 0);
     m_errorText = text(QString(), 13.5, 600, errorColour(), 0);
     errorRow->addWidget(m_errorText, 1);
+    errorRow->addWidget(loadAgainAction([self] {
+        if (self)
+            tesmor::fireAndForget(self->m_vm->refreshAll(), "wholesale: again");
+    }));
     errorRow->addWidget(new NeuIconAction(QStringLiteral("close"), QStringLiteral("Zatvori"), [self] {
         if (self)
             self->m_vm->clearError();
@@ -419,18 +424,22 @@ void WholesaleAnalysisScreen::render()
 
     const SalesStats &s = vm.stats();
     const QColor c = TesmorTokens::shift2(this);
+    const auto figure = [loaded = vm.statsLoaded()](const QString &text) { return tesmor::loadedFigure(loaded, text); };
     m_kpis->setItems({{.title = QStringLiteral("Ukupno prodano"),
-                       .value = tesmor::formatQtyHr(s.totalQuantity) + QStringLiteral(" kom"),
+                       .value = figure(tesmor::formatQtyHr(s.totalQuantity) + QStringLiteral(" kom")),
                        .icon = QStringLiteral("shopping_bag"), .color = c},
-                      {.title = QStringLiteral("Broj različitih artikala"), .value = tesmor::formatIntHr(s.uniqueProducts),
-                       .icon = QStringLiteral("inventory_2"), .color = c},
-                      {.title = QStringLiteral("Broj transakcija"), .value = tesmor::formatIntHr(s.transactionCount),
+                      {.title = QStringLiteral("Broj različitih artikala"),
+                       .value = figure(tesmor::formatIntHr(s.uniqueProducts)), .icon = QStringLiteral("inventory_2"),
+                       .color = c},
+                      {.title = QStringLiteral("Broj transakcija"), .value = figure(tesmor::formatIntHr(s.transactionCount)),
                        .icon = QStringLiteral("sell"), .color = c},
-                      {.title = QStringLiteral("Broj radnih dana"), .value = tesmor::formatIntHr(s.dayCount),
+                      {.title = QStringLiteral("Broj radnih dana"), .value = figure(tesmor::formatIntHr(s.dayCount)),
                        .icon = QStringLiteral("calendar_today"), .color = c}});
     m_kpis->setLoading(vm.loading());
 
     m_customers->setState(vm);
+    // No chart nor top list of a period never loaded ("0", "Nema podataka.").
+    m_chartSlot->setVisible(vm.loading() || vm.statsLoaded());
     renderChart();
 
     m_errorCard->setVisible(bool(vm.error()));

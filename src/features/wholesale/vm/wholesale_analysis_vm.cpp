@@ -169,6 +169,7 @@ WholesaleAnalysisVM::PartsCurrent WholesaleAnalysisVM::startParts()
 void WholesaleAnalysisVM::applyFull(FullLoad &&loaded, const PartsCurrent &parts)
 {
     m_stats = loaded.stats;
+    m_statsLoaded = true;
     m_daily = std::move(loaded.daily);
     if (parts.top())
         m_top = std::move(loaded.top);
@@ -207,6 +208,7 @@ void WholesaleAnalysisVM::_applyEntry(const WholesaleCacheEntry &entry)
             into = *member;
     };
     apply(m_stats, entry.stats);
+    m_statsLoaded = m_statsLoaded || entry.stats.has_value();
     apply(m_daily, entry.daily);
     apply(m_top, entry.top);
     apply(m_imports, entry.imports);
@@ -333,8 +335,10 @@ QCoro::Task<void> WholesaleAnalysisVM::refreshImports()
     auto load = [this]() -> QCoro::Task<void> {
         QPointer<WholesaleAnalysisVM> self(this);
         std::vector<SalesImport> imports = co_await m_api.fetchImports();
-        if (self && shown())
+        if (self && shown()) {
             m_imports = std::move(imports);
+            m_importFlow->serverAnswered();
+        }
     };
     QCoro::Task<void> op = m_importsOps.run(
         QString(), load,
@@ -641,6 +645,12 @@ imports::ImportConfig WholesaleAnalysisVM::importConfig(WholesaleApi &api)
 
 
 
+
+void WholesaleAnalysisVM::importDropError(const QString &text)
+{
+    if (m_ops.dropError(text))
+        safeNotify();
+}
 
 void WholesaleAnalysisVM::importSetError(const QString &text)
 {

@@ -61,6 +61,9 @@ public:
     const QString &sortDir() const { return m_sortDir; }
     ActiveRangeFilter rangeFilter() const { return m_rangeFilter; }
     const SalesStats &stats() const { return m_stats; }
+    // Whether the figures came from the server or the cache (before, the
+    // screen has none to show).
+    bool statsLoaded() const { return m_statsLoaded; }
     const std::vector<DailyPoint> &daily() const { return m_daily; }
     const std::vector<TopProduct> &top() const { return m_top; }
     const QString &query() const { return m_query; }
@@ -157,6 +160,7 @@ public:
     // ---- the import flow's host
     bool importLoading() const override { return loading(); }
     void importSetError(const QString &text) override;
+    void importDropError(const QString &text) override;
     void importShowPeriod(std::optional<QDate> from, std::optional<QDate> to) override;
     QCoro::Task<void> importReload(imports::ImportEntry entry) override;
     QCoro::Task<void> importRefreshHistory() override;
@@ -210,6 +214,7 @@ private:
     QString m_pendingSearch;
     ActiveRangeFilter m_rangeFilter = ActiveRangeFilter::thisYear;
     SalesStats m_stats;
+    bool m_statsLoaded = false;
     std::vector<DailyPoint> m_daily;
     std::vector<TopProduct> m_top;
     QString m_query;

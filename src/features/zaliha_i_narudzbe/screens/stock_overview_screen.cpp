@@ -8,6 +8,7 @@
 #include "app/widgets/ds_text.h"
 #include "app/widgets/ds_wrap.h"
 #include "app/widgets/neu_card.h"
+#include "app/widgets/list_load_failure.h"
 #include "app/widgets/neu_icon_action.h"
 #include "app/widgets/neu_pill.h"
 #include "app/widgets/tesmor_neu_app_bar.h"
@@ -198,6 +199,8 @@ QWidget *StockOverviewScreen::buildErrorStrip()
     m_errorText->setMaxLines(4);
     texts->addWidget(m_errorText);
     row->addLayout(texts, 1);
+    row->addWidget(loadAgainAction([this] { tesmor::fireAndForget(m_vm->refreshAll(), "stock again"); }), 0,
+                   Qt::AlignVCenter);
     row->addWidget(new TesmorPrimaryButton({.label = QStringLiteral("Zatvori"),
                                             .onPressed = [this] { m_vm->clearError(); },
                                             .icon = QStringLiteral("close"),
@@ -258,6 +261,8 @@ void StockOverviewScreen::refresh()
 
     const auto &k = vm.kpis();
     const qint64 toOrder = vm.toOrderCount().value_or(0);
+    // No count of what was never loaded.
+    m_needLine->setVisible(k.has_value());
     m_needLine->setText(tesmor::articlesHr(toOrder) +
                         tesmor::countWordsHr(toOrder, QStringLiteral(" treba"), QStringLiteral(" trebaju"),
                                              QStringLiteral(" treba")) +

@@ -1020,7 +1020,7 @@ void StockTableCard::setState(QList<StockRow> rows, bool loading, const QString 
             m_cb.onClearFilters();
     });
     m_loadingBox->setVisible(loading && !empty);
-    m_footer->setText(QStringLiteral("Redaka: ") + stock_format::qty(count));
+    m_footer->setText(QStringLiteral("Redaka: ") + tesmor::loadedFigure(!failure, stock_format::qty(count)));
     // "Na vrh" works during a reload too.
     m_top->setOnPressed(empty ? std::function<void()>() : [this] { scrollToTop(true); });
 }
