@@ -83,7 +83,8 @@ private slots:
         }
         // The reads are held, and the finalize waits for them, however long
         // a loaded machine takes to send the import.
-        for (httplib::Client *c : {admin.get(), users[0].get(), users[1].get(), users[2].get(), users[3].get()})
+        for (httplib::Client *c :
+             {admin.get(), manager.get(), users[0].get(), users[1].get(), users[2].get(), users[3].get()})
             c->set_read_timeout(600, 0);
         Sent adminRead;
         std::vector<Sent> userReads(3);
