@@ -334,6 +334,9 @@ void Db::checkpointLoop()
             // before the next writer once the reads let go.
             if (pastLimit) {
                 awaitPinningReads();
+                // What the reads held is copied before the writers are
+                // held: under their lock only what came meanwhile is.
+                sqlite3_wal_checkpoint_v2(m_checkpointDb, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
                 m_mutex.lock();
             } else {
                 m_mutex.lockBehindOthers();

@@ -69,7 +69,7 @@ bool isNoRoomErrno(int error);
 extern const char *const kStorageFullError;
 extern const char *const kDatabaseBusyError;
 // A long read ended because it ran past its own limit while it held the
-// write-ahead log past its bound (Db::kReadLimit), and a request for which the server could start
+// write-ahead log at its bound (Db::kReadLimit), and a request for which the server could start
 // no thread or had no memory left: both answered 503, to be asked again.
 extern const char *const kReadEndedError;
 extern const char *const kOverloadedError;
@@ -249,7 +249,8 @@ public:
     // that a step waits for.
     static constexpr unsigned long long kSmallWritesShare = 8;
     // How long a long read may go on (setReadLimit). Only a read that has run
-    // past it while it holds the log past its bound is ended (answered 503:
+    // past it while it holds the log that a write waits to find room in is
+    // ended (answered 503:
     // asked again, it reads the emptied log), so that whoever's work grew the
     // log, another user's read is never ended for it; new long reads wait
     // meanwhile. Without an end, reads that follow one another without a gap
@@ -299,7 +300,7 @@ public:
         Db &m_db;
         unsigned long long m_bytes;
     };
-    // How long a long read may hold the log past its bound (kReadLimit unless
+    // How long a long read may hold the log at its bound (kReadLimit unless
     // set, before the first request).
     void setReadLimit(std::chrono::milliseconds limit) { m_readLimit = limit; }
     // Connections this database opens, each mapping up to mapBytes of it:
@@ -532,7 +533,7 @@ private:
     unsigned long long m_mapBytes;
     std::atomic<unsigned long long> m_walLimit{kWalPinnedBytes};
     std::chrono::milliseconds m_readLimit{kReadLimit};
-    unsigned long long m_emptyings = 0; // the log emptied past its bound (under m_checkpointMutex)
+    unsigned long long m_emptyings = 0; // the log emptied for room (under m_checkpointMutex)
     // The log claimed by writes under way, and the claims that wait for room
     // (under m_checkpointMutex).
     unsigned long long m_logClaimed = 0, m_roomWanted = 0;
