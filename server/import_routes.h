@@ -13,10 +13,12 @@
 // the first time, without storing its lines twice.
 #include "server.h"
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace imports {
