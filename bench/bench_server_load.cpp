@@ -410,10 +410,10 @@ BENCHMARK(BM_SmallWriteBesideLargeImport)
 // files of `state.range(0)` lines at once (each file sent twice, the second
 // replacing the first), while eight users read a whole range's retail
 // statistics without a pause (long reads that follow one another) and a
-// manager saves a small write every 100 ms. Target: the largest log under
-// 256 MB (the bound is 128 MB; a long read that still holds it a second
-// later is ended and asked again, counted in `reads_ended`); the small
-// write's slowest beside it.
+// manager saves a small write every 100 ms. Target: the largest log within
+// its bound (128 MB; a long read that holds it past its own limit while a
+// write waits for room is ended and asked again, counted in `reads_ended`);
+// the small write's slowest beside it.
 // Figures (RelWithDebInfo, 8 cores shared with other builds, load 15 to 30,
 // 300,000 lines each), the server before and after long reads were bounded
 // (TESMOR_SERVER_BINARY names the earlier build):
@@ -424,6 +424,11 @@ BENCHMARK(BM_SmallWriteBesideLargeImport)
 //     1.38 s, slowest 19.8 s (the slowest as before: the machine's load;
 //     that run emptied the log holding the writers while it copied all of
 //     it, the copy now comes before the hold, not measured again).
+//   each write claiming its room in the log before it begins (load 10 to
+//     17): the largest log 109.6 MB, then 115.3 MB once the log is copied
+//     before the writers are held (met; 146 MB in a trial of the same load
+//     before); 3,977 and 3,209 reads, none ended, no import failed; small
+//     write p99 0.67 s / 0.48 s, slowest 4.6 s / 6.3 s (missed).
 void BM_WalUnderMixedLoadWithLongReads(benchmark::State &state)
 {
     const int lines = int(state.range(0));
@@ -473,7 +478,15 @@ void BM_WalUnderMixedLoadWithLongReads(benchmark::State &state)
             });
         auto small = g_server->http("manager");
         std::vector<double> smallMs;
-        double walMb = 0;
+        // The log's size looked at often: a step's growth is gone again at
+        // the next emptying.
+        std::atomic<double> walMb{0};
+        std::thread sampler([&] {
+            while (!done) {
+                walMb = std::max(walMb.load(), walSize());
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
         const auto began = Clock::now();
         std::thread waiter([&] {
             for (auto &t : importers)
@@ -485,14 +498,14 @@ void BM_WalUnderMixedLoadWithLongReads(benchmark::State &state)
             const auto t0 = Clock::now();
             small->Post("/public/daily_sales_visitors.php", visitors.dump(), "application/json");
             smallMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-            walMb = std::max(walMb, walSize());
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         waiter.join();
+        sampler.join();
         for (auto &t : readers)
             t.join();
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - began).count());
-        state.counters["wal_max_mb"] = walMb;
+        state.counters["wal_max_mb"] = walMb.load();
         state.counters["import_errors"] = importErrors.load();
         state.counters["reads"] = reads.load();
         state.counters["reads_ended"] = readsEnded.load();

@@ -866,6 +866,11 @@ public:
     // least a line writes.
     static constexpr unsigned long long kFirstLogBytesPerLine = 512;
     static constexpr unsigned long long kLeastLogBytesPerLine = 64;
+    // The log a line is taken to write before a step was measured, and
+    // what a step writes whatever its lines (the import's row, the top
+    // pages of its indexes), for the log's bound (Db::LogRoom).
+    static constexpr unsigned long long kFirstLogClaimPerLine = 2048;
+    static constexpr unsigned long long kStepLogPages = 256 * 1024;
     // With `room`, each step claims the disk's room for its lines as `use`
     // may (DiskReserve): what the last step wrote to the log, for as many
     // lines or fewer (a step writes the pages of its indexes whatever its
@@ -897,6 +902,12 @@ public:
     template <typename F> auto step(Db &db, F work)
     {
         const long long least = std::min(m_lines, kLeast);
+        // Its room in the log first (it may wait for the log to be emptied):
+        // fewer lines when that is all there is.
+        const Db::LogRoom log(db, logFor(least), logFor(m_lines), Db::LogUse::Step);
+        while (m_lines > least && logFor(m_lines) > log.bytes())
+            m_lines = std::max(least, std::min(m_lines - 1, (long long)((double)m_lines * (double)log.bytes() /
+                                                                        (double)logFor(m_lines))));
         const std::optional<DiskReserve::Grant> room =
             m_room ? m_room->claim(roomFor(least), roomFor(m_lines), m_use) : std::nullopt;
         if (m_room && !room)
@@ -911,12 +922,25 @@ public:
             return work();
         });
         took(std::chrono::steady_clock::now() - began, db.mutex().waitsSoFar() != waits, linesOf(result));
-        if (room)
-            measured(linesOf(result));
+        measured(linesOf(result));
         return result;
     }
 
 private:
+    // What `lines` are taken to write to the log, with a quarter more: what
+    // the last step wrote, for as many lines or fewer (most of a step's log
+    // is the pages of its indexes, whatever its size), or in proportion for
+    // more; before a step was measured, a first guess a line that a large
+    // table's indexes do not pass.
+    unsigned long long logFor(long long lines) const
+    {
+        const auto n = (unsigned long long)std::max(1LL, lines);
+        unsigned long long log = n * kFirstLogClaimPerLine + kStepLogPages;
+        if (m_measuredLines)
+            log = std::max(n * kLeastLogBytesPerLine,
+                           n > m_measuredLines ? m_measuredBytes / m_measuredLines * n : m_measuredBytes);
+        return log + log / 4;
+    }
     unsigned long long roomFor(long long lines) const
     {
         const auto n = (unsigned long long)std::max(1LL, lines);
@@ -2357,6 +2381,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
         // over while chunks come one after another).
         long long lastId = 0;
         pauseForTest(ctx.cfg, kind.name + "_chunk_arrived");
+        const ChunkLogRoom logRoom(staging, req.body.size());
         const Outcome outcome = inTransactionWith(staging, [&](const Db::Transaction &tx) -> Outcome {
             const auto import =
                 ctx.db.one("SELECT state, ended, session_key, user_id FROM " + kind.imports() + " WHERE id = ?", {id});

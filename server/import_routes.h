@@ -13,10 +13,12 @@
 // the first time, without storing its lines twice.
 #include "server.h"
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace imports {
@@ -51,6 +53,17 @@ template <typename F> auto inStep(Db &db, F work)
     auto result = work();
     tx.commit();
     return result;
+}
+
+// The same for a step of at most `lines` lines that is not sized by its
+// time: its room in the log is claimed first, a line taken to write as much
+// as a first step's line (Db::LogRoom).
+template <typename F> auto inStepOf(Db &db, long long lines, F work)
+{
+    constexpr unsigned long long kLogBytesPerLine = 2048, kLogPages = 256 * 1024;
+    const unsigned long long bytes = (unsigned long long)std::max(1LL, lines) * kLogBytesPerLine + kLogPages;
+    const Db::LogRoom log(db, bytes, bytes, Db::LogUse::Step);
+    return inStep(db, std::move(work));
 }
 
 // Every change of what an analysis shows moves the data fingerprint, kept as
@@ -156,6 +169,15 @@ void pauseInReadForTest(Db &db, const ServerConfig &cfg, const std::string &name
 // lines in, mark and remove them claim theirs step by step, by what their
 // last steps wrote.)
 std::optional<std::string> roomRefusal(ServerContext &ctx, const Db::Transaction &tx, unsigned long long adding);
+// A chunk's room in the staging database's log, claimed before its
+// transaction (Db::LogRoom): twice its body, for its rows and their indexes.
+struct ChunkLogRoom : Db::LogRoom
+{
+    ChunkLogRoom(Db &staging, size_t bodyBytes)
+        : Db::LogRoom(staging, 2 * (unsigned long long)bodyBytes, 2 * (unsigned long long)bodyBytes, Db::LogUse::Small)
+    {
+    }
+};
 // Why a user who has `open` imports of a kind under way (other files') may
 // not start another (--open-imports-per-user): each holds staged lines and
 // work beside the requests. nullopt when they may.

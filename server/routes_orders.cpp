@@ -326,6 +326,10 @@ TESMOR_ROUTES(orders)
             const std::string name = attachmentName->empty() ? file->filename : *attachmentName;
             if (!isPlainFileName(name))
                 return sendError(res, 400, kFileNameRefusal);
+            // The file goes into the log whole: its room there is claimed
+            // first (a small write's would not hold it).
+            const unsigned long long logBytes = file->content.size() + file->content.size() / 4 + Db::kSmallWriteLogBytes;
+            const Db::LogRoom logRoom(ctx.db, logBytes, logBytes, Db::LogUse::Small);
             Db::Transaction tx(ctx.db);
             if (!mayMailOrder(tx, req, res, id, to))
                 return;

@@ -249,13 +249,13 @@ void removeEnded(ServerContext &ctx)
     const long long step = (long long)ctx.cfg.importStepLines;
     imports::purgeStaged(ctx.staging, stagedTables(), step);
     const std::string ended = "SELECT id FROM primke_files WHERE complete = 0 AND ended IS NOT NULL";
-    while (imports::inStep(db, [&] {
+    while (imports::inStepOf(db, step, [&] {
         return db.run("UPDATE primke_lines SET replaced_by = NULL WHERE rowid IN (SELECT rowid FROM primke_lines WHERE "
                       "replaced_by IN (" + ended + ") LIMIT ?)",
                       {step});
     }) > 0)
         imports::letOthersWrite(db);
-    while (imports::inStep(db, [&] {
+    while (imports::inStepOf(db, step, [&] {
         return db.run("DELETE FROM primke_lines WHERE rowid IN (SELECT rowid FROM primke_lines WHERE file_id IN (" +
                           ended + ") LIMIT ?)",
                       {step});
@@ -597,7 +597,7 @@ public:
             const auto room = m_ctx.room.claim(2 * 512 * (unsigned long long)step, DiskReserve::Use::Imports);
             if (!room)
                 throw NoRoom("no room on the disk to mark the receipts of the same file");
-            const std::optional<long long> marked = imports::inStep(db, [&]() -> std::optional<long long> {
+            const std::optional<long long> marked = imports::inStepOf(db, step, [&]() -> std::optional<long long> {
                 if (!stillMoving(db))
                     return std::nullopt;
                 return markSameFile(db, m_id, m_digest, step);
@@ -656,7 +656,7 @@ public:
         Db &db = m_ctx.db;
         if (m_completed) {
             const std::string now = utcNowText("%Y-%m-%d %H:%M:%S");
-            while (imports::inStep(db, [&] {
+            while (imports::inStepOf(db, (long long)m_ctx.cfg.importStepLines, [&] {
                 return db.run("UPDATE primke_lines SET deleted_at = ? WHERE rowid IN (SELECT rowid FROM primke_lines "
                               "WHERE replaced_by = ? AND deleted_at IS NULL LIMIT ?)",
                               {now, m_id, (long long)m_ctx.cfg.importStepLines});
@@ -1145,6 +1145,7 @@ TESMOR_ROUTES(primke)
                 // Its rows staged, under the staging database's writer, which
                 // every kind's chunks take: the caps are asked there.
                 imports::pauseForTest(ctx.cfg, std::string(kChunkKind) + "_chunk_arrived");
+                const imports::ChunkLogRoom logRoom(ctx.staging, req.body.size());
                 const imports::Outcome stagedAnswer =
                     imports::inTransactionWith(ctx.staging, [&](const Db::Transaction &tx) -> imports::Outcome {
                         // (A discard or a new start may have come meanwhile.)

@@ -36,6 +36,10 @@
 namespace {
 // What the last commit of this thread wrote to its log (Db::lastCommitLogBytes).
 thread_local unsigned long long t_lastCommitLogBytes = 0;
+// The databases whose log this thread holds a claim of (Db::LogRoom), and
+// how many write connections it holds (WriterMutex).
+thread_local std::vector<const Db *> t_logRooms;
+thread_local int t_writersHeld = 0;
 } // namespace
 
 DbError::DbError(sqlite3 *db)
@@ -96,8 +100,10 @@ void WriterMutex::lock()
         m_mutex.lock();
         --m_waiters;
     }
-    if (m_depth++ == 0)
+    if (m_depth++ == 0) {
         m_owner.store(std::this_thread::get_id());
+        ++t_writersHeld;
+    }
 }
 
 void WriterMutex::lockBehindOthers()
@@ -109,8 +115,10 @@ void WriterMutex::lockBehindOthers()
     const auto giveUp = std::chrono::steady_clock::now() + kMostBehind;
     while (std::chrono::steady_clock::now() < giveUp) {
         if (m_waiters.load() == 0 && m_mutex.try_lock()) {
-            if (m_depth++ == 0)
+            if (m_depth++ == 0) {
                 m_owner.store(std::this_thread::get_id());
+                ++t_writersHeld;
+            }
             return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -122,15 +130,19 @@ bool WriterMutex::try_lock()
 {
     if (!m_mutex.try_lock())
         return false;
-    if (m_depth++ == 0)
+    if (m_depth++ == 0) {
         m_owner.store(std::this_thread::get_id());
+        ++t_writersHeld;
+    }
     return true;
 }
 
 void WriterMutex::unlock()
 {
-    if (--m_depth == 0)
+    if (--m_depth == 0) {
         m_owner.store(std::thread::id());
+        --t_writersHeld;
+    }
     m_mutex.unlock();
 }
 
@@ -282,6 +294,7 @@ void Db::checkpointLoop()
         m_walFull = false;
         ++m_passesBegun;
         const unsigned long long commitsBefore = m_commits.load();
+        const bool roomWanted = m_roomWanted > 0;
         lock.unlock();
         int logPages = 0, copiedPages = 0;
         const unsigned long long startsBefore = m_logStarts.load();
@@ -304,23 +317,27 @@ void Db::checkpointLoop()
         // reading it may not copy the whole log, and SQLite then writes on
         // at its end; nor is a log copied whole started over while a reader
         // that began before the copy still reads it: under long reads that
-        // follow one another the log grows without bound. Past its limit it
-        // is copied whole and emptied, between two writes (it takes the
-        // write connection's lock, so that no request meets SQLite's own
-        // busy wait). Writers wait for that room rather than write the log
-        // further past its bound; new long reads wait, those under way go on
-        // to their end or to their own limit, past which they are ended
-        // (awaitPinningReads); quick readers are waited for a moment.
+        // follow one another the log grows without bound. When a write
+        // waits for room in it (LogRoom), or it is past its bound (a log a
+        // stopped server left), it is copied whole and emptied, between two
+        // writes (it takes the write connection's lock, so that no request
+        // meets SQLite's own busy wait). New long reads wait, those under
+        // way go on to their end or to their own limit, past which they are
+        // ended (awaitPinningReads); meanwhile the writes that have room go
+        // on; quick readers are waited for a moment.
         const auto logBytes = walBytes();
         const bool copied = logPages >= 0 && copiedPages == logPages;
         const auto idle = [&] { return m_commits.load() == commitsBefore; };
-        const bool pastLimit = logBytes > m_walLimit.load();
+        const bool pastLimit = roomWanted || logBytes > m_walLimit.load();
         if (pastLimit || (copied && idle() && logBytes > kWalKeptBytes)) {
             // Between two transactions: behind the requests that wait, but
-            // past the bound before the next writer.
+            // before the next writer once the reads let go.
             if (pastLimit) {
-                m_mutex.lock();
                 awaitPinningReads();
+                // What the reads held is copied before the writers are
+                // held: under their lock only what came meanwhile is.
+                sqlite3_wal_checkpoint_v2(m_checkpointDb, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+                m_mutex.lock();
             } else {
                 m_mutex.lockBehindOthers();
             }
@@ -1074,6 +1091,8 @@ void Db::checkBeforeWrite()
 int Db::run(const std::string &sql, const std::vector<Json> &params)
 {
     const bool ownWrite = !m_mutex.heldHere();
+    std::optional<LogRoom> logRoom;
+    claimSmallWrite(logRoom);
     std::lock_guard lock(m_mutex);
     if (ownWrite)
         checkBeforeWrite();
@@ -1084,6 +1103,8 @@ int Db::run(const std::string &sql, const std::vector<Json> &params)
 long long Db::insert(const std::string &sql, const std::vector<Json> &params)
 {
     const bool ownWrite = !m_mutex.heldHere();
+    std::optional<LogRoom> logRoom;
+    claimSmallWrite(logRoom);
     std::lock_guard lock(m_mutex);
     if (ownWrite)
         checkBeforeWrite();
@@ -1122,27 +1143,89 @@ void beginChecked(Db &db, bool ownWrite, const std::function<void()> &check)
 }
 } // namespace
 
-void Db::awaitLogRoom()
+Db::LogRoom::LogRoom(Db &db, unsigned long long least, unsigned long long most, LogUse use)
+    : m_db(db), m_bytes(db.takeLogRoom(least, most, use))
 {
-    if (m_mutex.heldHere() || walBytes() <= m_walLimit.load())
-        return;
-    // The emptying waits for the long reads that hold the log, each at most
-    // its limit; a log it could not empty (a reader that never let go) is
-    // not waited for again.
+    t_logRooms.push_back(&db);
+}
+
+Db::LogRoom::~LogRoom()
+{
+    // (Claims of one thread end in any order.)
+    if (const auto it = std::find(t_logRooms.rbegin(), t_logRooms.rend(), &m_db); it != t_logRooms.rend())
+        t_logRooms.erase(std::next(it).base());
+    m_db.giveLogRoom(m_bytes);
+}
+
+bool Db::LogRoom::heldHere(const Db &db)
+{
+    return std::find(t_logRooms.begin(), t_logRooms.end(), &db) != t_logRooms.end();
+}
+
+unsigned long long Db::takeLogRoom(unsigned long long least, unsigned long long most, LogUse use)
+{
+    least = std::max<unsigned long long>(least, 1);
+    most = std::max(most, least);
+    const bool mayWait = t_logRooms.empty() && t_writersHeld == 0;
     std::unique_lock lock(m_checkpointMutex);
-    const unsigned long long before = m_emptyings;
-    m_walFull = true;
-    m_checkpointWanted.notify_one();
-    m_checkpointDone.wait_for(lock, m_readLimit + std::chrono::seconds(10), [&] {
-        return m_emptyings > before || m_closing || walBytes() <= m_walLimit.load();
-    });
+    const unsigned long long emptyingsBefore = m_emptyings;
+    bool waiting = false;
+    for (;;) {
+        const unsigned long long limit = m_walLimit.load();
+        const unsigned long long bound = use == LogUse::Step ? limit - limit / kSmallWritesShare : limit;
+        const unsigned long long log = walBytes(), used = log + m_logClaimed;
+        const unsigned long long room = bound > used ? bound - used : 0;
+        // (Emptied as far as it could be: a reader that never let go is not
+        // waited for again. Two passes: the first may have begun before
+        // this claim, or met a quick read.)
+        const bool emptied = m_emptyings >= emptyingsBefore + 2 && m_logClaimed == 0;
+        unsigned long long granted = 0;
+        if (room >= least)
+            granted = std::min(most, room);
+        else if (!mayWait || m_closing || emptied)
+            granted = least;
+        if (granted > 0) {
+            if (waiting)
+                --m_roomWanted;
+            m_logClaimed += granted;
+            return granted;
+        }
+        // Room that only the claims under way take comes back at their
+        // commits; room the log takes, once it is emptied.
+        if (!waiting && log + least > bound) {
+            waiting = true;
+            ++m_roomWanted;
+        }
+        if (waiting) {
+            m_walFull = true;
+            m_checkpointWanted.notify_one();
+        }
+        // Woken by a claim given back and by the end of a checkpoint's
+        // pass; now and then without, for a log a commit cut back.
+        m_checkpointDone.wait_for(lock, std::chrono::milliseconds(200));
+    }
+}
+
+void Db::giveLogRoom(unsigned long long bytes)
+{
+    {
+        std::lock_guard lock(m_checkpointMutex);
+        m_logClaimed -= std::min(m_logClaimed, bytes);
+    }
+    m_checkpointDone.notify_all();
+}
+
+void Db::claimSmallWrite(std::optional<LogRoom> &room)
+{
+    if (!m_mutex.heldHere() && !LogRoom::heldHere(*this))
+        room.emplace(*this, kSmallWriteLogBytes, kSmallWriteLogBytes, LogUse::Small);
 }
 
 Db::Transaction::Transaction(Db &db) : m_db(db), m_lock(db.m_mutex, std::defer_lock)
 {
     const bool ownWrite = !db.m_mutex.heldHere();
     m_db.passWriteGate();
-    m_db.awaitLogRoom();
+    m_db.claimSmallWrite(m_logRoom);
     m_lock.lock();
     beginChecked(m_db, ownWrite, m_db.m_beforeWrite);
 }
@@ -1151,7 +1234,7 @@ Db::Transaction::Transaction(Db &db, BehindOthers) : m_db(db), m_lock(db.m_mutex
 {
     const bool ownWrite = !db.m_mutex.heldHere();
     m_db.passWriteGate();
-    m_db.awaitLogRoom();
+    m_db.claimSmallWrite(m_logRoom);
     // The checkpoint's pass under way is waited for without the connection,
     // so that the requests that come meanwhile write.
     for (int tries = 0;; ++tries) {
@@ -1198,6 +1281,7 @@ void Db::Transaction::commit()
 {
     m_db.exec("COMMIT");
     m_done = true;
+    m_logRoom.reset();
 }
 
 PlacedFile::~PlacedFile()

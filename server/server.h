@@ -69,7 +69,7 @@ bool isNoRoomErrno(int error);
 extern const char *const kStorageFullError;
 extern const char *const kDatabaseBusyError;
 // A long read ended because it ran past its own limit while it held the
-// write-ahead log past its bound (Db::kReadLimit), and a request for which the server could start
+// write-ahead log at its bound (Db::kReadLimit), and a request for which the server could start
 // no thread or had no memory left: both answered 503, to be asked again.
 extern const char *const kReadEndedError;
 extern const char *const kOverloadedError;
@@ -233,14 +233,24 @@ public:
     // copied into the database (SQLite's journal_size_limit), and a log
     // larger than this is emptied by a checkpoint that waits for readers.
     static constexpr unsigned long long kWalKeptBytes = 8 * 1024 * 1024;
-    // The log is emptied past this size (setWalLimit), whether readers kept
-    // the checkpoints from copying it or from starting it over: the emptying
-    // holds the writers while it copies, so not for the 30 to 60 MB a step of
-    // an import's finalize writes while its summary is read. Past it writes
-    // wait for room until the long reads that hold it have ended.
+    // The log's bound (setWalLimit): it is never written past it, whether
+    // readers kept the checkpoints from copying it or from starting it over.
+    // Each write claims the log it expects to write before it begins
+    // (LogRoom) and waits while the log and the claims under way leave it no
+    // room; the log is then emptied once the long reads that hold it have
+    // ended. Not smaller than the 30 to 60 MB a step of an import's finalize
+    // writes while its summary is read.
     static constexpr unsigned long long kWalPinnedBytes = 128 * 1024 * 1024;
+    // What a write that is not a step of long work claims of the log: a
+    // request's rows, a session (a few pages each).
+    static constexpr unsigned long long kSmallWriteLogBytes = 256 * 1024;
+    // Steps of long work leave this share of the bound (1/N) to small
+    // writes, so that a request's save does not wait for the long reads
+    // that a step waits for.
+    static constexpr unsigned long long kSmallWritesShare = 8;
     // How long a long read may go on (setReadLimit). Only a read that has run
-    // past it while it holds the log past its bound is ended (answered 503:
+    // past it while it holds the log that a write waits to find room in is
+    // ended (answered 503:
     // asked again, it reads the emptied log), so that whoever's work grew the
     // log, another user's read is never ended for it; new long reads wait
     // meanwhile. Without an end, reads that follow one another without a gap
@@ -259,10 +269,38 @@ public:
     // How often the checkpoint thread looks at the log without being called.
     static constexpr std::chrono::seconds kCheckpointPeriod{5};
     explicit Db(const std::string &path, int busyWaitMs = kBusyWaitMs, unsigned long long mapBytes = kMapBytes);
-    // The log's size past which it is emptied (kWalPinnedBytes unless set,
-    // before the first request).
+    // The log's bound (kWalPinnedBytes unless set, before the first request).
     void setWalLimit(unsigned long long bytes) { m_walLimit = bytes; }
-    // How long a long read may hold the log past its bound (kReadLimit unless
+    // What a claim of the log is for: a step of long work, which leaves the
+    // last share of the bound to small writes, or a small write.
+    enum class LogUse { Small, Step };
+    // Room in the write-ahead log claimed for one write of this thread, from
+    // before it begins until it is committed or rolled back: the log's size
+    // and every claim under way stay within the bound, all under one lock.
+    // It waits, without the write connection, while not even `least` bytes
+    // fit (the log is emptied meanwhile), and takes as much as fits up to
+    // `most`. It never waits for ever: once the log was emptied (or as far as
+    // it could be) and no other claim is under way, `least` is granted even
+    // past the bound; and a thread that already holds a claim or a write
+    // connection is granted at once, since what it would wait for may be
+    // waiting for it. While a thread holds one for a database, its
+    // transactions there claim nothing more.
+    class LogRoom
+    {
+    public:
+        LogRoom(Db &db, unsigned long long least, unsigned long long most, LogUse use);
+        ~LogRoom();
+        LogRoom(const LogRoom &) = delete;
+        LogRoom &operator=(const LogRoom &) = delete;
+        unsigned long long bytes() const { return m_bytes; }
+        // Whether this thread holds one for `db`.
+        static bool heldHere(const Db &db);
+
+    private:
+        Db &m_db;
+        unsigned long long m_bytes;
+    };
+    // How long a long read may hold the log at its bound (kReadLimit unless
     // set, before the first request).
     void setReadLimit(std::chrono::milliseconds limit) { m_readLimit = limit; }
     // Connections this database opens, each mapping up to mapBytes of it:
@@ -426,6 +464,8 @@ public:
 
     private:
         Db &m_db;
+        // (Given back after the connection, at the commit or the rollback.)
+        std::optional<LogRoom> m_logRoom;
         std::unique_lock<WriterMutex> m_lock;
         bool m_done = false;
         mutable std::optional<DiskReserve::Grant> m_room;
@@ -449,9 +489,12 @@ private:
     bool startLogOver();
     void awaitRunningPass(std::chrono::milliseconds most);
     void passWriteGate() const;
-    // Before a transaction of its own: a log past its bound is emptied
-    // before anyone writes it further (waits for the checkpoint's pass).
-    void awaitLogRoom();
+    // A small write's claim of the log, unless this thread holds the
+    // connection or a claim already.
+    void claimSmallWrite(std::optional<LogRoom> &room);
+    // LogRoom's claim and its end (under m_checkpointMutex).
+    unsigned long long takeLogRoom(unsigned long long least, unsigned long long most, LogUse use);
+    void giveLogRoom(unsigned long long bytes);
     static void attachTo(sqlite3 *connection, const std::string &uri, const std::string &schema);
     std::string m_path, m_writeGate;
     std::vector<std::pair<std::string, std::string>> m_attached; // URI, schema
@@ -490,7 +533,10 @@ private:
     unsigned long long m_mapBytes;
     std::atomic<unsigned long long> m_walLimit{kWalPinnedBytes};
     std::chrono::milliseconds m_readLimit{kReadLimit};
-    unsigned long long m_emptyings = 0; // the log emptied past its bound (under m_checkpointMutex)
+    unsigned long long m_emptyings = 0; // the log emptied for room (under m_checkpointMutex)
+    // The log claimed by writes under way, and the claims that wait for room
+    // (under m_checkpointMutex).
+    unsigned long long m_logClaimed = 0, m_roomWanted = 0;
     std::string m_testPauses;
 };
 

@@ -524,11 +524,11 @@ private slots:
         watch.join();
         QVERIFY2(finalized.status == 200, finalized.body.dump().c_str());
         // While the test still holds the read, the log is not kept from
-        // starting over: it comes back under its limit. (How far past the
-        // limit it went meanwhile depends on how fast the machine writes
-        // beside the copy: the benchmark measures that, with its target.)
+        // starting over, and it was never written past its bound: the
+        // writes waited for the read to be ended.
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(wal).size() <= qint64(kLimitMb) * 1024 * 1024, 60000);
         qInfo("largest log: %lld bytes", largest.load());
+        QVERIFY2(largest <= qint64(kLimitMb) * 1024 * 1024, qPrintable(QString::number(largest.load())));
         QFile::remove(pauses.filePath(QStringLiteral("sales_meta.hold")));
         held.join();
         QVERIFY2(read.status == 503 && read.body["error"].get<std::string>().find("Pokušajte ponovno") != std::string::npos,

@@ -1,5 +1,5 @@
-// The write-ahead log's bound holds whoever's work grows it: past the bound
-// writes wait for room while the long reads under way go on, and a read is
+// The write-ahead log's bound holds whoever's work grows it: writes that
+// find no room in it wait while the long reads under way go on, and a read is
 // ended only once it has run past its own limit while it holds the log, so
 // that one user's long reads and imports end no other user's read.
 #include "support/demo_answer.h"
@@ -56,11 +56,12 @@ class TstServerLogBound : public QObject
 
 private slots:
     // A plain user's reads from three connections and the user's import
-    // grow the log past its bound while the administrator's read is under
+    // grow the log up to its bound while the administrator's read is under
     // way (each read held inside its statement, within its own limit): the
-    // writes wait for room instead of writing the log on, neither the
-    // administrator's read nor the user's is ended, and once the reads let
-    // go everything is answered and the log is emptied.
+    // import's writes wait for room instead of writing the log past it while
+    // a manager's small save goes on, neither the administrator's read nor
+    // the user's is ended, and once the reads let go everything is answered
+    // and the log is emptied.
     void oneUsersWorkEndsNoOtherUsersRead()
     {
         QTemporaryDir pauses;
@@ -73,7 +74,8 @@ private slots:
         const QString wal = server.dbPath() + QStringLiteral("-wal");
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(wal).size() <= 8 * 1024 * 1024, 60000);
         auto admin = server.http("admin");
-        QVERIFY(admin);
+        auto manager = server.http("manager");
+        QVERIFY(admin && manager);
         std::vector<std::unique_ptr<httplib::Client>> users;
         for (int i = 0; i < 4; ++i) {
             users.push_back(server.http("korisnik"));
@@ -81,13 +83,15 @@ private slots:
         }
         // The reads are held, and the finalize waits for them, however long
         // a loaded machine takes to send the import.
-        for (httplib::Client *c : {admin.get(), users[0].get(), users[1].get(), users[2].get(), users[3].get()})
+        for (httplib::Client *c :
+             {admin.get(), manager.get(), users[0].get(), users[1].get(), users[2].get(), users[3].get()})
             c->set_read_timeout(600, 0);
         Sent adminRead;
         std::vector<Sent> userReads(3);
         DemoAnswer finalized;
+        Sent saved;
         std::vector<std::jthread> reads;
-        std::jthread finalize;
+        std::jthread finalize, save;
         // The reads' hold is let go however the test ends, before the
         // threads are joined.
         const struct LetGo
@@ -133,11 +137,23 @@ private slots:
             finalized = get(importer, "/sales_import_finalize.php?import_id=" + std::to_string(id));
         });
 
-        // Past its bound the server waits for the reads under way, each
-        // within its own limit: none is ended.
+        // At its bound the server waits for the reads under way, each
+        // within its own limit: none is ended, and the log was not written
+        // past it.
         QTRY_VERIFY_WITH_TIMEOUT(reachedCount(pauses, "log_bound_waits") >= 1, 120000);
-        QVERIFY(QFileInfo(wal).size() > kLimitMb * 1024 * 1024);
+        const qint64 atTheWait = std::max(largest.load(), QFileInfo(wal).size());
+        QVERIFY2(atTheWait <= kLimitMb * 1024 * 1024, qPrintable(QString::number(atTheWait)));
         QVERIFY2(!adminRead.done && !anyUserReadDone(), adminRead.answer.body.dump().c_str());
+        // Another user's small save beside it is not held for the reads: the
+        // steps left it its room in the log.
+        save = std::jthread([&] {
+            saved.take(manager->Post("/public/daily_sales_visitors.php",
+                                     Json{{"date", "2025-07-04"}, {"jutro", 7}, {"poslijepodne", 3}}.dump(),
+                                     "application/json"));
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(saved.done, 60000);
+        QVERIFY2(saved.answer.status == 200, saved.answer.body.dump().c_str());
+        QVERIFY(!adminRead.done && !anyUserReadDone());
 
         // The user's own reads end first; the administrator's read then
         // ends as it would have.
@@ -157,9 +173,9 @@ private slots:
         watch.request_stop();
         watch.join();
         qInfo("largest log: %lld bytes beside a bound of %lld", largest.load(), kLimitMb * 1024 * 1024);
-        // Past the bound by what the writes under way when it was reached
-        // added (a step of the finalize), not by what came after.
-        QVERIFY2(largest < 2 * kLimitMb * 1024 * 1024, qPrintable(QString::number(largest.load())));
+        // Each write claimed its room before it began: not even the step
+        // under way when the room ran out went past the bound.
+        QVERIFY2(largest <= kLimitMb * 1024 * 1024, qPrintable(QString::number(largest.load())));
     }
 };
 
