@@ -205,6 +205,9 @@ private slots:
             QStringLiteral(R"((^|: )(Stranica )?\d[\d.]*(,\d+)?( / \d+)?([ \x{00A0}](€|kom))?( •|$)|\b\d+ od \d+\b)"));
         for (const QString &t : shownFigures(&window, local))
             QVERIFY2(!figure.match(t).hasMatch(), qPrintable(t));
+        // Nor a word that nothing is there: nothing came to be counted.
+        for (const QString &t : visibleTexts(&window))
+            QVERIFY2(!t.startsWith(QStringLiteral("Nema podataka")), qPrintable(t));
 
         QVERIFY(m_app.server.startAgainOnItsPort());
         // Each failure tries again by its own button.

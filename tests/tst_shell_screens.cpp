@@ -130,6 +130,18 @@ struct Backend
                                     {"created_by_name", "Iva Korisnik"}});
             TestServer::json(res, Json{{"ok", true}, {"data", rows}});
         });
+        // The first loads of the screens whose work the leave question keeps
+        // (a page whose first load failed shows its failure, not its form).
+        for (const char *list : {"/public/daily_sales_list.php", "/public/daily_sales_day.php",
+                                 "/public/daily_sales_qmr_daily.php", "/public/wholesale_daily.php",
+                                 "/public/daily_sales_recipients.php"})
+            server.get(list, [](const httplib::Request &, httplib::Response &res) {
+                TestServer::json(res, Json{{"ok", true}, {"data", Json::array()}});
+            });
+        for (const char *object : {"/public/daily_sales_visitors.php", "/public/ponude_settings_all.php"})
+            server.get(object, [](const httplib::Request &, httplib::Response &res) {
+                TestServer::json(res, Json{{"ok", true}, {"data", Json::object()}});
+            });
         server.post("/public/auth/logout.php", [](const httplib::Request &, httplib::Response &res) {
             TestServer::json(res, Json{{"ok", true}});
         });

@@ -209,7 +209,8 @@ WholesaleAnalysisScreen::WholesaleAnalysisScreen(WholesaleApi &api, std::unique_
         if (self)
             tesmor::fireAndForget(self->openCustomerDetails(c), "customer details");
     });
-    col->addWidget(section(m_customers));
+    m_customersSection = section(m_customers);
+    col->addWidget(m_customersSection);
     col->addSpacing(16);
 
     // The documents.
@@ -438,8 +439,10 @@ void WholesaleAnalysisScreen::render()
     m_kpis->setLoading(vm.loading());
 
     m_customers->setState(vm);
-    // No chart nor top list of a period never loaded ("0", "Nema podataka.").
+    // No chart, top list or customers of a period never loaded ("0",
+    // "Nema podataka.", which would read as a period without sales).
     m_chartSlot->setVisible(vm.loading() || vm.statsLoaded());
+    m_customersSection->setVisible(vm.loading() || vm.customersLoaded());
     renderChart();
 
     m_errorCard->setVisible(bool(vm.error()));

@@ -92,6 +92,7 @@ private:
     DsWrap *m_viewChips = nullptr;
     TesmorKpiWrap *m_kpis = nullptr;
     WholesaleCustomersPanel *m_customers = nullptr;
+    QWidget *m_customersSection = nullptr;
     QWidget *m_chartSlot = nullptr;
     QBoxLayout *m_pairLayout = nullptr;
     QWidget *m_chartSection = nullptr;

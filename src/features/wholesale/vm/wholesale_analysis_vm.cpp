@@ -159,6 +159,7 @@ void WholesaleAnalysisVM::applyCustomers(WholesaleCustomersPayload &&p)
     m_riskyCustomers = std::move(p.riskyCustomers);
     m_customerOverview = p.overview;
     m_wholesaleShare = p.share;
+    m_customersLoaded = true;
 }
 
 WholesaleAnalysisVM::PartsCurrent WholesaleAnalysisVM::startParts()
@@ -213,6 +214,7 @@ void WholesaleAnalysisVM::_applyEntry(const WholesaleCacheEntry &entry)
     apply(m_top, entry.top);
     apply(m_imports, entry.imports);
     apply(m_customers, entry.customers);
+    m_customersLoaded = m_customersLoaded || entry.customers.has_value();
     apply(m_topCustomersByDocs, entry.topCustomersByDocs);
     apply(m_topCustomersByValue, entry.topCustomersByValue);
     apply(m_riskyCustomers, entry.riskyCustomers);

@@ -64,6 +64,8 @@ public:
     // Whether the figures came from the server or the cache (before, the
     // screen has none to show).
     bool statsLoaded() const { return m_statsLoaded; }
+    // Whether the customers' figures ever came (from the server or the cache).
+    bool customersLoaded() const { return m_customersLoaded; }
     const std::vector<DailyPoint> &daily() const { return m_daily; }
     const std::vector<TopProduct> &top() const { return m_top; }
     const QString &query() const { return m_query; }
@@ -215,6 +217,7 @@ private:
     ActiveRangeFilter m_rangeFilter = ActiveRangeFilter::thisYear;
     SalesStats m_stats;
     bool m_statsLoaded = false;
+    bool m_customersLoaded = false;
     std::vector<DailyPoint> m_daily;
     std::vector<TopProduct> m_top;
     QString m_query;
