@@ -420,7 +420,7 @@ void TstStockWidgets::selectionBar()
     SelectionStickyBar bar({.onAddSuggested = [] {}, .onAddToTarget = [] {}, .onClearSelection = [] {}});
     bar.setState(3, 2, 1, false);
     QVERIFY(!bar.isHidden());
-    QCOMPARE(bar.countText(), QStringLiteral("3 stavki"));
+    QCOMPARE(bar.countText(), QStringLiteral("3 stavke"));
     QCOMPARE(bar.withText(), QStringLiteral("S prijedlogom: 2"));
     QCOMPARE(bar.withoutText(), QStringLiteral("Bez prijedloga: 1"));
     for (auto *b : bar.buttons())
