@@ -857,6 +857,19 @@ std::string chunkInsertSql(const LineImport &kind)
 class StepSize
 {
 public:
+    // The first step of a run of moves or marks, whose cost is not known
+    // yet: a kFirstShare of the configured step (a size fixed for tests
+    // stays). Lines going in beside a stored import of the same days and
+    // documents (a file that replaces it) cost several times what new ones
+    // do, in a large database and on a loaded machine more: a first step of
+    // the whole configured size held others' writes for two seconds, and
+    // one of a quarter for most of one; the steps after are sized by their
+    // time, from at most twice this within a few steps.
+    static constexpr long long kFirstShare = 16;
+    static long long firstOf(long long step, long long most)
+    {
+        return step < most ? std::max(kLeast, step / kFirstShare) : step;
+    }
     static constexpr std::chrono::milliseconds kStepAim{200};
     static constexpr std::chrono::milliseconds kQuietStepAim{600};
     static constexpr int kQuietSteps = 3;
@@ -1169,17 +1182,13 @@ void purgeReplacedAfter(ServerContext &ctx, const LineImport &kind, long long st
 // work meanwhile), so that those writes and the log's copy come first (the
 // finalize's steps then move the rest, as they would). Nothing is moved
 // while the disk would keep less than its reserve (each step claims its
-// room, StepSize): the finalize moves the rest. An import's first step is a
-// kFirstStepShare of the configured step, as its cost is not known yet: lines
-// going in beside a stored import of the same days and documents (a file that
-// replaces it) cost about twice as much, and a first step of the whole size
-// held others' writes for over a second on a loaded machine; the steps after
+// room, StepSize): the finalize moves the rest. An import's first step is
+// small (StepSize::firstOf), as its cost is not known yet; the steps after
 // are sized by their time.
 class EarlyMoves : public std::enable_shared_from_this<EarlyMoves>
 {
 public:
     static constexpr long long kEarlyStepLines = 20000;
-    static constexpr long long kFirstStepShare = 4;
     static constexpr std::chrono::seconds kIdle{10};
     static constexpr std::chrono::seconds kGiveWay{1};
     EarlyMoves(ServerContext &ctx, LineImport kind, long long step, long long maxStep)
@@ -1222,11 +1231,7 @@ private:
         long long stepLines; // its size after the last step
         bool enough() const { return staged - movedTo >= std::min(stepLines, kEarlyStepLines); }
     };
-    // (A size fixed for tests stays.)
-    long long firstStep() const
-    {
-        return m_step < m_maxStep ? std::max(StepSize::kLeast, m_step / kFirstStepShare) : m_step;
-    }
+    long long firstStep() const { return StepSize::firstOf(m_step, m_maxStep); }
     std::string keyOf(long long id) const { return m_kind.name + " early moves " + std::to_string(id); }
     void post(long long id, std::chrono::milliseconds delay)
     {
@@ -1422,7 +1427,7 @@ Outcome finalizeSteps(ServerContext &ctx, Finalizing &f, bool replacing)
     const std::string at = "_" + std::to_string(f.id());
     // The lines are moved in unseen, each step only while the import is
     // still this finalize's.
-    for (StepSize moving(step, maxStep, &ctx.room);;) {
+    for (StepSize moving(StepSize::firstOf(step, maxStep), maxStep, &ctx.room);;) {
         pauseForTest(ctx.cfg, f.name() + "_moving" + at);
         std::optional<long long> moved;
         try {
@@ -1454,7 +1459,7 @@ Outcome finalizeSteps(ServerContext &ctx, Finalizing &f, bool replacing)
     // The lines it replaces are marked in steps of whole days (unseen once
     // it is done), as many days as make about the lines a step's time allows.
     const std::vector<Db::Row> days = refused ? std::vector<Db::Row>() : f.markingDays(db);
-    StepSize marking(step, maxStep, &ctx.room);
+    StepSize marking(StepSize::firstOf(step, maxStep), maxStep, &ctx.room);
     for (size_t from = 0; from < days.size();) {
         size_t end = from;
         bool marked = false;
