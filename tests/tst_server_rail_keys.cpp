@@ -14,7 +14,6 @@
 #include "login/login_screen.h"
 #include "nav_rail_widget.h"
 #include "app/widgets/page_stack.h"
-#include "features/primke/screens/supplier_primke_details_screen.h"
 #include "app/widgets/neu_field.h"
 #include "support/widgets/demo_shell.h"
 #include "support/widgets/screen_walk.h"
@@ -24,6 +23,7 @@
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QTest>
+#include <QVBoxLayout>
 #include <cstdlib>
 
 namespace {
@@ -74,20 +74,35 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), search->lineEdit());
     }
 
-    // A page that opens with the keyboard in its search field (a
-    // supplier's articles) and lays the field out wider afterwards has the
-    // ring round the whole field, not round the width it had at first.
+    // A page that gives the keyboard to its field before the part holding
+    // it is shown (a list's search, shown once the list has loaded) has the
+    // ring round the whole field once the part is laid out, not round the
+    // width the field had while hidden.
     void theRingGoesRoundAFieldAsItsPageLaysItOut()
     {
         DemoShell s(m_demo, QStringLiteral("primke"));
         QVERIFY(s.ready());
         PageStack *stack = PageStack::of(s.main->shownScreen());
         QVERIFY(stack);
-        auto *page = new SupplierPrimkeDetailsScreen(m_demo.services->primkeApi(), 1);
+        auto *page = new QWidget;
+        auto *column = new QVBoxLayout(page);
+        auto *loaded = new QWidget;
+        auto *inside = new QVBoxLayout(loaded);
+        NeuFieldParams fp;
+        fp.label = QStringLiteral("Pretraži SKU ili naziv…");
+        fp.icon = QStringLiteral("search");
+        auto *field = new NeuField(fp);
+        inside->addWidget(field);
+        loaded->hide();
+        column->addWidget(loaded);
+        column->addStretch(1);
         stack->push(page);
-        NeuField *field = page->searchField();
+        QTRY_VERIFY(viewSettled(s.window()));
+        field->editor()->setFocus(Qt::OtherFocusReason);
+        loaded->show();
         QTRY_COMPARE(QApplication::focusWidget(), field->editor());
         QTRY_VERIFY(viewSettled(s.window()));
+        QVERIFY2(field->width() > 600, "the page gives the field the stack's width");
         QWidget *ring = s.window()->findChild<QWidget *>(QStringLiteral("focusRing"));
         QVERIFY(ring && ring->isVisible());
         const QRect around(ring->mapTo(s.window(), QPoint()), ring->size());
