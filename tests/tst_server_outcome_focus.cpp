@@ -274,8 +274,12 @@ std::map<QString, Case> cases()
     t[QStringLiteral("destroying question answered with Enter, nothing deleted, back on the delete button")] = {
         QStringLiteral("analysis"), [](Shell &s) -> std::optional<Expect> {
             SalesAnalysisScreen *screen = salesSettled(s);
-            if (!screen || screen->importCard()->deleteButtons().isEmpty())
-                return CASE_STOPS("");
+            // The history comes with the screen's first load, which a busy
+            // machine may not have begun when the screen first looks settled.
+            if (!screen ||
+                !QTest::qWaitFor([screen] { return !screen->importCard()->deleteButtons().isEmpty(); }, 20000) ||
+                !salesSettled(s))
+                return CASE_STOPS("the history shows a delete button");
             const QPointer<QWidget> del = screen->importCard()->deleteButtons().first();
             const qsizetype before = screen->importCard()->deleteButtons().size();
             press(del);
