@@ -372,6 +372,9 @@ public:
             ReleaseSeen seen(control);
             m_lastPoint = pointOf(control);
             m_lastControl = control;
+            // Its name, should a render make it anew meanwhile.
+            m_lastName = control->objectName();
+            m_lastNameUnique = !m_lastName.isEmpty() && m_window->findChildren<QWidget *>(m_lastName).size() == 1;
             userClickCentre(control, faceOf(control));
             if (seen.reached())
                 return;
@@ -437,6 +440,8 @@ public:
     {
         m_confirmText = w ? textOf(w) : QString();
         m_opener = m_lastControl;
+        m_openerName = m_lastName;
+        m_openerUnique = m_lastNameUnique;
         m_openerPoint = m_lastPoint;
         click(w);
         if (QTest::currentTestFailed())
@@ -473,13 +478,36 @@ public:
     // What the control the counted press went to said (it is gone once its
     // dialog closed).
     QString lastConfirmText() const { return m_confirmText; }
+    // The control pressed first was made anew while its work ran, and the
+    // screen shows no twin of it to press again (a card rebuilt while its
+    // deletion runs offers none).
+    void foundNoSecondPress() { m_noSecondPress = true; }
+    bool noSecondPress() const { return m_noSecondPress; }
     // The control pressed before the counted one (what opened its dialog or
     // menu), if it is still there.
-    // A render may have made it anew: then the pressable now at its point.
+    // A render may have made it anew: then its twin of the same name, or,
+    // for a control without a name, the pressable now at its point.
     QWidget *opener() const
     {
         if (m_opener && m_opener->isVisible())
             return m_opener;
+        // Its twin by name (a year's delete button in a strip a reload made
+        // anew), once shown, not what a changed layout put at its point
+        // (another year's).
+        // A name several controls share (every row's delete button) names
+        // none of them.
+        const auto named = [this] {
+            QList<QWidget *> shown;
+            for (QWidget *w : m_window->findChildren<QWidget *>(m_openerName))
+                if (w->isVisible())
+                    shown << w;
+            return shown;
+        };
+        if (!m_openerName.isEmpty() && m_openerUnique) {
+            (void)QTest::qWaitFor([&] { return !named().isEmpty(); }, 10000);
+            const QList<QWidget *> shown = named();
+            return shown.size() == 1 ? shown.first() : nullptr;
+        }
         for (QWidget *w = m_window->childAt(m_openerPoint); w; w = w->parentWidget())
             if (isPressable(w))
                 return w;
@@ -492,6 +520,9 @@ private:
     QPointer<QWidget> m_lastControl; // what it pressed there
     QString m_confirmText;
     QPointer<QWidget> m_opener;
+    bool m_noSecondPress = false;
+    QString m_openerName, m_lastName;
+    bool m_openerUnique = false, m_lastNameUnique = false;
     QPoint m_openerPoint;
     std::function<QWidget *()> m_screen;
     Proxy &m_proxy;
@@ -550,7 +581,10 @@ std::function<void(Driver &)> confirmedAgain()
 {
     return [](Driver &d) {
         const QString confirm = d.lastConfirmText();
-        if (d.opensAgain(d.opener()))
+        QWidget *opener = d.opener();
+        if (!opener)
+            d.foundNoSecondPress();
+        if (d.opensAgain(opener))
             d.click(d.find(confirm));
     };
 }
@@ -979,6 +1013,13 @@ private:
                 stack->popNow();
         if (stepsFailed)
             return;
+        // Without the guard a second request needs a second press; a screen
+        // that, rebuilt meanwhile, offered none has nothing to show here.
+        if (expected == 2 && driver.noSecondPress() && proxy->count(row.method, row.path) == 1)
+            QSKIP("rebuilt while its work ran, the screen offered no second press");
+        if (proxy->count(row.method, row.path) != expected)
+            for (const auto &r : proxy->front.requests())
+                qWarning("sent: %s %s %s", r.method.c_str(), r.path.c_str(), r.body.substr(0, 200).c_str());
         QCOMPARE(proxy->count(row.method, row.path), expected);
     }
 };

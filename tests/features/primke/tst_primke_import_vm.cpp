@@ -28,6 +28,7 @@ struct FakePrimke
     TestServer server;
     std::mutex m;
     std::string fingerprint = "fp1";
+    bool noImports = false; // the list answers no import
     int chunkProcessed = -1; // -1: the chunk's row count
     Json chunkDates = Json{{"min_date", "2024-01-02"}, {"max_date", "2024-12-30"}};
     Json chunkRefusal;        // when set, every chunk is refused with it
@@ -72,6 +73,8 @@ struct FakePrimke
         server.get("/public/primke_imports.php", [this](const httplib::Request &, httplib::Response &res) {
             if (onImports)
                 onImports();
+            if (noImports)
+                return TestServer::json(res, Json{{"ok", true}, {"data", Json::array()}});
             TestServer::json(res, Json{{"ok", true},
                                        {"data",
                                         {{{"id", 3},
@@ -502,6 +505,19 @@ private slots:
         QCOMPARE(f.vm->error(), std::nullopt);
         QCOMPARE(f.ui.snacks,
                  QStringList{"error|Brisanje godine nije uspjelo: Ne mogu odrediti godinu za import.|6000"});
+        // A year tile shown before a reload that no longer lists its
+        // import (another user deleted it meanwhile) still deletes by its
+        // year, rather than failing to name one.
+        f.fake.noImports = true;
+        f.fake.fingerprint = "fp-bez-uvoza";
+        await(f.vm->refreshAllWithCache(true));
+        QVERIFY(f.vm->imports().empty());
+        f.fake.server.clearRequests();
+        f.ui.snacks.clear();
+        await(f.vm->importFlow().deleteImport(3));
+        QCOMPARE(f.fake.count("primke_year_delete.php"), 1);
+        QCOMPARE(Json::parse(f.fake.server.requests().at(0).body), Json::parse(R"({"year":2024})"));
+        f.fake.noImports = false;
         // The server's refusal (a user whose role may not delete) is said,
         // not only logged, and reloads nothing.
         f.fake.yearDeleteRefused = true;

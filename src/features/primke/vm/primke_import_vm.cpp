@@ -120,13 +120,10 @@ imports::ImportConfig PrimkeImportVM::importConfig()
     c.discardUnfinished = [api](qint64 id) { return api->discardUpload(id); };
     // Receipts are deleted a year at a time: the year of the import's period.
     c.deleteImport = [this, api, cache](qint64 importId) {
-        std::optional<int> year;
-        for (const auto &imp : m_imports)
-            if (imp.id == importId)
-                year = primke::yearFromImport(imp);
-        if (!year)
+        const auto year = m_yearOfImport.find(importId);
+        if (year == m_yearOfImport.end())
             throw PrimkeError(QStringLiteral("Ne mogu odrediti godinu za import."));
-        return deleteReceiptsYear(api, cache, *year);
+        return deleteReceiptsYear(api, cache, year->second);
     };
     return c;
 }
@@ -179,10 +176,18 @@ void PrimkeImportVM::clearError()
 
 // ---------------------------------------------------------------- summary
 
+void PrimkeImportVM::setImports(std::vector<PrimkeImport> imports)
+{
+    for (const PrimkeImport &imp : imports)
+        if (const std::optional<int> year = primke::yearFromImport(imp))
+            m_yearOfImport[imp.id] = *year;
+    m_imports = std::move(imports);
+}
+
 void PrimkeImportVM::applySummary(const PrimkeSummaryCacheEntry &entry, const QString &q)
 {
     m_ops.setError(std::nullopt);
-    m_imports = entry.imports;
+    setImports(entry.imports);
     m_stats = entry.stats;
     m_supplierSummary = entry.supplierSummary;
     m_allSuppliers = entry.allSuppliers;
@@ -252,7 +257,7 @@ QCoro::Task<void> PrimkeImportVM::refreshAllWithCache(bool force)
         auto summary = co_await api.fetchSuppliersSummary(figures);
         if (!current())
             co_return;
-        m_imports = imports;
+        setImports(imports);
         m_stats = stats;
         m_supplierSummary = summary;
         m_allSuppliers = suppliers;

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -111,6 +112,10 @@ private:
     std::vector<PrimkeSupplier> m_allSuppliers;
     std::vector<PrimkeSupplier> m_filteredSuppliers;
     std::vector<PrimkeImport> m_imports;
+    // The year of every import a list showed: a year tile built from one
+    // list is still deleted by its year after a reload replaced the list.
+    std::map<qint64, int> m_yearOfImport;
+    void setImports(std::vector<PrimkeImport> imports);
     std::optional<PrimkeStats> m_stats;
     std::vector<SupplierSummary> m_supplierSummary;
     QString m_docsSearch;

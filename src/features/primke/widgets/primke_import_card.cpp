@@ -14,6 +14,7 @@
 #include "app/widgets/neu_dialog.h"
 #include "app/widgets/neu_icon_action.h"
 #include "app/widgets/neu_surface.h"
+#include "app/widgets/shared_press_work.h"
 #include "app/widgets/tesmor_primary_button.h"
 #include "features/primke/utils/primke_view_logic.h"
 #include "features/primke/widgets/primke_ui_bits.h"
@@ -225,6 +226,9 @@ void PrimkeImportCard::setInputs(Inputs in)
                 },
                 32);
             del->setObjectName(QStringLiteral("deleteYear%1").arg(t.year));
+            // A strip a reload made anew while the year's deletion runs
+            // offers no second deletion of it.
+            joinPressWork(del, QStringLiteral("primke: delete year %1").arg(t.year));
             top->addWidget(del, 0, 1, 2, 1, Qt::AlignRight | Qt::AlignTop);
         }
         tv->addLayout(top);
