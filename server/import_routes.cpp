@@ -1195,6 +1195,15 @@ public:
         : m_ctx(ctx), m_kind(std::move(kind)), m_step(step), m_maxStep(maxStep)
     {
     }
+    // How this import's early steps were sized when the last of them
+    // ended: the finalize goes on from there rather than from a first
+    // step's guess (none when no step was measured).
+    std::optional<StepSize> measuredSteps(long long id)
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_imports.find(id);
+        return it == m_imports.end() ? std::nullopt : it->second.measured;
+    }
     // A chunk of import `id` was staged, up to staged id `lastId`.
     void staged(long long id, long long lastId)
     {
@@ -1229,6 +1238,7 @@ private:
         Clock::time_point lastChunk;
         StepSize moving;     // used by the import's one job only
         long long stepLines; // its size after the last step
+        std::optional<StepSize> measured; // a copy of `moving` after a step that moved lines
         bool enough() const { return staged - movedTo >= std::min(stepLines, kEarlyStepLines); }
     };
     long long firstStep() const { return StepSize::firstOf(m_step, m_maxStep); }
@@ -1293,6 +1303,8 @@ private:
                 }
                 import->movedTo = movedTo;
                 import->stepLines = import->moving.lines();
+                if (*moved > 0)
+                    import->measured.emplace(import->moving);
             }
             if (*moved == 0)
                 return;
@@ -1387,16 +1399,27 @@ void reopenRefused(ServerContext &ctx, const std::string &key, const std::functi
             key, [&ctx, key, reopen, tries] { reopenRefused(ctx, key, reopen, tries - 1); }, std::chrono::seconds(1));
 }
 
-Outcome finalizeSteps(ServerContext &ctx, Finalizing &f, bool replacing);
+Outcome finalizeSteps(ServerContext &ctx, Finalizing &f, bool replacing, std::optional<StepSize> moving);
+
+// A finalize whose lines were being moved early goes on with the step size
+// those moves measured.
+Outcome finalizeInSteps(ServerContext &ctx, Finalizing &f, bool replacing, std::optional<StepSize> moving);
 
 } // namespace
 
 Outcome finalizeInSteps(ServerContext &ctx, Finalizing &f, bool replacing)
 {
+    return finalizeInSteps(ctx, f, replacing, std::nullopt);
+}
+
+namespace {
+
+Outcome finalizeInSteps(ServerContext &ctx, Finalizing &f, bool replacing, std::optional<StepSize> moving)
+{
     constexpr int kReopenTries = 60;
     const std::string key = f.name() + " reopen " + std::to_string(f.id());
     try {
-        Outcome outcome = finalizeSteps(ctx, f, replacing);
+        Outcome outcome = finalizeSteps(ctx, f, replacing, std::move(moving));
         if (outcome.status == 507)
             reopenRefused(ctx, key, f.reopener(), kReopenTries);
         return outcome;
@@ -1405,6 +1428,8 @@ Outcome finalizeInSteps(ServerContext &ctx, Finalizing &f, bool replacing)
         throw;
     }
 }
+
+} // namespace
 
 void reopenInterrupted(Db &db, const std::string &kind, const std::function<void(Db &)> &reopen)
 {
@@ -1420,14 +1445,15 @@ void reopenInterrupted(Db &db, const std::string &kind, const std::function<void
 
 namespace {
 
-Outcome finalizeSteps(ServerContext &ctx, Finalizing &f, bool replacing)
+Outcome finalizeSteps(ServerContext &ctx, Finalizing &f, bool replacing, std::optional<StepSize> measured)
 {
     Db &db = ctx.db;
     const long long step = (long long)ctx.cfg.importStepLines, maxStep = (long long)ctx.cfg.importStepMaxLines;
     const std::string at = "_" + std::to_string(f.id());
     // The lines are moved in unseen, each step only while the import is
     // still this finalize's.
-    for (StepSize moving(StepSize::firstOf(step, maxStep), maxStep, &ctx.room);;) {
+    StepSize moving = measured ? std::move(*measured) : StepSize(StepSize::firstOf(step, maxStep), maxStep, &ctx.room);
+    for (;;) {
         pauseForTest(ctx.cfg, f.name() + "_moving" + at);
         std::optional<long long> moved;
         try {
@@ -1557,7 +1583,39 @@ Db::MaybeRow stagedSummaryOf(Db &staging, const LineImport &kind, long long id)
 {
     if (!staging.one("SELECT 1 AS whole FROM " + kind.stagedCounts() + " WHERE import_id = ?", {id}))
         return Db::MaybeRow();
-    return summaryOf(staging, kind, id, kind.staged());
+    // Each distinct count builds its own set of every line's value: the
+    // articles' and the documents' are read beside the rest, each on its
+    // own read connection (the finalize waits for the slowest alone).
+    const std::string where = " FROM " + kind.staged() + " WHERE import_id = ? AND " + kind.keptLines;
+    const auto part = [&staging, id, where](std::string figure) {
+        return [&staging, id, where, figure = std::move(figure)] {
+            Db::readLong(true);
+            return staging.one("SELECT " + figure + " AS n" + where, {id}).value("n", Json());
+        };
+    };
+    std::future<Json> skus, documents;
+    try {
+        skus = std::async(std::launch::async, part("COUNT(DISTINCT sku)"));
+        documents = std::async(std::launch::async, part(kind.docCount));
+    } catch (const std::system_error &) {
+        return summaryOf(staging, kind, id, kind.staged()); // no thread to be had: in one read
+    }
+    const Db::MaybeRow rest = staging.one("SELECT MIN(date) AS period_from, MAX(date) AS period_to, COUNT(*) AS "
+                                          "line_count, COUNT(DISTINCT date) AS working_days, "
+                                          "COALESCE(SUM(quantity), 0) AS total_qty" + where,
+                                          {id});
+    Json unique = skus.get(), docs = documents.get();
+    return rest.visit(
+        [&](const Db::Row &r) {
+            return Db::MaybeRow(Db::Row{{"period_from", r.at("period_from")},
+                                        {"period_to", r.at("period_to")},
+                                        {"line_count", r.at("line_count")},
+                                        {"working_days", r.at("working_days")},
+                                        {"unique_skus", std::move(unique)},
+                                        {"total_qty", r.at("total_qty")},
+                                        {"doc_count", std::move(docs)}});
+        },
+        [] { return Db::MaybeRow(); });
 }
 // (Without figures, as of an import gone meanwhile, nothing is written.)
 void writeSummary(Db &db, const LineImport &kind, long long id, const Db::MaybeRow &figures)
@@ -2433,7 +2491,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
             early->staged(id, lastId);
     }, 16u * 1024 * 1024);
 
-    ctx.route("GET", prefix + "_import_finalize.php", [&ctx, &db, kind, deleteRoute, step, maxStep](
+    ctx.route("GET", prefix + "_import_finalize.php", [&ctx, &db, kind, deleteRoute, step, maxStep, early](
                                                           const httplib::Request &req, httplib::Response &res) {
         const auto id = wholeIn(param(req, "import_id"), 1, kMaxId);
         if (!id)
@@ -2498,7 +2556,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
                 std::cerr << "reading the staged lines' summary after the move: " << e.what() << std::endl;
             }
             LineFinalizing finalizing(ctx, kind, *id, userId, std::move(stagedSummary));
-            return finalizeInSteps(ctx, finalizing, replacing);
+            return finalizeInSteps(ctx, finalizing, replacing, early->measuredSteps(*id));
         });
         outcome.send(res);
     });

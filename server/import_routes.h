@@ -463,7 +463,7 @@ struct LineImport
     // The lines an import's summary counts (an SQL condition) and how it
     // counts documents.
     std::string keptLines = "1";
-    std::string docCount = "COUNT(DISTINCT date || '|' || doc_no)";
+    std::string docCount = "distinct_texts(date, '|', doc_no)";
     // What names a line's document ("date, doc_no"); its second column is
     // the document's label in a refusal. A document is stored once: an
     // import's finalize takes the lines of its documents out of the earlier

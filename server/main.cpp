@@ -1165,7 +1165,8 @@ int main(int argc, char **argv)
     }
     // Readers get connections of their own once the tables exist.
     db.openReaders(8);
-    staging.openReaders(2, 0);
+    // (Three: a finalize reads its summary's parts side by side.)
+    staging.openReaders(3, 0);
     // The head is looked at once per request, by the first handler that sees
     // it: a client that waits to be told to send its body ("Expect:
     // 100-continue") is told only once the head was admitted.

@@ -114,7 +114,7 @@ const imports::LineImport &wholesaleImport()
                      "CREATE INDEX IF NOT EXISTS wholesale_lines_customer ON wholesale_line_rows(customer_code, date); "
                      "CREATE INDEX IF NOT EXISTS wholesale_lines_import ON wholesale_line_rows(import_id);";
         k.keptLines = "excluded = 0";
-        k.docCount = "COUNT(DISTINCT date || '|' || doc_no_label)";
+        k.docCount = "distinct_texts(date, '|', doc_no_label)";
         // A delivery note is its date and label; a line with neither a
         // label nor a number (labelled "0") belongs to no note.
         k.docKey = "date, doc_no_label";

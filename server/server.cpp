@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <string_view>
+#include <vector>
 #include <cmath>
 #include <limits>
 #include <cctype>
@@ -195,8 +198,64 @@ void nameKeySql(sqlite3_context *context, int, sqlite3_value **args)
     }
 }
 
+// distinct_texts(a, b, ...): COUNT(DISTINCT a || b || ...) by the joined
+// texts' 128-bit hashes, sorted once at the end. The engine's own count
+// keeps every text in an ordered set: for the documents of a large import
+// (hundreds of thousands) that took most of a second of a finalize, mostly
+// in fresh memory. Two texts are taken for one only when both of their
+// independent 64-bit hashes agree (for a million texts, a chance of about
+// one in 10^26). A NULL among the arguments counts nothing, as in the join.
+struct DistinctTexts
+{
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> hashes;
+};
+
+std::uint64_t fnv1a(std::string_view text)
+{
+    std::uint64_t h = 1469598103934665603ULL;
+    for (const unsigned char c : text)
+        h = (h ^ c) * 1099511628211ULL;
+    return h;
+}
+
+void distinctTextsStep(sqlite3_context *context, int count, sqlite3_value **args)
+{
+    auto **state = static_cast<DistinctTexts **>(sqlite3_aggregate_context(context, sizeof(void *)));
+    if (!state)
+        return sqlite3_result_error_nomem(context);
+    for (int i = 0; i < count; ++i)
+        if (sqlite3_value_type(args[i]) == SQLITE_NULL)
+            return;
+    try {
+        if (!*state)
+            *state = new DistinctTexts;
+        thread_local std::string key;
+        key.clear();
+        for (int i = 0; i < count; ++i) {
+            const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(args[i]));
+            key.append(text ? text : "", size_t(sqlite3_value_bytes(args[i])));
+        }
+        (*state)->hashes.emplace_back(std::hash<std::string_view>{}(key), fnv1a(key));
+    } catch (const std::bad_alloc &) {
+        sqlite3_result_error_nomem(context);
+    }
+}
+
+void distinctTextsFinal(sqlite3_context *context)
+{
+    auto **state = static_cast<DistinctTexts **>(sqlite3_aggregate_context(context, 0));
+    const std::unique_ptr<DistinctTexts> owned(state ? *state : nullptr);
+    if (!owned)
+        return sqlite3_result_int64(context, 0);
+    auto &h = owned->hashes;
+    std::sort(h.begin(), h.end());
+    sqlite3_result_int64(context, sqlite3_int64(std::unique(h.begin(), h.end()) - h.begin()));
+}
+
 void addFunctions(sqlite3 *db)
 {
+    sqlite3_create_function_v2(db, "distinct_texts", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                               nullptr, distinctTextsStep, distinctTextsFinal, nullptr);
     sqlite3_create_function_v2(db, "folded", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
                                foldedSql, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "name_key", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,

@@ -1258,6 +1258,9 @@ private slots:
                      std::to_string(2 * (lines.size() - skipped)));
         const Json &stats = k == "primke" ? done.body : done.body["data"]["stats"];
         QCOMPARE(stats[k == "primke" ? "skipped" : "skipped_lines"], Json(skipped));
+        // The finalize's own count of the file's documents reads them alike.
+        if (k != "primke")
+            QCOMPARE(stats["doc_count"], Json(documents));
         // Taken again in another file, the same documents replace these.
         const Answer again = importFile(*c, k, freshDigest(), "kljucevi_2.csv", lines);
         QCOMPARE(again.status, 200);
