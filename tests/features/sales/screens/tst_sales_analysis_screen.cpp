@@ -25,6 +25,7 @@
 #include "support/widgets/user_input.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -171,12 +172,15 @@ private slots:
         QCOMPARE(card->drawnMetrics(), (QList<FinanceMetric>{FinanceMetric::revenue, FinanceMetric::profit}));
         QCOMPARE(card->chips().size(), 3);
         // The chips follow the allowed order: revenue, profit, cost.
-        TesmorMetricChip *cost = card->chips().at(2);
+        // Clicked where a person aims once the page lies still and the chip
+        // takes presses (a slow build may still be laying it out).
+        QPointer<TesmorMetricChip> cost = card->chips().at(2);
+        QTRY_VERIFY(viewSettled(stack.get()) && cost && cost->active());
         userClickCentre(cost, cost->rect());
+        QTRY_COMPARE(screen->viewModel()->chartMetrics(),
+                     (QList<FinanceMetric>{FinanceMetric::revenue, FinanceMetric::profit, FinanceMetric::cost}));
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCOMPARE(screen->viewModel()->chartMetrics(),
-                 (QList<FinanceMetric>{FinanceMetric::revenue, FinanceMetric::profit, FinanceMetric::cost}));
         card = screen->chartSection()->findChild<sales::ChartCard *>();
         QVERIFY(card);
         QCOMPARE(card->drawnMetrics().size(), 3);
