@@ -493,9 +493,8 @@ public:
             return m_opener;
         // Its twin by name (a year's delete button in a strip a reload made
         // anew), once shown, not what a changed layout put at its point
-        // (another year's).
-        // A name several controls share (every row's delete button) names
-        // none of them.
+        // (another year's); a name several controls share (every row's
+        // delete button) names none of them.
         const auto named = [this] {
             QList<QWidget *> shown;
             for (QWidget *w : m_window->findChildren<QWidget *>(m_openerName))
